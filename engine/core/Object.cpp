@@ -1,0 +1,60 @@
+#include "engine/core/Object.h"
+
+#include <vector>
+
+namespace engine {
+namespace {
+
+struct Slot {
+    Object* object = nullptr;
+    std::uint32_t generation = 1;
+};
+
+struct Table {
+    std::vector<Slot> slots{Slot{}};  // slot 0 stays empty
+    std::vector<std::uint32_t> free;
+    std::size_t live = 0;
+};
+
+Table& table() {
+    static Table t;
+    return t;
+}
+
+}  // namespace
+
+Object::Object() {
+    Table& t = table();
+    std::uint32_t index;
+    if (!t.free.empty()) {
+        index = t.free.back();
+        t.free.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(t.slots.size());
+        t.slots.push_back({});
+    }
+    t.slots[index].object = this;
+    id_ = {index, t.slots[index].generation};
+    ++t.live;
+}
+
+Object::~Object() {
+    Table& t = table();
+    Slot& s = t.slots[id_.index];
+    s.object = nullptr;
+    if (++s.generation == 0) s.generation = 1;
+    t.free.push_back(id_.index);
+    --t.live;
+}
+
+Object* Object::Find(ObjectId id) {
+    if (id.generation == 0) return nullptr;
+    const Table& t = table();
+    if (id.index >= t.slots.size()) return nullptr;
+    const Slot& s = t.slots[id.index];
+    return s.generation == id.generation ? s.object : nullptr;
+}
+
+std::size_t Object::LiveCount() { return table().live; }
+
+}  // namespace engine

@@ -1,0 +1,63 @@
+#pragma once
+// Object and Ref<T>: weak handles between scene objects, components, routines and tweens.
+//
+// Every Object gets a slot in one table (index + generation). A Ref<T> stores the slot; once the object
+// is deleted the slot's generation moves on and every Ref to it reads as empty: "gone", never freed memory.
+#include <cstdint>
+#include <type_traits>
+
+namespace engine {
+
+struct ObjectId {
+    std::uint32_t index = 0;
+    std::uint32_t generation = 0;  // 0 never names a live object
+    bool operator==(const ObjectId&) const = default;
+};
+
+class Object {
+public:
+    Object();
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    ObjectId id() const { return id_; }
+
+    /// The live object in a slot, or null.
+    static Object* Find(ObjectId id);
+    /// Number of live objects (for leak checks).
+    static std::size_t LiveCount();
+
+private:
+    ObjectId id_;
+};
+
+template <class T>
+class Ref {
+
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* object) {  // NOLINT: implicit on purpose, refs are assigned from pointers everywhere
+        if (object) id_ = static_cast<const Object*>(object)->id();
+    }
+    template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>
+    Ref(const Ref<U>& other) : Ref(other.get()) {}
+
+    T* get() const { return static_cast<T*>(Object::Find(id_)); }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    bool operator==(const Ref& o) const { return id_ == o.id_; }
+    bool operator==(const T* o) const { return get() == o; }
+
+    ObjectId id() const { return id_; }
+    void reset() { id_ = {}; }
+    /// True when the ref was set once and its target is gone (as opposed to never set).
+    bool dangling() const { return id_.generation != 0 && !get(); }
+
+private:
+    ObjectId id_;
+};
+
+}  // namespace engine

@@ -1,0 +1,80 @@
+#include "engine/core/Trace.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace engine::Trace {
+namespace {
+
+struct State {
+    std::FILE* file = nullptr;
+    std::vector<std::pair<int, Sink>> sinks;
+    int next = 1;
+    std::uint64_t frame = 0;
+    double time = 0;
+};
+State& state() {
+    static State s;
+    return s;
+}
+
+}  // namespace
+
+bool Enabled() {
+    const State& s = state();
+    return s.file || !s.sinks.empty();
+}
+
+bool OpenFile(const std::string& path) {
+    CloseFile();
+    state().file = std::fopen(path.c_str(), "w");
+    return state().file != nullptr;
+}
+
+void CloseFile() {
+    State& s = state();
+    if (s.file) std::fclose(s.file);
+    s.file = nullptr;
+}
+
+int AddSink(Sink sink) {
+    State& s = state();
+    s.sinks.emplace_back(s.next, std::move(sink));
+    return s.next++;
+}
+
+void RemoveSink(int token) { std::erase_if(state().sinks, [&](auto& p) { return p.first == token; }); }
+
+void SetClock(std::uint64_t frame, double time) {
+    state().frame = frame;
+    state().time = time;
+}
+
+void Emit(std::string_view event, const nlohmann::json& arg) { Emit(event, arg, nullptr); }
+
+void Emit(std::string_view event, const nlohmann::json& arg, const nlohmann::json& extra) {
+    State& s = state();
+    if (!s.file && s.sinks.empty()) return;
+    nlohmann::ordered_json line;
+    line["frame"] = s.frame;
+    // Rounded so that traces compare byte for byte and read well.
+    line["time"] = std::round(s.time * 1e6) / 1e6;
+    line["event"] = event;
+    line["arg"] = arg;
+    if (extra.is_object())
+        for (auto& [k, v] : extra.items()) line[k] = v;
+    if (s.file) {
+        const std::string text = line.dump();
+        std::fwrite(text.data(), 1, text.size(), s.file);
+        std::fputc('\n', s.file);
+        std::fflush(s.file);
+    }
+    if (!s.sinks.empty()) {
+        const nlohmann::json plain = nlohmann::json::parse(line.dump());
+        auto sinks = s.sinks;
+        for (auto& [token, sink] : sinks) sink(plain);
+    }
+}
+
+}  // namespace engine::Trace

@@ -1,0 +1,84 @@
+#pragma once
+// Component: the unit of behaviour on a scene object.
+//
+// Lifecycle, all called by the world:
+//   Awake      once, inside the call that creates the component (scene load, copy, AddComponent), or on
+//              the first activation when its object starts inactive; all components of a load or copy
+//              are built before any of them wakes
+//   OnEnable   after Awake and whenever it becomes enabled on an active object
+//   Start      once, in the Start phase of the first frame in which it is enabled on an active object
+//   Update     every frame while enabled on an active object (ordered by ExecutionOrder, then creation)
+//   LateUpdate after the frame's updates, routines, tweens and navigation
+//   OnTriggerEnter / OnCollisionEnter   once per contact that begins (while enabled on an active object)
+//   OnDisable  when it stops being enabled on an active object, and before OnDestroy
+//   OnDestroy  at the end of the frame in which it (or its object) was destroyed; remove subscriptions here
+#include <string>
+
+#include "engine/core/Object.h"
+#include "engine/routine/Routine.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+class World;
+class Fields;
+class Collider;
+struct Collision;
+
+class Component : public Object {
+public:
+    Component();
+    ~Component() override;
+
+    GameObject& gameObject() const { return *gameObject_; }
+    Transform& transform() const;
+    World& world() const;
+
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool on);
+    /// Enabled and its object active in the hierarchy.
+    bool isActiveAndEnabled() const;
+
+    /// Registered type name used in scene files.
+    virtual const char* TypeName() const = 0;
+    /// Lower runs earlier in every phase; the default is 0.
+    virtual int ExecutionOrder() const { return 0; }
+    /// The scene-editable fields, named once for loading, copying, validation and the inspector.
+    virtual void Reflect(Fields& fields) {}
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnTriggerEnter(Collider& other) {}
+    virtual void OnCollisionEnter(Collision& collision) {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+
+    /// Runs the routine's first step at once; refused (empty handle, error in the log) when the object is
+    /// inactive. The routine ends when it returns, is stopped, or the component dies or is deactivated.
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(RoutineHandle handle);
+    void StopAllRoutines();
+
+    bool destroyRequested() const { return destroyRequested_; }
+    std::uint64_t sequence() const { return sequence_; }
+
+private:
+    friend class GameObject;
+    friend class World;
+
+    GameObject* gameObject_ = nullptr;
+    std::uint64_t sequence_ = 0;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool startQueued_ = false;
+    bool inUpdateList_ = false;
+    bool enabledNotified_ = false;  // OnEnable delivered and not yet matched by OnDisable
+    bool destroyRequested_ = false;
+};
+
+}  // namespace engine

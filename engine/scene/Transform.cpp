@@ -1,0 +1,173 @@
+#include "engine/scene/Transform.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+
+namespace engine {
+
+void Transform::MarkDirty() {
+    ++version_;
+    if (dirty_) {
+        // Children of a dirty transform are dirty already, but their versions must still move.
+        for (Transform* c : children_) c->MarkDirty();
+        return;
+    }
+    dirty_ = true;
+    for (Transform* c : children_) c->MarkDirty();
+}
+
+void Transform::Recompute() const {
+    Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                 glm::scale(Mat4(1.0f), localScale_);
+    if (parent_) {
+        world_ = parent_->localToWorld() * local;
+        worldRotation_ = NormalizeSafe(parent_->rotation() * localRotation_);
+    } else {
+        world_ = local;
+        worldRotation_ = localRotation_;
+    }
+    dirty_ = false;
+}
+
+const Mat4& Transform::localToWorld() const {
+    if (dirty_) Recompute();
+    return world_;
+}
+
+void Transform::SetLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    MarkDirty();
+}
+void Transform::SetLocalRotation(Quat q) {
+    localRotation_ = NormalizeSafe(q);
+    MarkDirty();
+}
+void Transform::SetLocalScale(Vec3 s) {
+    localScale_ = s;
+    MarkDirty();
+}
+
+Vec3 Transform::position() const { return Vec3(localToWorld()[3]); }
+
+void Transform::SetPosition(Vec3 p) {
+    if (parent_) p = Vec3(glm::inverse(parent_->localToWorld()) * Vec4(p, 1.0f));
+    SetLocalPosition(p);
+}
+
+Quat Transform::rotation() const {
+    if (dirty_) Recompute();
+    return worldRotation_;
+}
+
+void Transform::SetRotation(Quat q) {
+    if (parent_) q = glm::inverse(parent_->rotation()) * q;
+    SetLocalRotation(q);
+}
+
+void Transform::SetPositionAndRotation(Vec3 p, Quat q) {
+    SetPosition(p);
+    SetRotation(q);
+}
+
+Vec3 Transform::lossyScale() const {
+    Vec3 s = localScale_;
+    for (const Transform* t = parent_; t; t = t->parent_) s *= t->localScale_;
+    return s;
+}
+
+Vec3 Transform::TransformPoint(Vec3 p) const { return Vec3(localToWorld() * Vec4(p, 1.0f)); }
+Vec3 Transform::InverseTransformPoint(Vec3 p) const {
+    return Vec3(glm::inverse(localToWorld()) * Vec4(p, 1.0f));
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    if (parent == parent_) return;
+    if (parent) {
+        assert(parent != this && !parent->IsChildOf(*this) && "SetParent would make a cycle");
+        if (parent == this || parent->IsChildOf(*this)) return;
+    }
+    const Vec3 wp = position();
+    const Quat wr = rotation();
+    const Vec3 ws = lossyScale();
+    GameObject& go = gameObject();
+    if (parent_) {
+        auto& siblings = parent_->children_;
+        siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+    } else if (go.scene()) {
+        go.scene()->RemoveRoot(&go);
+    }
+    parent_ = parent;
+    if (parent_) {
+        parent_->children_.push_back(this);
+        Scene* target = parent_->gameObject().scene();
+        if (target != go.scene()) go.MoveToScene(target);
+    } else if (go.scene()) {
+        go.scene()->AddRoot(&go);
+    }
+    if (worldPositionStays) {
+        if (parent_) {
+            const Mat4 inv = glm::inverse(parent_->localToWorld());
+            localPosition_ = Vec3(inv * Vec4(wp, 1.0f));
+            localRotation_ = NormalizeSafe(glm::inverse(parent_->rotation()) * wr);
+            const Vec3 ps = parent_->lossyScale();
+            localScale_ = Vec3(ps.x != 0 ? ws.x / ps.x : 0, ps.y != 0 ? ws.y / ps.y : 0, ps.z != 0 ? ws.z / ps.z : 0);
+        } else {
+            localPosition_ = wp;
+            localRotation_ = wr;
+            localScale_ = ws;
+        }
+    }
+    MarkDirty();
+    go.OnHierarchyChanged();
+}
+
+int Transform::GetSiblingIndex() const {
+    if (!parent_) {
+        const Scene* s = gameObject().scene();
+        if (!s) return 0;
+        const auto& roots = s->rootObjects();
+        return int(std::find(roots.begin(), roots.end(), &gameObject()) - roots.begin());
+    }
+    const auto& sib = parent_->children_;
+    return int(std::find(sib.begin(), sib.end(), this) - sib.begin());
+}
+
+Transform* Transform::root() {
+    Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return t;
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* t = this;
+    while (!path.empty() && t) {
+        const std::size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        const Transform* next = nullptr;
+        for (Transform* c : t->children_) {
+            if (c->gameObject().name() == part) {
+                next = c;
+                break;
+            }
+        }
+        t = next;
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    }
+    return const_cast<Transform*>(t);
+}
+
+bool Transform::IsChildOf(const Transform& other) const {
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t == &other) return true;
+    return false;
+}
+
+void Transform::DetachChildren() {
+    auto copy = children_;
+    for (Transform* c : copy) c->SetParent(nullptr, true);
+}
+
+}  // namespace engine

@@ -1,0 +1,87 @@
+#pragma once
+// Position, rotation and scale of a scene object, local to its parent, with cached world values.
+// World = parent world × translate(localPosition) × rotate(localRotation) × scale(localScale).
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+
+class GameObject;
+
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    GameObject& gameObject() const { return owner_; }
+
+    Vec3 localPosition() const { return localPosition_; }
+    void SetLocalPosition(Vec3 p);
+    Quat localRotation() const { return localRotation_; }
+    void SetLocalRotation(Quat q);
+    Vec3 localScale() const { return localScale_; }
+    void SetLocalScale(Vec3 s);
+    /// Degrees, z then x then y (see EulerToQuat); each in [0, 360).
+    Vec3 localEulerAngles() const { return QuatToEuler(localRotation_); }
+    void SetLocalEulerAngles(Vec3 degrees) { SetLocalRotation(EulerToQuat(degrees)); }
+
+    Vec3 position() const;
+    void SetPosition(Vec3 p);
+    Quat rotation() const;
+    void SetRotation(Quat q);
+    Vec3 eulerAngles() const { return QuatToEuler(rotation()); }
+    void SetEulerAngles(Vec3 degrees) { SetRotation(EulerToQuat(degrees)); }
+    /// World scale, ignoring skew.
+    Vec3 lossyScale() const;
+    void SetPositionAndRotation(Vec3 p, Quat q);
+
+    Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
+    Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
+    Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
+
+    const Mat4& localToWorld() const;
+    Vec3 TransformPoint(Vec3 p) const;
+    Vec3 InverseTransformPoint(Vec3 p) const;
+    Vec3 TransformDirection(Vec3 d) const { return rotation() * d; }
+    Vec3 InverseTransformDirection(Vec3 d) const { return glm::inverse(rotation()) * d; }
+
+    Transform* parent() const { return parent_; }
+    /// Reparents; with `worldPositionStays` the world pose is kept, otherwise the local one.
+    /// A parent in another scene moves this object (and its subtree) into that scene.
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+    std::size_t childCount() const { return children_.size(); }
+    Transform* GetChild(std::size_t i) const { return children_[i]; }
+    const std::vector<Transform*>& children() const { return children_; }
+    int GetSiblingIndex() const;
+    Transform* root();
+    /// Child by name path "A/B"; null when absent.
+    Transform* Find(std::string_view path) const;
+    bool IsChildOf(const Transform& other) const;
+    void DetachChildren();
+
+    /// Grows whenever the world pose of this transform changes (physics reads it to sync colliders).
+    std::uint64_t version() const { return version_; }
+
+private:
+    friend class GameObject;
+    friend class World;
+    void MarkDirty();
+    void Recompute() const;
+
+    GameObject& owner_;
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    Vec3 localPosition_{0.0f};
+    Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    Vec3 localScale_{1.0f};
+    mutable Mat4 world_{1.0f};
+    mutable Quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable bool dirty_ = false;
+    std::uint64_t version_ = 0;
+};
+
+}  // namespace engine

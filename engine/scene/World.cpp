@@ -1,0 +1,330 @@
+#include "engine/scene/World.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "engine/core/Log.h"
+#include "engine/core/Trace.h"
+
+namespace engine {
+namespace {
+
+World* g_current = nullptr;
+
+bool RunsBefore(const Component* a, const Component* b) {
+    const int oa = a->ExecutionOrder(), ob = b->ExecutionOrder();
+    return oa != ob ? oa < ob : a->sequence() < b->sequence();
+}
+
+}  // namespace
+
+World::World() : scenes_(*this) { g_current = this; }
+
+World::~World() {
+    shuttingDown_ = true;
+    World* previous = g_current;
+    g_current = this;
+    scenes_.UnloadAll();
+    routines_.StopEverything();
+    for (auto it = systemOrder_.rbegin(); it != systemOrder_.rend(); ++it) (*it)->Shutdown();
+    systems_.clear();
+    g_current = previous == this ? nullptr : previous;
+}
+
+World* World::Current() { return g_current; }
+void World::MakeCurrent() { g_current = this; }
+
+// ---------------------------------------------------------------------------------------------------------
+// [SECTION] The frame
+
+void World::Step(float dt) {
+    g_current = this;
+    dt = std::clamp(dt, 0.0f, 0.25f);
+    ++frame_;
+    deltaTime_ = dt;
+    time_ += dt;
+    Trace::SetClock(frame_, time_);
+    routines_.SetTime(time_, frame_);
+
+    // 0. Scene operations asked for in earlier frames.
+    scenes_.ProcessPending();
+    // 1. Input.
+    for (WorldSystem* s : phases_[int(Phase::Input)]) s->Step(dt);
+    // 2. Physics (fixed steps and contact callbacks live in the system).
+    for (WorldSystem* s : phases_[int(Phase::Physics)]) s->Step(dt);
+    // 3. Start.
+    RunStartPhase();
+    // 4. Update. The list only changes in the Start phase and at the end of the frame.
+    for (std::size_t i = 0, n = behaviours_.size(); i < n; ++i) {
+        Component* c = behaviours_[i];
+        if (c->isActiveAndEnabled()) c->Update();
+    }
+    // 5. Routines.
+    routines_.Step();
+    // 6. Tweens.
+    for (WorldSystem* s : phases_[int(Phase::Tweens)]) s->Step(dt);
+    // 7. Navigation.
+    for (WorldSystem* s : phases_[int(Phase::Navigation)]) s->Step(dt);
+    // 8. LateUpdate.
+    for (std::size_t i = 0, n = behaviours_.size(); i < n; ++i) {
+        Component* c = behaviours_[i];
+        if (c->isActiveAndEnabled()) c->LateUpdate();
+    }
+    // 9. End of frame.
+    EndOfFrame();
+}
+
+void World::RunStartPhase() {
+    // Start() may create components that need their own Start in this same phase.
+    while (!startQueue_.empty()) {
+        std::vector<Component*> queue;
+        queue.swap(startQueue_);
+        std::stable_sort(queue.begin(), queue.end(), RunsBefore);
+        for (Component* c : queue) {
+            c->startQueued_ = false;
+            if (c->destroyRequested_ || c->started_) continue;
+            if (!c->isActiveAndEnabled()) continue;  // queued again when it becomes enabled
+            c->started_ = true;
+            c->Start();
+            if (!c->inUpdateList_) {
+                c->inUpdateList_ = true;
+                auto pos = std::upper_bound(behaviours_.begin(), behaviours_.end(), c, RunsBefore);
+                behaviours_.insert(pos, c);
+            }
+        }
+    }
+}
+
+void World::EndOfFrame() {
+    for (std::size_t i = 0; i < delayedDestroy_.size();) {
+        if (delayedDestroy_[i].when <= time_ + 1e-9) {
+            if (GameObject* go = delayedDestroy_[i].object.get()) MarkDestroyed(go);
+            delayedDestroy_.erase(delayedDestroy_.begin() + std::ptrdiff_t(i));
+        } else {
+            ++i;
+        }
+    }
+    // OnDestroy may destroy more; keep going until nothing is left.
+    while (!destroyQueue_.empty() || !destroyComponentQueue_.empty()) {
+        auto components = std::move(destroyComponentQueue_);
+        destroyComponentQueue_.clear();
+        for (auto& r : components)
+            if (Component* c = r.get()) DestroyComponentNow(c);
+        auto objects = std::move(destroyQueue_);
+        destroyQueue_.clear();
+        for (auto& r : objects)
+            if (GameObject* go = r.get()) DestroyNow(go);
+    }
+    CompactLists();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// [SECTION] Component lifecycle
+
+void World::Register(Component* c) {
+    c->sequence_ = nextSequence_++;
+    if (batchDepth_ > 0) {
+        wakeQueue_.push_back(c);
+        return;
+    }
+    if (c->gameObject().activeInHierarchy()) Wake(c);
+}
+
+void World::EndBatch() {
+    assert(batchDepth_ > 0);
+    if (--batchDepth_ > 0) return;
+    auto queue = std::move(wakeQueue_);
+    wakeQueue_.clear();
+    std::stable_sort(queue.begin(), queue.end(), RunsBefore);
+    for (Component* c : queue)
+        if (!c->awoken_ && !c->destroyRequested_ && c->gameObject().activeInHierarchy()) Wake(c);
+}
+
+void World::Wake(Component* c) {
+    if (!c->awoken_) {
+        c->awoken_ = true;
+        c->Awake();
+    }
+    OnEnabledChanged(c);
+}
+
+void World::OnActivated(Component* c) {
+    if (batchDepth_ > 0 && !c->awoken_) return;  // the batch wakes it
+    if (!c->awoken_) {
+        Wake(c);
+        return;
+    }
+    OnEnabledChanged(c);
+}
+
+void World::OnDeactivated(Component* c) {
+    routines_.StopAll(c);
+    if (c->enabledNotified_) {
+        c->enabledNotified_ = false;
+        c->OnDisable();
+    }
+}
+
+void World::OnEnabledChanged(Component* c) {
+    if (!c->awoken_) return;
+    const bool live = c->enabled_ && c->gameObject().activeInHierarchy() && !c->destroyRequested_;
+    if (live && !c->enabledNotified_) {
+        c->enabledNotified_ = true;
+        c->OnEnable();
+        if (!c->started_ && !c->startQueued_ && c->isActiveAndEnabled()) {
+            c->startQueued_ = true;
+            startQueue_.push_back(c);
+        }
+    } else if (!live && c->enabledNotified_) {
+        c->enabledNotified_ = false;
+        c->OnDisable();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// [SECTION] Objects
+
+GameObject* World::CreateObject(std::string name, Scene* scene) {
+    if (!scene) scene = scenes_.GetActiveScene();
+    if (!scene) scene = scenes_.CreateScene("Untitled");
+    auto go = std::make_unique<GameObject>(*this, std::move(name));
+    GameObject* raw = go.get();
+    scene->Adopt(std::move(go));
+    return raw;
+}
+
+GameObject* World::CreateChild(std::string name, Transform& parent) {
+    GameObject* go = CreateObject(std::move(name), parent.gameObject().scene());
+    go->transform().SetParent(&parent, false);
+    return go;
+}
+
+void World::Destroy(GameObject* object, float delay) {
+    if (!object) return;
+    if (delay > 0) {
+        delayedDestroy_.push_back({time_ + delay, object});
+        return;
+    }
+    MarkDestroyed(object);
+}
+
+void World::MarkDestroyed(GameObject* object) {
+    if (object->destroyRequested_) return;
+    object->destroyRequested_ = true;
+    destroyQueue_.push_back(object);
+}
+
+void World::Destroy(Component* component) {
+    if (!component || component->destroyRequested_) return;
+    destroyComponentQueue_.push_back(component);
+}
+
+void World::DestroyComponentNow(Component* c) {
+    c->destroyRequested_ = true;
+    routines_.StopAll(c);
+    if (c->enabledNotified_) {
+        c->enabledNotified_ = false;
+        c->OnDisable();
+    }
+    if (c->awoken_) c->OnDestroy();
+    listsDirty_ = true;
+    CompactLists();
+    GameObject& go = c->gameObject();
+    auto& v = go.components_;
+    auto it = std::find_if(v.begin(), v.end(), [&](auto& p) { return p.get() == c; });
+    if (it != v.end()) v.erase(it);
+}
+
+void World::DestroyNow(GameObject* object) {
+    // Collect the subtree first: OnDestroy handlers may reparent things.
+    std::vector<GameObject*> subtree;
+    std::vector<GameObject*> stack{object};
+    while (!stack.empty()) {
+        GameObject* go = stack.back();
+        stack.pop_back();
+        subtree.push_back(go);
+        go->destroyRequested_ = true;
+        for (Transform* c : go->transform().children()) stack.push_back(&c->gameObject());
+    }
+    for (GameObject* go : subtree) {
+        for (auto& cp : go->components_) {
+            Component* c = cp.get();
+            c->destroyRequested_ = true;
+            routines_.StopAll(c);
+            if (c->enabledNotified_) {
+                c->enabledNotified_ = false;
+                c->OnDisable();
+            }
+        }
+    }
+    for (GameObject* go : subtree)
+        for (auto& cp : go->components_)
+            if (cp->awoken_) cp->OnDestroy();
+    listsDirty_ = true;
+    CompactLists();
+    // Detach the root, then free children before parents.
+    if (Transform* p = object->transform().parent()) {
+        auto& siblings = p->children_;
+        siblings.erase(std::find(siblings.begin(), siblings.end(), &object->transform()));
+        object->transform().parent_ = nullptr;
+    }
+    for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
+        GameObject* go = *it;
+        go->transform().children_.clear();
+        if (Scene* s = go->scene()) {
+            std::unique_ptr<GameObject> owned = s->Release(go);
+            owned.reset();
+        }
+    }
+}
+
+void World::CompactLists() {
+    if (!listsDirty_) return;
+    listsDirty_ = false;
+    auto dead = [](Component* c) { return c->destroyRequested_; };
+    std::erase_if(behaviours_, dead);
+    std::erase_if(startQueue_, dead);
+    std::erase_if(wakeQueue_, dead);
+}
+
+void World::DontDestroyOnLoad(GameObject* object) {
+    if (!object) return;
+    Transform* root = object->transform().root();
+    root->gameObject().MoveToScene(&scenes_.keepAliveScene());
+    scenes_.keepAliveScene().AddRoot(&root->gameObject());
+}
+
+void World::ForEachObject(const std::function<void(GameObject&)>& fn) const {
+    std::function<void(GameObject&)> walk = [&](GameObject& go) {
+        fn(go);
+        for (Transform* c : go.transform().children()) walk(c->gameObject());
+    };
+    auto& sm = const_cast<SceneManager&>(scenes_);
+    for (int i = 0; i < sm.sceneCount(); ++i)
+        for (GameObject* root : std::vector<GameObject*>(sm.GetSceneAt(i)->rootObjects())) walk(*root);
+    for (GameObject* root : std::vector<GameObject*>(sm.keepAliveScene().rootObjects())) walk(*root);
+}
+
+GameObject* World::FindWithTag(std::string_view tag) const {
+    GameObject* found = nullptr;
+    ForEachObject([&](GameObject& go) {
+        if (!found && !go.destroyRequested() && go.activeInHierarchy() && go.CompareTag(tag)) found = &go;
+    });
+    return found;
+}
+
+void World::SendTriggerEnter(GameObject& to, Collider& other) {
+    for (std::size_t i = 0; i < to.components_.size(); ++i) {
+        Component* c = to.components_[i].get();
+        if (c->awoken_ && c->isActiveAndEnabled()) c->OnTriggerEnter(other);
+    }
+}
+
+void World::SendCollisionEnter(GameObject& to, Collision& collision) {
+    for (std::size_t i = 0; i < to.components_.size(); ++i) {
+        Component* c = to.components_[i].get();
+        if (c->awoken_ && c->isActiveAndEnabled()) c->OnCollisionEnter(collision);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,169 @@
+#pragma once
+// World: the scenes, the frame loop and the systems (physics, navigation, tweens, input) of one game.
+//
+// One frame, World::Step(dt):
+//   0. Scene loads and unloads asked for in earlier frames complete (new objects wake).
+//   1. Input: the frame's pointer events are delivered.
+//   2. Physics: fixed steps; then begin-of-contact callbacks.
+//   3. Start: components that have not had their first frame get Start().
+//   4. Update: enabled components of active objects, by execution order, then creation order.
+//   5. Routines whose wait is over run their next step.
+//   6. Tweens advance.
+//   7. Navigation: the crowds step and write agents back to their objects.
+//   8. LateUpdate.
+//   9. End of frame: destroyed objects and components go away (OnDestroy).
+// Drawing is the window app's business, after Step.
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/routine/RoutineScheduler.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneManager.h"
+
+namespace engine {
+
+/// A piece of the frame owned by a library (physics, navigation, tweens, input).
+class WorldSystem {
+public:
+    virtual ~WorldSystem() = default;
+    /// Called in the phase the system was added for, with the frame time in seconds.
+    virtual void Step(float dt) {}
+    /// Called when the world shuts down, after every object is gone.
+    virtual void Shutdown() {}
+};
+
+enum class Phase { Input, Physics, Tweens, Navigation, Count };
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    /// The world being stepped, or the last one created; game code reaches time and scenes through it.
+    static World* Current();
+    void MakeCurrent();
+
+    /// Advances one frame of `dt` seconds (clamped to [0, 0.25]).
+    void Step(float dt);
+
+    // Time.
+    float deltaTime() const { return deltaTime_; }
+    double time() const { return time_; }
+    std::uint64_t frameCount() const { return frame_; }
+    int targetFrameRate() const { return targetFrameRate_; }
+    /// Frames per second the app should aim for; -1 means as fast as possible.
+    void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }
+
+    // Objects.
+    /// A new root object in `scene` (the active scene when null).
+    GameObject* CreateObject(std::string name, Scene* scene = nullptr);
+    /// A new object under `parent` (in the parent's scene).
+    GameObject* CreateChild(std::string name, Transform& parent);
+    /// Destroys at the end of the frame (after `delay` seconds when positive).
+    void Destroy(GameObject* object, float delay = 0.0f);
+    void Destroy(Component* component);
+    /// Keeps a root object (and its subtree) alive across scene unloads.
+    void DontDestroyOnLoad(GameObject* object);
+    /// First active object with the tag, in scene and hierarchy order.
+    GameObject* FindWithTag(std::string_view tag) const;
+    template <class T>
+    T* FindObjectOfType() const {
+        T* found = nullptr;
+        ForEachObject([&](GameObject& go) {
+            if (!found && go.activeInHierarchy()) found = go.GetComponent<T>();
+        });
+        return found;
+    }
+    void ForEachObject(const std::function<void(GameObject&)>& fn) const;
+
+    /// While a batch is open, components do not wake; closing it wakes them all, by execution order.
+    /// Scene loads and copies build inside a batch so that every reference is set before Awake.
+    void BeginBatch() { ++batchDepth_; }
+    void EndBatch();
+
+    SceneManager& scenes() { return scenes_; }
+    RoutineScheduler& routines() { return routines_; }
+
+    // Systems.
+    template <class T, class... A>
+    T& AddSystem(A&&... args) {
+        auto sys = std::make_unique<T>(std::forward<A>(args)...);
+        T& ref = *sys;
+        systems_[std::type_index(typeid(T))] = std::move(sys);
+        systemOrder_.push_back(&ref);
+        return ref;
+    }
+    template <class T>
+    T* GetSystem() const {
+        auto it = systems_.find(std::type_index(typeid(T)));
+        return it == systems_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+    void AddPhase(Phase phase, WorldSystem* system) { phases_[int(phase)].push_back(system); }
+
+    // Message delivery for the physics system.
+    void SendTriggerEnter(GameObject& to, Collider& other);
+    void SendCollisionEnter(GameObject& to, Collision& collision);
+
+    /// Counts for tests and benchmarks.
+    std::size_t behaviourCount() const { return behaviours_.size(); }
+
+private:
+    friend class GameObject;
+    friend class Component;
+    friend class SceneManager;
+
+    void Register(Component* c);
+    void Wake(Component* c);
+    void OnActivated(Component* c);
+    void OnDeactivated(Component* c);
+    void OnEnabledChanged(Component* c);
+    void RunStartPhase();
+    void EndOfFrame();
+    void DestroyNow(GameObject* object);
+    void DestroyComponentNow(Component* c);
+    void MarkDestroyed(GameObject* object);
+    void CompactLists();
+
+    SceneManager scenes_;
+    RoutineScheduler routines_;
+    std::unordered_map<std::type_index, std::unique_ptr<WorldSystem>> systems_;
+    std::vector<WorldSystem*> systemOrder_;
+    std::vector<WorldSystem*> phases_[int(Phase::Count)];
+
+    std::vector<Component*> behaviours_;  // started, sorted by (execution order, sequence)
+    std::vector<Component*> startQueue_;
+    std::vector<Component*> wakeQueue_;   // built inside a batch
+    std::vector<Ref<GameObject>> destroyQueue_;
+    std::vector<Ref<Component>> destroyComponentQueue_;
+    struct Delayed {
+        double when;
+        Ref<GameObject> object;
+    };
+    std::vector<Delayed> delayedDestroy_;
+    bool listsDirty_ = false;
+    int batchDepth_ = 0;
+    std::uint64_t nextSequence_ = 1;
+
+    float deltaTime_ = 0;
+    double time_ = 0;
+    std::uint64_t frame_ = 0;
+    int targetFrameRate_ = -1;
+    bool shuttingDown_ = false;
+};
+
+/// Game time of the current world.
+namespace Time {
+inline float deltaTime() { return World::Current()->deltaTime(); }
+inline double time() { return World::Current()->time(); }
+inline std::uint64_t frameCount() { return World::Current()->frameCount(); }
+}  // namespace Time
+
+}  // namespace engine
