@@ -294,6 +294,13 @@ void World::DontDestroyOnLoad(GameObject* object) {
     scenes_.keepAliveScene().AddRoot(&root->gameObject());
 }
 
+void World::MoveToScene(GameObject* object, Scene* scene) {
+    if (!object || !scene) return;
+    if (object->transform().parent()) object->transform().SetParent(nullptr, true);
+    object->MoveToScene(scene);
+    scene->AddRoot(object);
+}
+
 void World::ForEachObject(const std::function<void(GameObject&)>& fn) const {
     std::function<void(GameObject&)> walk = [&](GameObject& go) {
         fn(go);

@@ -72,6 +72,8 @@ public:
     void Destroy(Component* component);
     /// Keeps a root object (and its subtree) alive across scene unloads.
     void DontDestroyOnLoad(GameObject* object);
+    /// Moves a root object (and its subtree) into another loaded scene; a child is detached first.
+    void MoveToScene(GameObject* object, Scene* scene);
     /// First active object with the tag, in scene and hierarchy order.
     GameObject* FindWithTag(std::string_view tag) const;
     template <class T>
