@@ -1,0 +1,51 @@
+#pragma once
+// HapticsDevice: light, medium and heavy impacts behind one global on/off switch (the player's vibration
+// setting). Subclasses make the device vibrate; RecordingHaptics keeps a list for headless runs and tests.
+// Main thread only.
+#include <vector>
+
+namespace engine {
+
+enum class HapticImpact { Light, Medium, Heavy };
+
+/// "light", "medium" or "heavy".
+const char* HapticImpactName(HapticImpact impact);
+
+class HapticsDevice {
+public:
+    HapticsDevice() = default;
+    /// Unregisters itself from Platform.
+    virtual ~HapticsDevice();
+    HapticsDevice(const HapticsDevice&) = delete;
+    HapticsDevice& operator=(const HapticsDevice&) = delete;
+
+    /// While switched off: does nothing. Otherwise calls PlayImpact and emits trace "Haptic" with arg
+    /// "light", "medium" or "heavy".
+    void Play(HapticImpact impact);
+
+    /// The global switch; on from construction. Switching off does not stop an impact already playing.
+    void SetEnabled(bool on) { enabled_ = on; }
+    bool enabled() const { return enabled_; }
+
+protected:
+    /// Makes the device vibrate; called only while enabled. Must not throw.
+    virtual void PlayImpact(HapticImpact impact) = 0;
+
+private:
+    bool enabled_ = true;
+};
+
+/// Records every impact played (after the switch), oldest first.
+class RecordingHaptics : public HapticsDevice {
+public:
+    const std::vector<HapticImpact>& played() const { return played_; }
+    void Clear() { played_.clear(); }
+
+protected:
+    void PlayImpact(HapticImpact impact) override { played_.push_back(impact); }
+
+private:
+    std::vector<HapticImpact> played_;
+};
+
+}  // namespace engine

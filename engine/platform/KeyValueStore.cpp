@@ -1,0 +1,283 @@
+#include "engine/platform/KeyValueStore.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/core/Log.h"
+#include "engine/platform/Platform.h"
+
+namespace engine {
+
+// Statements are prepared once: the save path runs every second while values change.
+struct KeyValueStore::Db {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* getString = nullptr;
+    sqlite3_stmt* getInt = nullptr;
+    sqlite3_stmt* hasKey = nullptr;
+    sqlite3_stmt* setString = nullptr;
+    sqlite3_stmt* setInt = nullptr;
+    sqlite3_stmt* deleteString = nullptr;
+    sqlite3_stmt* deleteInt = nullptr;
+
+    ~Db() {
+        for (sqlite3_stmt* s : {getString, getInt, hasKey, setString, setInt, deleteString, deleteInt})
+            sqlite3_finalize(s);
+        sqlite3_close_v2(db);
+    }
+};
+
+namespace {
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS strings(key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS ints(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;";
+
+// Resets on every exit path so that a failed step never leaves a statement holding a read lock.
+class Use {
+public:
+    explicit Use(sqlite3_stmt* s) : s_(s) {}
+    ~Use() {
+        sqlite3_reset(s_);
+        sqlite3_clear_bindings(s_);
+    }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+    int BindText(int i, std::string_view text) {
+        // A null pointer would bind SQL NULL; an empty view must stay an empty string.
+        return sqlite3_bind_text(s_, i, text.data() ? text.data() : "", int(text.size()), SQLITE_STATIC);
+    }
+    int BindInt(int i, int v) { return sqlite3_bind_int64(s_, i, v); }
+    int Step() { return sqlite3_step(s_); }
+    sqlite3_stmt* get() const { return s_; }
+
+private:
+    sqlite3_stmt* s_;
+};
+
+bool Prepare(sqlite3* db, const char* sql, sqlite3_stmt** out) {
+    return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr) == SQLITE_OK;
+}
+
+bool TablesExist(sqlite3* db, int& rc) {
+    sqlite3_stmt* s = nullptr;
+    rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema WHERE type='table' AND name IN ('strings','ints')",
+                            -1, &s, nullptr);
+    if (rc != SQLITE_OK) return false;
+    rc = sqlite3_step(s);
+    const bool both = rc == SQLITE_ROW && sqlite3_column_int(s, 0) == 2;
+    if (rc == SQLITE_ROW) rc = SQLITE_OK;
+    sqlite3_finalize(s);
+    return both;
+}
+
+}  // namespace
+
+KeyValueStore::KeyValueStore(std::unique_ptr<Db> db, std::string path, bool readOnly)
+    : db_(std::move(db)), path_(std::move(path)), readOnly_(readOnly) {}
+
+KeyValueStore::~KeyValueStore() {
+    if (Platform::Get().store() == this) Platform::Get().SetStore(nullptr);
+}
+
+std::unique_ptr<KeyValueStore> KeyValueStore::Open(const std::string& path, std::string& error) {
+    return OpenWith(path, false, error);
+}
+
+std::unique_ptr<KeyValueStore> KeyValueStore::OpenReadOnly(const std::string& path, std::string& error) {
+    return OpenWith(path, true, error);
+}
+
+std::unique_ptr<KeyValueStore> KeyValueStore::OpenInMemory() {
+    std::string error;
+    auto store = OpenWith(":memory:", false, error);
+    if (!store) Log::Error("KeyValueStore: in-memory database: " + error);
+    return store;
+}
+
+std::unique_ptr<KeyValueStore> KeyValueStore::OpenWith(const std::string& path, bool readOnly, std::string& error) {
+    const bool memory = path == ":memory:";
+    const std::string name = memory ? std::string("in-memory store") : path;
+    if (path.empty()) {
+        error = "KeyValueStore: empty path";
+        return nullptr;
+    }
+    if (!memory && !readOnly) {
+        const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+        std::error_code ec;
+        if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+        if (ec) {
+            error = name + ": cannot create folder " + parent.string() + ": " + ec.message();
+            return nullptr;
+        }
+    }
+
+    auto db = std::make_unique<Db>();
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    int rc = sqlite3_open_v2(path.c_str(), &db->db, flags, nullptr);
+    auto fail = [&](std::string_view what) {
+        error = name + ": " + std::string(what) + ": " + (db->db ? sqlite3_errmsg(db->db) : sqlite3_errstr(rc));
+        return nullptr;
+    };
+    if (rc != SQLITE_OK) return fail("cannot open");
+    sqlite3_extended_result_codes(db->db, 1);
+    sqlite3_busy_timeout(db->db, kDefaultBusyTimeoutMs);
+
+    // The first statement that reads the header is where a file that is not a database shows up.
+    if (!memory && !readOnly) {
+        sqlite3_stmt* s = nullptr;
+        rc = sqlite3_prepare_v2(db->db, "PRAGMA journal_mode=WAL", -1, &s, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(s);
+        const bool wal = rc == SQLITE_ROW &&
+                         std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) == "wal";
+        sqlite3_finalize(s);
+        if (rc != SQLITE_ROW) return fail("cannot read database");
+        if (!wal) {
+            error = name + ": cannot switch to write-ahead logging (unsupported file system?)";
+            return nullptr;
+        }
+    }
+    rc = sqlite3_exec(db->db, readOnly ? "PRAGMA synchronous=FULL; PRAGMA query_only=1" : "PRAGMA synchronous=FULL",
+                      nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail("cannot configure database");
+
+    if (!TablesExist(db->db, rc)) {
+        if (rc != SQLITE_OK) return fail("cannot read database");
+        if (readOnly) {
+            error = name + ": not a key-value store (its tables are missing)";
+            return nullptr;
+        }
+        rc = sqlite3_exec(db->db, kSchema, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return fail("cannot create tables");
+    }
+
+    const bool ok = Prepare(db->db, "SELECT value FROM strings WHERE key=?1", &db->getString) &&
+                    Prepare(db->db, "SELECT value FROM ints WHERE key=?1", &db->getInt) &&
+                    Prepare(db->db,
+                            "SELECT EXISTS(SELECT 1 FROM strings WHERE key=?1) OR EXISTS(SELECT 1 FROM ints WHERE key=?1)",
+                            &db->hasKey) &&
+                    Prepare(db->db, "INSERT OR REPLACE INTO strings(key, value) VALUES(?1, ?2)", &db->setString) &&
+                    Prepare(db->db, "INSERT OR REPLACE INTO ints(key, value) VALUES(?1, ?2)", &db->setInt) &&
+                    Prepare(db->db, "DELETE FROM strings WHERE key=?1", &db->deleteString) &&
+                    Prepare(db->db, "DELETE FROM ints WHERE key=?1", &db->deleteInt);
+    if (!ok) return fail("not a key-value store");
+
+    // SQLite falls back to read-only by itself when the file or its folder cannot be written.
+    const bool effectiveReadOnly = readOnly || sqlite3_db_readonly(db->db, "main") == 1;
+    error.clear();
+    return std::unique_ptr<KeyValueStore>(new KeyValueStore(std::move(db), memory ? "" : path, effectiveReadOnly));
+}
+
+void KeyValueStore::Fail(std::string_view operation, std::string_view key, int code) const {
+    const char* reason = sqlite3_errmsg(db_->db);
+    if (!reason || !*reason) reason = sqlite3_errstr(code);
+    lastError_ = "KeyValueStore " + (path_.empty() ? std::string("(in memory)") : path_) + ": " + std::string(operation);
+    if (!key.empty()) lastError_ += " \"" + std::string(key) + "\"";
+    lastError_ += ": ";
+    lastError_ += reason;
+    Log::Warning(lastError_);
+}
+
+bool KeyValueStore::HasKey(std::string_view key) const {
+    Use q(db_->hasKey);
+    q.BindText(1, key);
+    const int rc = q.Step();
+    if (rc != SQLITE_ROW) {
+        Fail("HasKey", key, rc);
+        return false;
+    }
+    return sqlite3_column_int(q.get(), 0) != 0;
+}
+
+std::string KeyValueStore::GetString(std::string_view key, std::string_view fallback) const {
+    Use q(db_->getString);
+    q.BindText(1, key);
+    const int rc = q.Step();
+    if (rc == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 0));
+        const int bytes = sqlite3_column_bytes(q.get(), 0);
+        return text ? std::string(text, std::size_t(bytes)) : std::string();
+    }
+    if (rc != SQLITE_DONE) Fail("GetString", key, rc);
+    return std::string(fallback);
+}
+
+int KeyValueStore::GetInt(std::string_view key, int fallback) const {
+    Use q(db_->getInt);
+    q.BindText(1, key);
+    const int rc = q.Step();
+    if (rc == SQLITE_ROW) {
+        // Another writer of the file could have stored a wider value; saturate instead of wrapping.
+        const sqlite3_int64 v = sqlite3_column_int64(q.get(), 0);
+        return int(std::clamp<sqlite3_int64>(v, INT_MIN, INT_MAX));
+    }
+    if (rc != SQLITE_DONE) Fail("GetInt", key, rc);
+    return fallback;
+}
+
+bool KeyValueStore::SetString(std::string_view key, std::string_view value) {
+    Use q(db_->setString);
+    q.BindText(1, key);
+    q.BindText(2, value);
+    const int rc = q.Step();
+    if (rc != SQLITE_DONE) {
+        Fail("SetString", key, rc);
+        return false;
+    }
+    return true;
+}
+
+bool KeyValueStore::SetInt(std::string_view key, int value) {
+    Use q(db_->setInt);
+    q.BindText(1, key);
+    q.BindInt(2, value);
+    const int rc = q.Step();
+    if (rc != SQLITE_DONE) {
+        Fail("SetInt", key, rc);
+        return false;
+    }
+    return true;
+}
+
+bool KeyValueStore::DeleteKey(std::string_view key) {
+    // IMMEDIATE takes the write lock up front (waiting on the busy timeout), so both deletes commit together.
+    int rc = sqlite3_exec(db_->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        Fail("DeleteKey", key, rc);
+        return false;
+    }
+    for (sqlite3_stmt* s : {db_->deleteString, db_->deleteInt}) {
+        Use q(s);
+        q.BindText(1, key);
+        rc = q.Step();
+        if (rc != SQLITE_DONE) break;
+        rc = SQLITE_OK;
+    }
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db_->db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        Fail("DeleteKey", key, rc);
+        if (!sqlite3_get_autocommit(db_->db)) sqlite3_exec(db_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    return true;
+}
+
+bool KeyValueStore::Flush() {
+    // Commits are already synced to the log (synchronous FULL); the checkpoint only folds the log into the
+    // main file, and is skipped without waiting while another connection reads.
+    if (readOnly_ || path_.empty()) return true;
+    const int rc = sqlite3_wal_checkpoint_v2(db_->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) {
+        Fail("Flush", "", rc);
+        return false;
+    }
+    return true;
+}
+
+void KeyValueStore::SetBusyTimeout(int milliseconds) { sqlite3_busy_timeout(db_->db, std::max(0, milliseconds)); }
+
+}  // namespace engine
