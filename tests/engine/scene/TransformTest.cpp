@@ -1,0 +1,165 @@
+#include "engine/scene/Transform.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/scene/World.h"
+#include "tests/engine/scene/Probe.h"
+
+namespace {
+
+using engine::EulerToQuat;
+using engine::Quat;
+using engine::Transform;
+using engine::Vec3;
+
+constexpr float kEps = 1e-4f;
+
+void ExpectNear(Vec3 got, Vec3 want, const char* what) {
+    EXPECT_NEAR(got.x, want.x, kEps) << what;
+    EXPECT_NEAR(got.y, want.y, kEps) << what;
+    EXPECT_NEAR(got.z, want.z, kEps) << what;
+}
+// Same rotation: q and -q are equal, so compare what they do to two axes.
+void ExpectSameRotation(Quat got, Quat want, const char* what) {
+    ExpectNear(got * Vec3(0, 0, 1), want * Vec3(0, 0, 1), what);
+    ExpectNear(got * Vec3(0, 1, 0), want * Vec3(0, 1, 0), what);
+}
+
+class TransformTest : public ::testing::Test, public enginetest::WorldFixture {
+protected:
+    // root at (10, 0, 0), turned 90° about y, scale 2; mid one unit along root's local x; leaf one along mid's z.
+    void SetUp() override {
+        root = &Make("Root")->transform();
+        mid = &Make("Mid", root)->transform();
+        leaf = &Make("Leaf", mid)->transform();
+        root->SetLocalPosition({10, 0, 0});
+        root->SetLocalRotation(EulerToQuat({0, 90, 0}));
+        root->SetLocalScale({2, 2, 2});
+        mid->SetLocalPosition({1, 0, 0});
+        mid->SetLocalRotation(EulerToQuat({0, 90, 0}));
+        mid->SetLocalScale({1, 3, 1});
+        leaf->SetLocalPosition({0, 0, 1});
+    }
+    Transform* root = nullptr;
+    Transform* mid = nullptr;
+    Transform* leaf = nullptr;
+};
+
+TEST_F(TransformTest, WorldPoseComposesThroughNestedParents) {
+    // Root's +x points to world -z; mid's +z (turned 180° in total) points to world -z... traced by hand:
+    // mid = (10,0,0) + R90 * (2 * (1,0,0)) = (10, 0, -2); leaf = mid + R180 * (2 * (0,0,1)) = (10, 0, -4).
+    ExpectNear(mid->position(), {10, 0, -2}, "mid position");
+    ExpectNear(leaf->position(), {10, 0, -4}, "leaf position");
+    ExpectSameRotation(leaf->rotation(), EulerToQuat({0, 180, 0}), "leaf rotation");
+    ExpectNear(leaf->lossyScale(), {2, 6, 2}, "leaf scale");
+    ExpectNear(leaf->forward(), {0, 0, -1}, "leaf forward");
+    ExpectNear(root->TransformPoint({0, 0, 1}), {12, 0, 0}, "TransformPoint");
+    ExpectNear(root->InverseTransformPoint({12, 0, 0}), {0, 0, 1}, "InverseTransformPoint");
+}
+
+TEST_F(TransformTest, ChildrenFollowWhenAParentMoves) {
+    const Vec3 before = leaf->position();  // caches the world pose
+    const auto version = leaf->version();
+    root->SetLocalPosition({10, 5, 0});
+    ExpectNear(leaf->position(), before + Vec3(0, 5, 0), "after moving root");
+    EXPECT_GT(leaf->version(), version);
+    (void)mid->position();
+    root->SetLocalRotation(engine::kIdentity);
+    // Without root's turn: mid = (10,5,0) + 2*(1,0,0); leaf = mid + R90 * (2*(0,0,1)) = mid + (2,0,0).
+    ExpectNear(mid->position(), {12, 5, 0}, "mid after turning root");
+    ExpectNear(leaf->position(), {14, 5, 0}, "leaf after turning root");
+}
+
+TEST_F(TransformTest, WorldSettersWriteTheMatchingLocalValues) {
+    leaf->SetPosition({1, 2, 3});
+    ExpectNear(leaf->position(), {1, 2, 3}, "position read back");
+    ExpectNear(mid->TransformPoint(leaf->localPosition()), {1, 2, 3}, "local agrees with parent");
+    const Quat want = EulerToQuat({30, 45, 0});
+    leaf->SetRotation(want);
+    ExpectSameRotation(leaf->rotation(), want, "rotation read back");
+    ExpectSameRotation(mid->rotation() * leaf->localRotation(), want, "local rotation agrees with parent");
+    ExpectNear(leaf->position(), {1, 2, 3}, "rotation leaves position");
+}
+
+TEST_F(TransformTest, SetParentKeepsWorldOrLocalPoseAsAsked) {
+    struct Case {
+        bool worldPositionStays;
+        Vec3 position;  // leaf's world position afterwards
+        Vec3 localPosition;
+        Vec3 scale;
+    };
+    // Leaf moves from mid to root: with the world pose kept it stays at (10,0,-4); with the local pose kept
+    // its (0,0,1) is read in root's frame: (10,0,0) + R90 * (0,0,2) = (12,0,0).
+    const Case cases[] = {
+        {true, {10, 0, -4}, {2, 0, 0}, {2, 6, 2}},
+        {false, {12, 0, 0}, {0, 0, 1}, {2, 2, 2}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.worldPositionStays ? "world pose stays" : "local pose stays");
+        SetUp();
+        const Quat worldRotation = leaf->rotation();
+        leaf->SetParent(root, k.worldPositionStays);
+        EXPECT_EQ(leaf->parent(), root);
+        EXPECT_EQ(root->childCount(), 2u);
+        EXPECT_EQ(mid->childCount(), 0u);
+        ExpectNear(leaf->position(), k.position, "position");
+        ExpectNear(leaf->localPosition(), k.localPosition, "local position");
+        ExpectNear(leaf->lossyScale(), k.scale, "scale");
+        if (k.worldPositionStays) ExpectSameRotation(leaf->rotation(), worldRotation, "rotation");
+        else ExpectSameRotation(leaf->localRotation(), engine::kIdentity, "local rotation");
+    }
+}
+
+TEST_F(TransformTest, DetachingToTheRootKeepsTheWorldPose) {
+    leaf->SetParent(nullptr);
+    EXPECT_EQ(leaf->parent(), nullptr);
+    ExpectNear(leaf->localPosition(), {10, 0, -4}, "local is now world");
+    ExpectNear(leaf->localScale(), {2, 6, 2}, "scale");
+    const auto& roots = leaf->gameObject().scene()->rootObjects();
+    EXPECT_NE(std::find(roots.begin(), roots.end(), &leaf->gameObject()), roots.end());
+    // And back under a parent: no longer a root.
+    leaf->SetParent(mid);
+    EXPECT_EQ(std::find(roots.begin(), roots.end(), &leaf->gameObject()), roots.end());
+    ExpectNear(leaf->position(), {10, 0, -4}, "world pose kept on the way back");
+}
+
+TEST_F(TransformTest, SetParentRefusesCycles) {
+#ifdef NDEBUG
+    root->SetParent(leaf);
+    EXPECT_EQ(root->parent(), nullptr);
+    EXPECT_EQ(leaf->childCount(), 0u);
+#else
+    EXPECT_DEATH(root->SetParent(leaf), "cycle");
+#endif
+}
+
+TEST_F(TransformTest, FindWalksANamePath) {
+    Transform* other = &Make("Leaf", root)->transform();  // same name, other branch
+    struct Case {
+        const char* path;
+        Transform* want;
+    };
+    const Case cases[] = {
+        {"Mid", mid}, {"Mid/Leaf", leaf}, {"Leaf", other}, {"Mid/Nope", nullptr},
+        {"Nope/Leaf", nullptr}, {"Leaf/Mid", nullptr}, {"Mid/Leaf/Deeper", nullptr},
+    };
+    for (const Case& k : cases) EXPECT_EQ(root->Find(k.path), k.want) << k.path;
+    EXPECT_EQ(leaf->root(), root);
+    EXPECT_TRUE(leaf->IsChildOf(*root));
+    EXPECT_FALSE(root->IsChildOf(*leaf));
+    EXPECT_EQ(other->GetSiblingIndex(), 1);
+}
+
+TEST_F(TransformTest, ParentInAnotherSceneMovesTheSubtreeThere) {
+    engine::Scene* first = root->gameObject().scene();
+    engine::Scene* second = world.scenes().CreateScene("Second");
+    engine::GameObject* holder = world.CreateObject("Holder", second);
+    mid->SetParent(&holder->transform());
+    EXPECT_EQ(mid->gameObject().scene(), second);
+    EXPECT_EQ(leaf->gameObject().scene(), second);
+    EXPECT_EQ(root->gameObject().scene(), first);
+    EXPECT_EQ(first->objectCount(), 1u);
+    EXPECT_EQ(second->objectCount(), 3u);
+}
+
+}  // namespace
