@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <filesystem>
 #include <system_error>
@@ -84,24 +85,75 @@ KeyValueStore::~KeyValueStore() {
     if (Platform::Get().store() == this) Platform::Get().SetStore(nullptr);
 }
 
+enum class KeyValueStore::Access : int {
+    ReadWrite,
+    ReadOnly,
+    // Trusts the main file alone: the only way to read a log-mode database in a folder where SQLite cannot
+    // create its shared-memory file. Used only when no log file exists, so nothing committed is missed.
+    Immutable,
+};
+
+namespace {
+
+bool IsPermissionProblem(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM;
+}
+
+std::string FileUri(const std::string& path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += char(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri + "?immutable=1";
+}
+
+}  // namespace
+
 std::unique_ptr<KeyValueStore> KeyValueStore::Open(const std::string& path, std::string& error) {
-    return OpenWith(path, false, error);
+    int code = SQLITE_OK;
+    auto store = OpenWith(path, Access::ReadWrite, error, code);
+    if (store || path == ":memory:" || !IsPermissionProblem(code)) return store;
+
+    // Playing on with the saved progress beats refusing to start; writes will report the problem.
+    std::string readError;
+    store = OpenWith(path, Access::ReadOnly, readError, code);
+    std::error_code ec;
+    if (!store && !std::filesystem::exists(path + "-wal", ec) && !ec)
+        store = OpenWith(path, Access::Immutable, readError, code);
+    if (!store) return nullptr;  // `error` keeps the first reason
+    store->lastError_ = error + " (opened read-only)";
+    Log::Warning(store->lastError_);
+    error.clear();
+    return store;
 }
 
 std::unique_ptr<KeyValueStore> KeyValueStore::OpenReadOnly(const std::string& path, std::string& error) {
-    return OpenWith(path, true, error);
+    int code = SQLITE_OK;
+    return OpenWith(path, Access::ReadOnly, error, code);
 }
 
 std::unique_ptr<KeyValueStore> KeyValueStore::OpenInMemory() {
     std::string error;
-    auto store = OpenWith(":memory:", false, error);
+    int code = SQLITE_OK;
+    auto store = OpenWith(":memory:", Access::ReadWrite, error, code);
     if (!store) Log::Error("KeyValueStore: in-memory database: " + error);
     return store;
 }
 
-std::unique_ptr<KeyValueStore> KeyValueStore::OpenWith(const std::string& path, bool readOnly, std::string& error) {
+std::unique_ptr<KeyValueStore> KeyValueStore::OpenWith(const std::string& path, Access access, std::string& error,
+                                                       int& rc) {
     const bool memory = path == ":memory:";
+    const bool readOnly = access != Access::ReadWrite;
     const std::string name = memory ? std::string("in-memory store") : path;
+    rc = SQLITE_OK;
     if (path.empty()) {
         error = "KeyValueStore: empty path";
         return nullptr;
@@ -117,8 +169,11 @@ std::unique_ptr<KeyValueStore> KeyValueStore::OpenWith(const std::string& path, 
     }
 
     auto db = std::make_unique<Db>();
-    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    int rc = sqlite3_open_v2(path.c_str(), &db->db, flags, nullptr);
+    if (access == Access::Immutable)
+        rc = sqlite3_open_v2(FileUri(path).c_str(), &db->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    else
+        rc = sqlite3_open_v2(path.c_str(), &db->db,
+                             readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     auto fail = [&](std::string_view what) {
         error = name + ": " + std::string(what) + ": " + (db->db ? sqlite3_errmsg(db->db) : sqlite3_errstr(rc));
         return nullptr;
@@ -164,12 +219,20 @@ std::unique_ptr<KeyValueStore> KeyValueStore::OpenWith(const std::string& path, 
                     Prepare(db->db, "INSERT OR REPLACE INTO ints(key, value) VALUES(?1, ?2)", &db->setInt) &&
                     Prepare(db->db, "DELETE FROM strings WHERE key=?1", &db->deleteString) &&
                     Prepare(db->db, "DELETE FROM ints WHERE key=?1", &db->deleteInt);
-    if (!ok) return fail("not a key-value store");
+    if (!ok) {
+        rc = sqlite3_errcode(db->db);
+        return fail("not a key-value store");
+    }
 
-    // SQLite falls back to read-only by itself when the file or its folder cannot be written.
+    // SQLite falls back to read-only by itself when the file cannot be written.
     const bool effectiveReadOnly = readOnly || sqlite3_db_readonly(db->db, "main") == 1;
     error.clear();
-    return std::unique_ptr<KeyValueStore>(new KeyValueStore(std::move(db), memory ? "" : path, effectiveReadOnly));
+    auto store = std::unique_ptr<KeyValueStore>(new KeyValueStore(std::move(db), memory ? "" : path, effectiveReadOnly));
+    if (effectiveReadOnly && !readOnly) {
+        store->lastError_ = name + ": the file cannot be written (opened read-only)";
+        Log::Warning(store->lastError_);
+    }
+    return store;
 }
 
 void KeyValueStore::Fail(std::string_view operation, std::string_view key, int code) const {

@@ -27,7 +27,9 @@ public:
     static constexpr int kDefaultBusyTimeoutMs = 5000;
 
     /// Opens or creates the database at `path`, creating missing parent folders. Null when the file cannot
-    /// be opened or is not a store (error says why and names the file).
+    /// be opened or is not a store (error says why and names the file). When the file or its folder
+    /// cannot be written but the data can be read, opens read-only instead: readOnly() is true,
+    /// lastError() says why, reads work and every write fails.
     static std::unique_ptr<KeyValueStore> Open(const std::string& path, std::string& error);
     /// Opens an existing store without write access: every Set and Delete fails, reads work.
     static std::unique_ptr<KeyValueStore> OpenReadOnly(const std::string& path, std::string& error);
@@ -67,8 +69,10 @@ public:
 
 private:
     struct Db;
+    enum class Access : int;
     KeyValueStore(std::unique_ptr<Db> db, std::string path, bool readOnly);
-    static std::unique_ptr<KeyValueStore> OpenWith(const std::string& path, bool readOnly, std::string& error);
+    static std::unique_ptr<KeyValueStore> OpenWith(const std::string& path, Access access, std::string& error,
+                                                   int& code);
     void Fail(std::string_view operation, std::string_view key, int code) const;
 
     std::unique_ptr<Db> db_;
