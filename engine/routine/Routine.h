@@ -8,8 +8,9 @@
 //
 // Starting a routine runs its first step at once, inside the call; later steps run in the routine phase of
 // the frame whose wait is over. Waits: NextFrame, WaitSeconds (game time), WaitUntil / WaitWhile (checked
-// once a frame), and co_await of another Routine (the child starts at once and the parent goes on when
-// it has ended). Scene operations and tweens offer their own awaitables built on WaitUntil.
+// once a frame), and co_await of another Routine (the child starts at once and the parent goes on right
+// after the child's last step, in the same frame; after a child stopped by handle, in the next routine
+// phase). Scene operations and tweens offer their own awaitables built on WaitUntil.
 //
 // Routines are member or free functions taking their arguments by value; a capturing coroutine lambda
 // dangles as soon as the lambda object dies.

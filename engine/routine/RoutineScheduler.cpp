@@ -72,10 +72,23 @@ void RoutineScheduler::Resume(Entry& e) {
     Entry& self = it->second;
     self.running = false;
     if (self.stopRequested || self.handle.done()) {
+        const std::uint64_t parent = self.awaitedBy;
         Erase(id);
+        // Hand back at once: waiting for the parent's condition check would cost a frame per level.
+        if (parent) ResumeParent(parent, id);
         return;
     }
     File(self);
+}
+
+void RoutineScheduler::ResumeParent(std::uint64_t parent, std::uint64_t child) {
+    auto it = entries_.find(parent);
+    if (it == entries_.end()) return;
+    Entry& p = it->second;
+    if (p.running || p.stopRequested) return;
+    const RoutineWait& w = p.handle.promise().wait;
+    if (w.kind != RoutineWait::Kind::Until || w.child != child) return;
+    Resume(p);
 }
 
 void RoutineScheduler::File(Entry& e) {
@@ -87,6 +100,8 @@ void RoutineScheduler::File(Entry& e) {
         case RoutineWait::Kind::Until: conditions_.push_back({e.id, token, frame_}); break;
         case RoutineWait::Kind::Child: {
             const std::uint64_t child = w.child;
+            if (auto c = entries_.find(child); c != entries_.end()) c->second.awaitedBy = e.id;
+            // The condition covers a child stopped from outside a routine step.
             w.kind = RoutineWait::Kind::Until;
             w.condition = [this, child] { return entries_.count(child) == 0; };
             conditions_.push_back({e.id, token, frame_});

@@ -3,7 +3,8 @@
 //
 // Waiting costs nothing per frame for timed waits (a heap ordered by wake time) and for next-frame waits
 // (a list); only WaitUntil/WaitWhile conditions are checked every frame. Routines whose wait ends in the
-// same frame resume in the order in which they were started.
+// same frame resume in the order in which they were started. A parent awaiting a child goes on right after
+// the child's last step, in the same routine phase.
 #include <cstdint>
 #include <queue>
 #include <unordered_map>
@@ -53,6 +54,7 @@ private:
         bool running = false;
         bool stopRequested = false;
         std::uint64_t waitToken = 0;  // invalidates stale queue entries
+        std::uint64_t awaitedBy = 0;  // the parent suspended on this routine, if any
     };
     struct Timer {
         double wake;
@@ -63,6 +65,7 @@ private:
     };
 
     void Resume(Entry& e);
+    void ResumeParent(std::uint64_t parent, std::uint64_t child);
     void File(Entry& e);
     void Erase(std::uint64_t id);
 
