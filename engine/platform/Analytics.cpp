@@ -17,9 +17,12 @@ namespace engine {
 
 const char* ProgressionStatusName(ProgressionStatus status) {
     switch (status) {
-        case ProgressionStatus::Start: return "start";
-        case ProgressionStatus::Complete: return "complete";
-        case ProgressionStatus::Fail: return "fail";
+        case ProgressionStatus::Start:
+            return "start";
+        case ProgressionStatus::Complete:
+            return "complete";
+        case ProgressionStatus::Fail:
+            return "fail";
     }
     return "?";
 }
@@ -58,7 +61,8 @@ void AnalyticsService::Initialize() {
     Trace::Emit("AnalyticsInit");
 }
 
-void AnalyticsService::ProgressionEvent(ProgressionStatus status, const std::string& name1, const std::string& name2) {
+void AnalyticsService::ProgressionEvent(ProgressionStatus status, const std::string& name1,
+                                        const std::string& name2) {
     ++eventCount_;
     nlohmann::ordered_json arg;
     arg["status"] = ProgressionStatusName(status);

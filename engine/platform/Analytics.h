@@ -20,7 +20,7 @@ enum class ProgressionStatus { Start, Complete, Fail };
 const char* ProgressionStatusName(ProgressionStatus status);
 
 class AnalyticsService {
-public:
+  public:
     AnalyticsService() = default;
     /// Closes the file and unregisters itself from Platform.
     ~AnalyticsService();
@@ -44,7 +44,7 @@ public:
     /// Progression events recorded so far by this object.
     std::uint64_t eventCount() const { return eventCount_; }
 
-private:
+  private:
     std::FILE* file_ = nullptr;
     bool initialized_ = false;
     std::uint64_t eventCount_ = 0;

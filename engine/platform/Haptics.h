@@ -12,7 +12,7 @@ enum class HapticImpact { Light, Medium, Heavy };
 const char* HapticImpactName(HapticImpact impact);
 
 class HapticsDevice {
-public:
+  public:
     HapticsDevice() = default;
     /// Unregisters itself from Platform.
     virtual ~HapticsDevice();
@@ -27,24 +27,24 @@ public:
     void SetEnabled(bool on) { enabled_ = on; }
     bool enabled() const { return enabled_; }
 
-protected:
+  protected:
     /// Makes the device vibrate; called only while enabled. Must not throw.
     virtual void PlayImpact(HapticImpact impact) = 0;
 
-private:
+  private:
     bool enabled_ = true;
 };
 
 /// Records every impact played (after the switch), oldest first.
 class RecordingHaptics : public HapticsDevice {
-public:
+  public:
     const std::vector<HapticImpact>& played() const { return played_; }
     void Clear() { played_.clear(); }
 
-protected:
+  protected:
     void PlayImpact(HapticImpact impact) override { played_.push_back(impact); }
 
-private:
+  private:
     std::vector<HapticImpact> played_;
 };
 

@@ -31,60 +31,6 @@ struct KeyValueStore::Db {
     }
 };
 
-namespace {
-
-constexpr const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS strings(key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) WITHOUT ROWID;"
-    "CREATE TABLE IF NOT EXISTS ints(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;";
-
-// Resets on every exit path so that a failed step never leaves a statement holding a read lock.
-class Use {
-public:
-    explicit Use(sqlite3_stmt* s) : s_(s) {}
-    ~Use() {
-        sqlite3_reset(s_);
-        sqlite3_clear_bindings(s_);
-    }
-    Use(const Use&) = delete;
-    Use& operator=(const Use&) = delete;
-
-    int BindText(int i, std::string_view text) {
-        // A null pointer would bind SQL NULL; an empty view must stay an empty string.
-        return sqlite3_bind_text(s_, i, text.data() ? text.data() : "", int(text.size()), SQLITE_STATIC);
-    }
-    int BindInt(int i, int v) { return sqlite3_bind_int64(s_, i, v); }
-    int Step() { return sqlite3_step(s_); }
-    sqlite3_stmt* get() const { return s_; }
-
-private:
-    sqlite3_stmt* s_;
-};
-
-bool Prepare(sqlite3* db, const char* sql, sqlite3_stmt** out) {
-    return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr) == SQLITE_OK;
-}
-
-bool TablesExist(sqlite3* db, int& rc) {
-    sqlite3_stmt* s = nullptr;
-    rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema WHERE type='table' AND name IN ('strings','ints')",
-                            -1, &s, nullptr);
-    if (rc != SQLITE_OK) return false;
-    rc = sqlite3_step(s);
-    const bool both = rc == SQLITE_ROW && sqlite3_column_int(s, 0) == 2;
-    if (rc == SQLITE_ROW) rc = SQLITE_OK;
-    sqlite3_finalize(s);
-    return both;
-}
-
-}  // namespace
-
-KeyValueStore::KeyValueStore(std::unique_ptr<Db> db, std::string path, bool readOnly)
-    : db_(std::move(db)), path_(std::move(path)), readOnly_(readOnly) {}
-
-KeyValueStore::~KeyValueStore() {
-    if (Platform::Get().store() == this) Platform::Get().SetStore(nullptr);
-}
-
 enum class KeyValueStore::Access : int {
     ReadWrite,
     ReadOnly,
@@ -115,7 +61,59 @@ std::string FileUri(const std::string& path) {
     return uri + "?immutable=1";
 }
 
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS strings(key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS ints(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;";
+
+// Resets on every exit path so that a failed step never leaves a statement holding a read lock.
+class Use {
+  public:
+    explicit Use(sqlite3_stmt* s) : s_(s) {}
+    ~Use() {
+        sqlite3_reset(s_);
+        sqlite3_clear_bindings(s_);
+    }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+    int BindText(int i, std::string_view text) {
+        if (text.size() > std::size_t(INT_MAX)) return SQLITE_TOOBIG;
+        // A null pointer would bind SQL NULL; an empty view must stay an empty string.
+        return sqlite3_bind_text(s_, i, text.data() ? text.data() : "", int(text.size()), SQLITE_STATIC);
+    }
+    int BindInt(int i, int v) { return sqlite3_bind_int64(s_, i, v); }
+    int Step() { return sqlite3_step(s_); }
+    sqlite3_stmt* get() const { return s_; }
+
+  private:
+    sqlite3_stmt* s_;
+};
+
+bool Prepare(sqlite3* db, const char* sql, sqlite3_stmt** out) {
+    return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr) == SQLITE_OK;
+}
+
+bool TablesExist(sqlite3* db, int& rc) {
+    sqlite3_stmt* s = nullptr;
+    rc = sqlite3_prepare_v2(
+        db, "SELECT count(*) FROM sqlite_schema WHERE type='table' AND name IN ('strings','ints')", -1, &s,
+        nullptr);
+    if (rc != SQLITE_OK) return false;
+    rc = sqlite3_step(s);
+    const bool both = rc == SQLITE_ROW && sqlite3_column_int(s, 0) == 2;
+    if (rc == SQLITE_ROW) rc = SQLITE_OK;
+    sqlite3_finalize(s);
+    return both;
+}
+
 }  // namespace
+
+KeyValueStore::KeyValueStore(std::unique_ptr<Db> db, std::string path, bool readOnly)
+    : db_(std::move(db)), path_(std::move(path)), readOnly_(readOnly) {}
+
+KeyValueStore::~KeyValueStore() {
+    if (Platform::Get().store() == this) Platform::Get().SetStore(nullptr);
+}
 
 std::unique_ptr<KeyValueStore> KeyValueStore::Open(const std::string& path, std::string& error) {
     int code = SQLITE_OK;
@@ -148,8 +146,8 @@ std::unique_ptr<KeyValueStore> KeyValueStore::OpenInMemory() {
     return store;
 }
 
-std::unique_ptr<KeyValueStore> KeyValueStore::OpenWith(const std::string& path, Access access, std::string& error,
-                                                       int& rc) {
+std::unique_ptr<KeyValueStore> KeyValueStore::OpenWith(const std::string& path, Access access,
+                                                       std::string& error, int& rc) {
     const bool memory = path == ":memory:";
     const bool readOnly = access != Access::ReadWrite;
     const std::string name = memory ? std::string("in-memory store") : path;
@@ -173,9 +171,11 @@ std::unique_ptr<KeyValueStore> KeyValueStore::OpenWith(const std::string& path, 
         rc = sqlite3_open_v2(FileUri(path).c_str(), &db->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     else
         rc = sqlite3_open_v2(path.c_str(), &db->db,
-                             readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                             readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             nullptr);
     auto fail = [&](std::string_view what) {
-        error = name + ": " + std::string(what) + ": " + (db->db ? sqlite3_errmsg(db->db) : sqlite3_errstr(rc));
+        error =
+            name + ": " + std::string(what) + ": " + (db->db ? sqlite3_errmsg(db->db) : sqlite3_errstr(rc));
         return nullptr;
     };
     if (rc != SQLITE_OK) return fail("cannot open");
@@ -196,7 +196,8 @@ std::unique_ptr<KeyValueStore> KeyValueStore::OpenWith(const std::string& path, 
             return nullptr;
         }
     }
-    rc = sqlite3_exec(db->db, readOnly ? "PRAGMA synchronous=FULL; PRAGMA query_only=1" : "PRAGMA synchronous=FULL",
+    rc = sqlite3_exec(db->db,
+                      readOnly ? "PRAGMA synchronous=FULL; PRAGMA query_only=1" : "PRAGMA synchronous=FULL",
                       nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail("cannot configure database");
 
@@ -210,15 +211,17 @@ std::unique_ptr<KeyValueStore> KeyValueStore::OpenWith(const std::string& path, 
         if (rc != SQLITE_OK) return fail("cannot create tables");
     }
 
-    const bool ok = Prepare(db->db, "SELECT value FROM strings WHERE key=?1", &db->getString) &&
-                    Prepare(db->db, "SELECT value FROM ints WHERE key=?1", &db->getInt) &&
-                    Prepare(db->db,
-                            "SELECT EXISTS(SELECT 1 FROM strings WHERE key=?1) OR EXISTS(SELECT 1 FROM ints WHERE key=?1)",
-                            &db->hasKey) &&
-                    Prepare(db->db, "INSERT OR REPLACE INTO strings(key, value) VALUES(?1, ?2)", &db->setString) &&
-                    Prepare(db->db, "INSERT OR REPLACE INTO ints(key, value) VALUES(?1, ?2)", &db->setInt) &&
-                    Prepare(db->db, "DELETE FROM strings WHERE key=?1", &db->deleteString) &&
-                    Prepare(db->db, "DELETE FROM ints WHERE key=?1", &db->deleteInt);
+    const bool ok =
+        Prepare(db->db, "SELECT value FROM strings WHERE key=?1", &db->getString) &&
+        Prepare(db->db, "SELECT value FROM ints WHERE key=?1", &db->getInt) &&
+        Prepare(
+            db->db,
+            "SELECT EXISTS(SELECT 1 FROM strings WHERE key=?1) OR EXISTS(SELECT 1 FROM ints WHERE key=?1)",
+            &db->hasKey) &&
+        Prepare(db->db, "INSERT OR REPLACE INTO strings(key, value) VALUES(?1, ?2)", &db->setString) &&
+        Prepare(db->db, "INSERT OR REPLACE INTO ints(key, value) VALUES(?1, ?2)", &db->setInt) &&
+        Prepare(db->db, "DELETE FROM strings WHERE key=?1", &db->deleteString) &&
+        Prepare(db->db, "DELETE FROM ints WHERE key=?1", &db->deleteInt);
     if (!ok) {
         rc = sqlite3_errcode(db->db);
         return fail("not a key-value store");
@@ -227,7 +230,8 @@ std::unique_ptr<KeyValueStore> KeyValueStore::OpenWith(const std::string& path, 
     // SQLite falls back to read-only by itself when the file cannot be written.
     const bool effectiveReadOnly = readOnly || sqlite3_db_readonly(db->db, "main") == 1;
     error.clear();
-    auto store = std::unique_ptr<KeyValueStore>(new KeyValueStore(std::move(db), memory ? "" : path, effectiveReadOnly));
+    auto store = std::unique_ptr<KeyValueStore>(
+        new KeyValueStore(std::move(db), memory ? "" : path, effectiveReadOnly));
     if (effectiveReadOnly && !readOnly) {
         store->lastError_ = name + ": the file cannot be written (opened read-only)";
         Log::Warning(store->lastError_);
@@ -238,7 +242,8 @@ std::unique_ptr<KeyValueStore> KeyValueStore::OpenWith(const std::string& path, 
 void KeyValueStore::Fail(std::string_view operation, std::string_view key, int code) const {
     const char* reason = sqlite3_errmsg(db_->db);
     if (!reason || !*reason) reason = sqlite3_errstr(code);
-    lastError_ = "KeyValueStore " + (path_.empty() ? std::string("(in memory)") : path_) + ": " + std::string(operation);
+    lastError_ = "KeyValueStore " + (path_.empty() ? std::string("(in memory)") : path_) + ": " +
+                 std::string(operation);
     if (!key.empty()) lastError_ += " \"" + std::string(key) + "\"";
     lastError_ += ": ";
     lastError_ += reason;
@@ -284,9 +289,9 @@ int KeyValueStore::GetInt(std::string_view key, int fallback) const {
 
 bool KeyValueStore::SetString(std::string_view key, std::string_view value) {
     Use q(db_->setString);
-    q.BindText(1, key);
-    q.BindText(2, value);
-    const int rc = q.Step();
+    int rc = q.BindText(1, key);
+    if (rc == SQLITE_OK) rc = q.BindText(2, value);
+    if (rc == SQLITE_OK) rc = q.Step();
     if (rc != SQLITE_DONE) {
         Fail("SetString", key, rc);
         return false;
@@ -296,9 +301,9 @@ bool KeyValueStore::SetString(std::string_view key, std::string_view value) {
 
 bool KeyValueStore::SetInt(std::string_view key, int value) {
     Use q(db_->setInt);
-    q.BindText(1, key);
-    q.BindInt(2, value);
-    const int rc = q.Step();
+    int rc = q.BindText(1, key);
+    if (rc == SQLITE_OK) rc = q.BindInt(2, value);
+    if (rc == SQLITE_OK) rc = q.Step();
     if (rc != SQLITE_DONE) {
         Fail("SetInt", key, rc);
         return false;
@@ -341,6 +346,8 @@ bool KeyValueStore::Flush() {
     return true;
 }
 
-void KeyValueStore::SetBusyTimeout(int milliseconds) { sqlite3_busy_timeout(db_->db, std::max(0, milliseconds)); }
+void KeyValueStore::SetBusyTimeout(int milliseconds) {
+    sqlite3_busy_timeout(db_->db, std::max(0, milliseconds));
+}
 
 }  // namespace engine

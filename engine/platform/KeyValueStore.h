@@ -22,7 +22,7 @@
 namespace engine {
 
 class KeyValueStore {
-public:
+  public:
     /// Wait for another connection's lock before a write fails, in milliseconds.
     static constexpr int kDefaultBusyTimeoutMs = 5000;
 
@@ -67,7 +67,7 @@ public:
     const std::string& path() const { return path_; }
     bool readOnly() const { return readOnly_; }
 
-private:
+  private:
     struct Db;
     enum class Access : int;
     KeyValueStore(std::unique_ptr<Db> db, std::string path, bool readOnly);

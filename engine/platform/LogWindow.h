@@ -18,7 +18,7 @@ struct LogLine {
 };
 
 class LogWindow {
-public:
+  public:
     static constexpr std::size_t kDefaultCapacity = 500;
 
     /// `capacity` >= 1 (0 is taken as 1).
@@ -39,7 +39,7 @@ public:
     /// Lines added since creation, including dropped and cleared ones (lets a view notice new lines).
     std::uint64_t addedCount() const { return added_; }
 
-private:
+  private:
     std::deque<LogLine> lines_;
     std::size_t capacity_;
     std::uint64_t added_ = 0;

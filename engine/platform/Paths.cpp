@@ -35,8 +35,10 @@ std::string WithoutTrailingSlash(std::string s) {
 }  // namespace
 
 std::string DefaultSaveDir() {
-    if (std::string data = AbsoluteEnv("XDG_DATA_HOME"); !data.empty()) return WithoutTrailingSlash(data) + "/skycrowd";
-    if (std::string home = HomeDir(); !home.empty()) return WithoutTrailingSlash(home) + "/.local/share/skycrowd";
+    if (std::string data = AbsoluteEnv("XDG_DATA_HOME"); !data.empty())
+        return WithoutTrailingSlash(data) + "/skycrowd";
+    if (std::string home = HomeDir(); !home.empty())
+        return WithoutTrailingSlash(home) + "/.local/share/skycrowd";
     return "./skycrowd";
 }
 

@@ -7,6 +7,8 @@ Platform& Platform::Get() {
     return platform;
 }
 
-void Platform::Reset() { *this = Platform(); }
+void Platform::Reset() {
+    *this = Platform();
+}
 
 }  // namespace engine

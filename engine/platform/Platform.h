@@ -14,7 +14,7 @@ class LogWindow;
 class HapticsDevice;
 
 class Platform {
-public:
+  public:
     /// The one instance for the process.
     static Platform& Get();
 
@@ -33,7 +33,7 @@ public:
     /// Forgets every service (their owners keep them).
     void Reset();
 
-private:
+  private:
     Platform() = default;
 
     KeyValueStore* store_ = nullptr;

@@ -12,7 +12,7 @@
 namespace engine {
 
 class SocialService : public WorldSystem {
-public:
+  public:
     SocialService() = default;
     /// Unregisters itself from Platform.
     ~SocialService() override;
@@ -27,14 +27,15 @@ public:
     /// one is pending, or after it has completed, also get their callback in the next Step.
     void Initialize(std::function<void()> onComplete);
 
-    /// Reports that the app came to the foreground: emits trace "SocialActivateApp" and counts it.
+    /// Reports that the app came to the foreground: counts it and emits trace "SocialActivateApp" with the
+    /// count so far as arg. Works before initialisation too.
     void ActivateApp();
     std::uint64_t activationCount() const { return activations_; }
 
     /// Completes pending initialisations. A callback that calls Initialize again is served next Step.
     void Step(float dt) override;
 
-private:
+  private:
     std::vector<std::function<void()>> pending_;
     bool requested_ = false;
     bool initialized_ = false;

@@ -42,10 +42,12 @@ TEST(AnalyticsTest, EventsBecomeJsonLinesAndTraceLines) {
         const char* expectedLine;
     };
     const Sent sent[] = {
-        {ProgressionStatus::Start, "Level_1", R"({"status":"start","p1":"Game","p2":"Level_1","frame":1,"time":0.016667})"},
+        {ProgressionStatus::Start, "Level_1",
+         R"({"status":"start","p1":"Game","p2":"Level_1","frame":1,"time":0.016667})"},
         {ProgressionStatus::Complete, "Level_1",
          R"({"status":"complete","p1":"Game","p2":"Level_1","frame":2,"time":0.033333})"},
-        {ProgressionStatus::Fail, "Level_2", R"({"status":"fail","p1":"Game","p2":"Level_2","frame":3,"time":0.05})"},
+        {ProgressionStatus::Fail, "Level_2",
+         R"({"status":"fail","p1":"Game","p2":"Level_2","frame":3,"time":0.05})"},
     };
     for (const auto& s : sent) {
         world.Step(1.0f / 60.0f);

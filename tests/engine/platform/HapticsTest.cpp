@@ -18,8 +18,11 @@ TEST(HapticsTest, SwitchGatesBothTheDeviceAndTheTrace) {
         bool enabled;
         HapticImpact impact;
     };
-    const Step steps[] = {{true, HapticImpact::Light}, {true, HapticImpact::Medium}, {false, HapticImpact::Heavy},
-                          {false, HapticImpact::Light}, {true, HapticImpact::Heavy}};
+    const Step steps[] = {{true, HapticImpact::Light},
+                          {true, HapticImpact::Medium},
+                          {false, HapticImpact::Heavy},
+                          {false, HapticImpact::Light},
+                          {true, HapticImpact::Heavy}};
     std::vector<HapticImpact> expected;
     std::vector<std::string> expectedTrace;
     for (const auto& s : steps) {

@@ -19,7 +19,7 @@ namespace {
 using test::ScratchDir;
 
 class KeyValueStoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Log::SetStderr(false); }
     void TearDown() override { Log::SetStderr(true); }
 
@@ -35,14 +35,16 @@ protected:
 
 // A second connection that the test drives directly, to hold locks the way another process would.
 class RawConnection {
-public:
-    explicit RawConnection(const std::string& path) { EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK); }
+  public:
+    explicit RawConnection(const std::string& path) {
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
+    }
     ~RawConnection() { sqlite3_close(db_); }
     RawConnection(const RawConnection&) = delete;
     RawConnection& operator=(const RawConnection&) = delete;
     int Exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
 
-private:
+  private:
     sqlite3* db_ = nullptr;
 };
 
@@ -53,10 +55,14 @@ TEST_F(KeyValueStoreTest, ValuesRoundTripInMemoryAndInAFile) {
         const char* key;
         std::string value;
     };
-    const StringCase strings[] = {
-        {"Data", R"({"Game":{"Level":{"Value":3}}})"}, {"empty", ""}, {"utf8", "Stufe \xc3\xbc \xe2\x9c\x93"},
-        {"nul", withNul}, {"big", big}, {"", "empty key"}};
-    const std::pair<const char*, int> ints[] = {{"AH_GA_Level", 1}, {"zero", 0}, {"min", INT_MIN}, {"max", INT_MAX}};
+    const StringCase strings[] = {{"Data", R"({"Game":{"Level":{"Value":3}}})"},
+                                  {"empty", ""},
+                                  {"utf8", "Stufe \xc3\xbc \xe2\x9c\x93"},
+                                  {"nul", withNul},
+                                  {"big", big},
+                                  {"", "empty key"}};
+    const std::pair<const char*, int> ints[] = {
+        {"AH_GA_Level", 1}, {"zero", 0}, {"min", INT_MIN}, {"max", INT_MAX}};
 
     std::vector<std::unique_ptr<KeyValueStore>> stores;
     stores.push_back(KeyValueStore::OpenInMemory());
@@ -141,7 +147,8 @@ TEST_F(KeyValueStoreTest, CommitIsDoneWhenSetReturnsEvenIfTheProcessDiesRightAft
     if (child == 0) {
         std::string error;
         auto store = KeyValueStore::Open(path, error);
-        const bool ok = store && store->SetString("Data", "written before the crash") && store->SetInt("n", 3);
+        const bool ok =
+            store && store->SetString("Data", "written before the crash") && store->SetInt("n", 3);
         store.release();  // never closed: the process dies with the connection open
         _exit(ok ? 0 : 1);
     }
@@ -198,7 +205,8 @@ TEST_F(KeyValueStoreTest, WritesFailWhileLockedAndOldValuesStay) {
     EXPECT_FALSE(store->SetString("Data", "value-kept-out-of-logs"));
     EXPECT_NE(store->lastError().find("locked"), std::string::npos) << store->lastError();
     EXPECT_NE(store->lastError().find("\"Data\""), std::string::npos) << "the message names the key";
-    EXPECT_EQ(store->lastError().find("value-kept-out-of-logs"), std::string::npos) << "values never appear in messages";
+    EXPECT_EQ(store->lastError().find("value-kept-out-of-logs"), std::string::npos)
+        << "values never appear in messages";
     EXPECT_FALSE(store->SetInt("n", 2));
     EXPECT_FALSE(store->DeleteKey("Data"));
     EXPECT_EQ(store->GetString("Data"), "old") << "readers are not blocked by a writer";
@@ -245,7 +253,8 @@ TEST_F(KeyValueStoreTest, ReadOnlyFilesAndFoldersRefuseWritesAndKeepOldValues) {
         if (c.folder) fs::permissions(folder, kReadOnly);
         {
             std::string error;
-            auto store = c.openReadOnly ? KeyValueStore::OpenReadOnly(path, error) : KeyValueStore::Open(path, error);
+            auto store =
+                c.openReadOnly ? KeyValueStore::OpenReadOnly(path, error) : KeyValueStore::Open(path, error);
             ASSERT_NE(store, nullptr) << error;
             EXPECT_TRUE(store->readOnly());
             if (!c.openReadOnly) {

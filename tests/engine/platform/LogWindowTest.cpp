@@ -9,14 +9,16 @@ namespace {
 
 TEST(LogWindowTest, KeepsTheNewestLinesUpToItsCapacityAndEchoesThemToTheLog) {
     std::vector<std::pair<LogLevel, std::string>> logged;
-    const int token = Log::AddSink([&](LogLevel level, std::string_view text) { logged.emplace_back(level, text); });
+    const int token =
+        Log::AddSink([&](LogLevel level, std::string_view text) { logged.emplace_back(level, text); });
     Log::SetStderr(false);
 
     LogWindow window(3);
     const Color green(0, 1, 0, 1);
     window.Add("Init", "", "Analytics", green);
     window.Add("StartLevel", "Level_1", "Analytics", green);
-    for (int i = 0; i < 3; ++i) window.Add("Line" + std::to_string(i), std::to_string(i), "Test", Color(1, 0, 0, 1));
+    for (int i = 0; i < 3; ++i)
+        window.Add("Line" + std::to_string(i), std::to_string(i), "Test", Color(1, 0, 0, 1));
 
     Log::SetStderr(true);
     Log::RemoveSink(token);

@@ -59,7 +59,7 @@ TEST(PlatformTest, ServicesAreNullUntilSetAndUnregisterWhenDestroyed) {
 
 // Sets or clears an environment variable for one scope.
 class EnvOverride {
-public:
+  public:
     EnvOverride(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
         value ? setenv(name, value, 1) : unsetenv(name);
@@ -68,7 +68,7 @@ public:
     EnvOverride(const EnvOverride&) = delete;
     EnvOverride& operator=(const EnvOverride&) = delete;
 
-private:
+  private:
     const char* name_;
     std::optional<std::string> old_;
 };

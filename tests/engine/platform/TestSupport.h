@@ -14,7 +14,7 @@ namespace engine::test {
 
 /// A fresh folder under the system temp folder, removed (with write access restored) at the end.
 class ScratchDir {
-public:
+  public:
     ScratchDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "skycrowd-platform-XXXXXX").string();
         const char* made = mkdtemp(pattern.data());
@@ -26,7 +26,8 @@ public:
         for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ec))
             std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
                                          std::filesystem::perm_options::add, ec);
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(path_, ec);
     }
     ScratchDir(const ScratchDir&) = delete;
@@ -35,13 +36,13 @@ public:
     std::string operator/(const std::string& name) const { return (path_ / name).string(); }
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 /// Collects trace lines while alive.
 class TraceRecorder {
-public:
+  public:
     TraceRecorder() : token_(Trace::AddSink([this](const nlohmann::json& line) { lines.push_back(line); })) {}
     ~TraceRecorder() { Trace::RemoveSink(token_); }
     TraceRecorder(const TraceRecorder&) = delete;
@@ -56,7 +57,7 @@ public:
 
     std::vector<nlohmann::json> lines;
 
-private:
+  private:
     int token_;
 };
 
