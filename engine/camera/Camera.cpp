@@ -20,7 +20,9 @@ std::vector<Ref<Camera>>& EnabledCameras() {
     return cameras;
 }
 
-void Forget(Camera* camera) { std::erase(EnabledCameras(), Ref<Camera>(camera)); }
+void Forget(Camera* camera) {
+    std::erase(EnabledCameras(), Ref<Camera>(camera));
+}
 
 }  // namespace
 
@@ -29,19 +31,29 @@ float Camera::aspect() const {
     return float(Screen::width()) / float(Screen::height());
 }
 
-void Camera::SetAspect(float widthOverHeight) { aspectOverride_ = widthOverHeight > 0.0f ? widthOverHeight : 0.0f; }
-void Camera::ResetAspect() { aspectOverride_ = 0.0f; }
+void Camera::SetAspect(float widthOverHeight) {
+    aspectOverride_ = widthOverHeight > 0.0f ? widthOverHeight : 0.0f;
+}
+void Camera::ResetAspect() {
+    aspectOverride_ = 0.0f;
+}
 
-int Camera::pixelWidth() const { return Screen::width(); }
-int Camera::pixelHeight() const { return Screen::height(); }
+int Camera::pixelWidth() const {
+    return Screen::width();
+}
+int Camera::pixelHeight() const {
+    return Screen::height();
+}
 
 Vec2 Camera::HalfExtent(float depth) const {
-    const float halfHeight = orthographic ? orthographicSize : depth * std::tan(fieldOfView * kDeg2Rad * 0.5f);
+    const float halfHeight =
+        orthographic ? orthographicSize : depth * std::tan(fieldOfView * kDeg2Rad * 0.5f);
     return {halfHeight * aspect(), halfHeight};
 }
 
 Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {
-    const Vec2 ndc(2.0f * screen.x / float(pixelWidth()) - 1.0f, 2.0f * screen.y / float(pixelHeight()) - 1.0f);
+    const Vec2 ndc(2.0f * screen.x / float(pixelWidth()) - 1.0f,
+                   2.0f * screen.y / float(pixelHeight()) - 1.0f);
     const Vec2 half = HalfExtent(screen.z);
     const Vec3 local(ndc.x * half.x, ndc.y * half.y, screen.z);
     return transform().position() + transform().rotation() * local;
@@ -54,13 +66,15 @@ Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
     if (!orthographic && std::abs(depth) < 1e-6f) depth = depth < 0.0f ? -1e-6f : 1e-6f;
     const Vec2 half = HalfExtent(depth);
     const Vec2 ndc(local.x / half.x, local.y / half.y);
-    return {(ndc.x + 1.0f) * 0.5f * float(pixelWidth()), (ndc.y + 1.0f) * 0.5f * float(pixelHeight()), local.z};
+    return {(ndc.x + 1.0f) * 0.5f * float(pixelWidth()), (ndc.y + 1.0f) * 0.5f * float(pixelHeight()),
+            local.z};
 }
 
 Ray Camera::ScreenPointToRay(Vec2 screen) const {
     Ray ray;
     ray.origin = ScreenToWorldPoint(Vec3(screen, nearClipPlane));
-    ray.direction = orthographic ? transform().forward() : glm::normalize(ray.origin - transform().position());
+    ray.direction =
+        orthographic ? transform().forward() : glm::normalize(ray.origin - transform().position());
     return ray;
 }
 
@@ -99,10 +113,15 @@ void Camera::Reflect(Fields& f) {
 
 void Camera::OnEnable() {
     auto& cameras = EnabledCameras();
-    if (std::find(cameras.begin(), cameras.end(), Ref<Camera>(this)) == cameras.end()) cameras.push_back(this);
+    if (std::find(cameras.begin(), cameras.end(), Ref<Camera>(this)) == cameras.end())
+        cameras.push_back(this);
 }
 
-void Camera::OnDisable() { Forget(this); }
-void Camera::OnDestroy() { Forget(this); }
+void Camera::OnDisable() {
+    Forget(this);
+}
+void Camera::OnDestroy() {
+    Forget(this);
+}
 
 }  // namespace engine

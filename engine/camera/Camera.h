@@ -13,7 +13,7 @@
 namespace engine {
 
 class Camera : public Component {
-public:
+  public:
     ENGINE_COMPONENT(Camera)
 
     /// Vertical field of view, degrees, in (0, 180); perspective only.
@@ -57,7 +57,7 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
 
-private:
+  private:
     // Half the view's width and height at `depth` in front of the camera.
     Vec2 HalfExtent(float depth) const;
 

@@ -7,7 +7,9 @@
 
 namespace engine {
 
-void CameraBrain::Reflect(Fields& f) { f.Field("blendTime", blendTime); }
+void CameraBrain::Reflect(Fields& f) {
+    f.Field("blendTime", blendTime);
+}
 
 CameraPose CameraBrain::CurrentPose() const {
     CameraPose pose{transform().position(), transform().rotation(), 60.0f};

@@ -15,7 +15,7 @@
 namespace engine {
 
 class CameraBrain : public Component {
-public:
+  public:
     ENGINE_COMPONENT(CameraBrain)
 
     /// Seconds of game time of a blend between live cameras, >= 0; 0 cuts.
@@ -31,7 +31,7 @@ public:
     void Reflect(Fields& fields) override;
     void LateUpdate() override;
 
-private:
+  private:
     CameraPose CurrentPose() const;
     void Apply(const CameraPose& pose);
 

@@ -7,7 +7,7 @@
 namespace engine {
 
 class CameraFollow : public Component {
-public:
+  public:
     ENGINE_COMPONENT(CameraFollow)
 
     /// Followed object; while empty the camera body stays where its object is.

@@ -7,7 +7,7 @@
 namespace engine {
 
 class CameraLookAt : public Component {
-public:
+  public:
     ENGINE_COMPONENT(CameraLookAt)
 
     /// Object aimed at; while empty the camera keeps its object's rotation.

@@ -20,12 +20,18 @@ std::vector<Ref<VirtualCamera>>& LiveCameras() {
 
 std::uint64_t g_activations = 0;
 
-void Forget(VirtualCamera* camera) { std::erase(LiveCameras(), Ref<VirtualCamera>(camera)); }
+void Forget(VirtualCamera* camera) {
+    std::erase(LiveCameras(), Ref<VirtualCamera>(camera));
+}
 
 }  // namespace
 
-CameraFollow* VirtualCamera::GetFollow() const { return gameObject().GetComponent<CameraFollow>(); }
-CameraLookAt* VirtualCamera::GetLookAt() const { return gameObject().GetComponent<CameraLookAt>(); }
+CameraFollow* VirtualCamera::GetFollow() const {
+    return gameObject().GetComponent<CameraFollow>();
+}
+CameraLookAt* VirtualCamera::GetLookAt() const {
+    return gameObject().GetComponent<CameraLookAt>();
+}
 
 void VirtualCamera::UpdatePose() {
     Transform& t = transform();
@@ -68,11 +74,18 @@ void VirtualCamera::OnEnable() {
     activationOrder_ = ++g_activations;
     auto& cameras = LiveCameras();
     std::erase_if(cameras, [](const Ref<VirtualCamera>& r) { return !r; });
-    if (std::find(cameras.begin(), cameras.end(), Ref<VirtualCamera>(this)) == cameras.end()) cameras.push_back(this);
+    if (std::find(cameras.begin(), cameras.end(), Ref<VirtualCamera>(this)) == cameras.end())
+        cameras.push_back(this);
 }
 
-void VirtualCamera::OnDisable() { Forget(this); }
-void VirtualCamera::OnDestroy() { Forget(this); }
-void VirtualCamera::LateUpdate() { UpdatePose(); }
+void VirtualCamera::OnDisable() {
+    Forget(this);
+}
+void VirtualCamera::OnDestroy() {
+    Forget(this);
+}
+void VirtualCamera::LateUpdate() {
+    UpdatePose();
+}
 
 }  // namespace engine

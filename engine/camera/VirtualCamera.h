@@ -26,7 +26,7 @@ struct CameraPose {
 };
 
 class VirtualCamera : public Component {
-public:
+  public:
     ENGINE_COMPONENT(VirtualCamera)
 
     /// Vertical field of view given to the main camera, degrees, in (0, 180).
@@ -52,7 +52,7 @@ public:
     void OnDestroy() override;
     void LateUpdate() override;
 
-private:
+  private:
     std::uint64_t activationFrame_ = 0;
     std::uint64_t activationOrder_ = 0;
 };

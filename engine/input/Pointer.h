@@ -7,7 +7,7 @@
 namespace engine {
 
 class Pointer {
-public:
+  public:
     /// Pressed in this frame.
     static bool GetDown();
     /// Held down now.

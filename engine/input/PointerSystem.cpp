@@ -15,14 +15,20 @@ PointerSystem& PointerSystem::Of(World& world) {
     return created;
 }
 
-void PointerSystem::QueueDown(Vec2 position, int pointerId) { queue_.push_back({Kind::Down, position, pointerId}); }
-void PointerSystem::QueueMove(Vec2 position, int pointerId) { queue_.push_back({Kind::Move, position, pointerId}); }
-void PointerSystem::QueueUp(Vec2 position, int pointerId) { queue_.push_back({Kind::Up, position, pointerId}); }
+void PointerSystem::QueueDown(Vec2 position, int pointerId) {
+    queue_.push_back({Kind::Down, position, pointerId});
+}
+void PointerSystem::QueueMove(Vec2 position, int pointerId) {
+    queue_.push_back({Kind::Move, position, pointerId});
+}
+void PointerSystem::QueueUp(Vec2 position, int pointerId) {
+    queue_.push_back({Kind::Up, position, pointerId});
+}
 
 void PointerSystem::AddScreenListener(Component* listener) {
     if (!listener) return;
-    const bool handles = dynamic_cast<IPointerDownHandler*>(listener) || dynamic_cast<IPointerUpHandler*>(listener) ||
-                         dynamic_cast<IDragHandler*>(listener);
+    const bool handles = dynamic_cast<IPointerDownHandler*>(listener) ||
+                         dynamic_cast<IPointerUpHandler*>(listener) || dynamic_cast<IDragHandler*>(listener);
     if (!handles) {
         Log::Error(std::string("AddScreenListener: ") + listener->TypeName() +
                    " implements none of IPointerDownHandler, IPointerUpHandler, IDragHandler; not added");

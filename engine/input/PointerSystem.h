@@ -28,7 +28,7 @@ namespace engine {
 class Component;
 
 class PointerSystem : public WorldSystem {
-public:
+  public:
     /// Returns true when a UI control took the event. Called in the input phase.
     using UiRouter = std::function<bool(const PointerEvent&, PointerPhase)>;
 
@@ -65,7 +65,7 @@ public:
 
     void Step(float dt) override;
 
-private:
+  private:
     static constexpr int kNone = -1;
     enum class Kind { Down, Move, Up };
     struct Raw {

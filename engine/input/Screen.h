@@ -5,7 +5,7 @@
 namespace engine {
 
 class Screen {
-public:
+  public:
     /// Pixels, >= 1.
     static int width();
     static int height();

@@ -9,7 +9,7 @@
 namespace engine {
 
 class Tilt {
-public:
+  public:
     /// Asks for the sensor; until then rotationRate() reads zero. Idempotent.
     static void Enable();
     static bool enabled();

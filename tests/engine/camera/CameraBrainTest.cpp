@@ -21,7 +21,7 @@ void ExpectNear(Vec3 actual, Vec3 expected, float tolerance = 1e-4f) {
 constexpr float kDt = 0.0625f;
 
 class RigTest : public ::testing::Test {
-protected:
+  protected:
     RigTest() {
         GameObject* go = world.CreateObject("Main Camera");
         go->SetTag("MainCamera");

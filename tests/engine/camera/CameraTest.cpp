@@ -25,19 +25,31 @@ struct LensCase {
     Vec3 localCorner;  // bottom-left corner of the near plane in camera axes (right, up, forward)
 };
 
-void PrintTo(const LensCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LensCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // 540 × 960 screen: aspect 0.5625. Perspective 60°: half height at the near plane 0.3 × tan 30° = 0.173205.
 const LensCase kLenses[] = {
     {"perspective", false, {0, 0, 0}, {0, 0, 0}, {0, 0, 1}, {-0.0974279f, -0.173205f, 0.3f}},
     {"perspectiveTurned", false, {1, 2, 3}, {0, 90, 0}, {1, 0, 0}, {-0.0974279f, -0.173205f, 0.3f}},
-    {"perspectivePitched", false, {0, 10, -5}, {30, 0, 0}, {0, -0.5f, 0.866025f}, {-0.0974279f, -0.173205f, 0.3f}},
+    {"perspectivePitched",
+     false,
+     {0, 10, -5},
+     {30, 0, 0},
+     {0, -0.5f, 0.866025f},
+     {-0.0974279f, -0.173205f, 0.3f}},
     {"orthographic", true, {0, 0, 0}, {0, 0, 0}, {0, 0, 1}, {-2.8125f, -5.0f, 0.3f}},
-    {"orthographicTurned", true, {4, 1, -2}, {30, 45, 0}, {0.612372f, -0.5f, 0.612372f}, {-2.8125f, -5.0f, 0.3f}},
+    {"orthographicTurned",
+     true,
+     {4, 1, -2},
+     {30, 45, 0},
+     {0.612372f, -0.5f, 0.612372f},
+     {-2.8125f, -5.0f, 0.3f}},
 };
 
 class CameraLensTest : public ::testing::TestWithParam<LensCase> {
-protected:
+  protected:
     void SetUp() override {
         Screen::SetSize(540, 960);
         const LensCase& c = GetParam();
@@ -55,7 +67,8 @@ TEST_P(CameraLensTest, ScreenCentreLiesOnTheViewAxisAtTheGivenDepth) {
     const LensCase& c = GetParam();
     ExpectNear(camera->transform().forward(), c.forward);
     for (float depth : {0.3f, 5.0f, 250.0f})
-        ExpectNear(camera->ScreenToWorldPoint({270, 480, depth}), c.position + c.forward * depth, 1e-3f * depth);
+        ExpectNear(camera->ScreenToWorldPoint({270, 480, depth}), c.position + c.forward * depth,
+                   1e-3f * depth);
 }
 
 TEST_P(CameraLensTest, NearPlaneCornerSitsWhereTheLensPutsIt) {
@@ -107,7 +120,8 @@ TEST_P(CameraLensTest, MatricesProjectWorldPointsToTheirPixels) {
         EXPECT_LE(ndc.z, 1.0f + 1e-4f);
     }
     // The near plane maps to depth −1.
-    const Vec4 nearClip = clipFromWorld * Vec4(camera->ScreenToWorldPoint({100, 100, camera->nearClipPlane}), 1.0f);
+    const Vec4 nearClip =
+        clipFromWorld * Vec4(camera->ScreenToWorldPoint({100, 100, camera->nearClipPlane}), 1.0f);
     EXPECT_NEAR(nearClip.z / nearClip.w, -1.0f, 1e-3f);
 }
 

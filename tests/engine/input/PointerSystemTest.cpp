@@ -17,7 +17,7 @@ struct Got {
 };
 
 class Recorder : public Component, public IPointerDownHandler, public IPointerUpHandler, public IDragHandler {
-public:
+  public:
     const char* TypeName() const override { return "Recorder"; }
     void OnPointerDown(const PointerEvent& e) override { got.push_back({PointerPhase::Down, e}); }
     void OnPointerUp(const PointerEvent& e) override { got.push_back({PointerPhase::Up, e}); }
@@ -26,14 +26,14 @@ public:
 };
 
 class DownOnly : public Component, public IPointerDownHandler {
-public:
+  public:
     const char* TypeName() const override { return "DownOnly"; }
     void OnPointerDown(const PointerEvent&) override { ++downs; }
     int downs = 0;
 };
 
 class PointerSystemTest : public ::testing::Test {
-protected:
+  protected:
     World world;
     PointerSystem& pointer = PointerSystem::Of(world);
     Recorder* listener = nullptr;
@@ -62,19 +62,26 @@ TEST_F(PointerSystemTest, FlagsFollowThePressFrameByFrame) {
         bool down, held, up;
     };
     const Frame frames[] = {
-        {None, {0, 0}, false, false, false},    {Down, {100, 200}, true, true, false},
-        {None, {0, 0}, false, true, false},     {Move, {120, 210}, false, true, false},
-        {Up, {130, 215}, false, false, true},   {None, {0, 0}, false, false, false},
-        {DownUp, {50, 60}, true, false, true},  {None, {0, 0}, false, false, false},
+        {None, {0, 0}, false, false, false},   {Down, {100, 200}, true, true, false},
+        {None, {0, 0}, false, true, false},    {Move, {120, 210}, false, true, false},
+        {Up, {130, 215}, false, false, true},  {None, {0, 0}, false, false, false},
+        {DownUp, {50, 60}, true, false, true}, {None, {0, 0}, false, false, false},
     };
     Vec2 expectedPosition(0.0f);
     for (std::size_t i = 0; i < std::size(frames); ++i) {
         const Frame& f = frames[i];
         switch (f.ev) {
-            case None: break;
-            case Down: pointer.QueueDown(f.at); break;
-            case Move: pointer.QueueMove(f.at); break;
-            case Up: pointer.QueueUp(f.at); break;
+            case None:
+                break;
+            case Down:
+                pointer.QueueDown(f.at);
+                break;
+            case Move:
+                pointer.QueueMove(f.at);
+                break;
+            case Up:
+                pointer.QueueUp(f.at);
+                break;
             case DownUp:
                 pointer.QueueDown(f.at);
                 pointer.QueueUp(f.at);
@@ -103,8 +110,8 @@ TEST_F(PointerSystemTest, DragDeltasAddUpToTheMovementOfThePress) {
     Step();
 
     const std::vector<std::pair<PointerPhase, Vec2>> expected = {
-        {PointerPhase::Down, {0, 0}},  {PointerPhase::Drag, {10, 20}}, {PointerPhase::Drag, {5, 0}},
-        {PointerPhase::Drag, {15, -20}}, {PointerPhase::Drag, {10, 0}}, {PointerPhase::Up, {0, 0}},
+        {PointerPhase::Down, {0, 0}},    {PointerPhase::Drag, {10, 20}}, {PointerPhase::Drag, {5, 0}},
+        {PointerPhase::Drag, {15, -20}}, {PointerPhase::Drag, {10, 0}},  {PointerPhase::Up, {0, 0}},
     };
     ASSERT_EQ(listener->got.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -223,7 +230,7 @@ TEST_F(PointerSystemTest, ListenersThatAreGoneOrOffGetNothing) {
 }
 
 class Requeuer : public Component, public IPointerDownHandler {
-public:
+  public:
     const char* TypeName() const override { return "Requeuer"; }
     void OnPointerDown(const PointerEvent& e) override {
         ++downs;
