@@ -26,6 +26,7 @@ namespace engine {
 class AnimationCurve;
 class GameObject;
 class Component;
+struct MethodBinding;  // Methods.h
 
 /// A set of layers as a bit mask; in scene files a list of layer names or a number.
 struct LayerMask {
@@ -66,12 +67,16 @@ public:
     virtual void Field(const char* name, std::vector<float>& v) = 0;
     virtual void Field(const char* name, std::vector<Vec3>& v) = 0;
     virtual void Field(const char* name, std::vector<std::string>& v) = 0;
+    /// A scene binding to a registered component operation (a button's click).
+    virtual void Field(const char* name, MethodBinding& v) = 0;
+    virtual void Field(const char* name, std::vector<MethodBinding>& v) = 0;
 
     template <class T>
     void Field(const char* name, Ref<T>& ref) {
         ObjectId id = ref.id();
         RefField(name, id, RefTypeOf<T>());
-        ref = Ref<T>(static_cast<T*>(Object::Find(id)));
+        // Only a changed id is stored back: copying reads the source's refs through this same call.
+        if (!(id == ref.id())) ref = Ref<T>(static_cast<T*>(Object::Find(id)));
     }
     template <class T>
     void Field(const char* name, std::vector<Ref<T>>& refs) {
@@ -79,6 +84,9 @@ public:
         ids.reserve(refs.size());
         for (auto& r : refs) ids.push_back(r.id());
         RefListField(name, ids, RefTypeOf<T>());
+        bool same = ids.size() == refs.size();
+        for (std::size_t i = 0; same && i < ids.size(); ++i) same = ids[i] == refs[i].id();
+        if (same) return;
         refs.clear();
         for (ObjectId id : ids) refs.push_back(Ref<T>(static_cast<T*>(Object::Find(id))));
     }
@@ -87,10 +95,14 @@ public:
     template <class E>
     void Enum(const char* name, E& v, std::initializer_list<std::pair<const char*, E>> names) {
         static_assert(std::is_enum_v<E>);
-        std::vector<std::pair<std::string, int>> table;
-        for (auto& [n, e] : names) table.emplace_back(n, int(e));
         int i = int(v);
-        EnumField(name, i, table);
+        if (WantsEnumNames()) {
+            std::vector<std::pair<std::string, int>> table;
+            for (auto& [n, e] : names) table.emplace_back(n, int(e));
+            EnumField(name, i, table);
+        } else {
+            EnumField(name, i, {});  // copying needs no names, and must not allocate them
+        }
         v = E(i);
     }
 
@@ -120,6 +132,8 @@ protected:
     virtual void RefField(const char* name, ObjectId& id, const RefType& type) = 0;
     virtual void RefListField(const char* name, std::vector<ObjectId>& ids, const RefType& type) = 0;
     virtual void EnumField(const char* name, int& v, const std::vector<std::pair<std::string, int>>& names) = 0;
+    /// False when EnumField ignores the member names (they are then passed empty).
+    virtual bool WantsEnumNames() const { return true; }
     /// False skips the record (absent in a file being read).
     virtual bool BeginRecord(const char* name) = 0;
     virtual void EndRecord() = 0;
