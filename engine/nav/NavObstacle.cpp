@@ -1,0 +1,25 @@
+#include "engine/nav/NavObstacle.h"
+
+#include "engine/content/Fields.h"
+#include "engine/nav/NavSystem.h"
+#include "engine/scene/GameObject.h"
+
+namespace engine {
+
+NavObstacle::~NavObstacle() = default;
+
+void NavObstacle::Reflect(Fields& f) {
+    f.Enum("shape", shape, {{"Box", Shape::Box}, {"Cylinder", Shape::Cylinder}});
+    f.Field("center", center);
+    f.Field("size", size);
+    f.Field("radius", radius);
+    f.Field("height", height);
+}
+
+void NavObstacle::OnEnable() { NavSystem::Of(world()).AddObstacle(*this); }
+
+void NavObstacle::OnDisable() {
+    if (NavSystem* system = world().GetSystem<NavSystem>(); system && registered_) system->RemoveObstacle(*this);
+}
+
+}  // namespace engine

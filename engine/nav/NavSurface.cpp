@@ -1,0 +1,52 @@
+#include "engine/nav/NavSurface.h"
+
+#include "engine/content/Fields.h"
+#include "engine/core/Log.h"
+#include "engine/nav/NavSurfaceMesh.h"
+#include "engine/nav/NavSystem.h"
+#include "engine/scene/GameObject.h"
+
+namespace engine {
+
+NavSurface::NavSurface() = default;
+NavSurface::~NavSurface() = default;
+
+int NavSurface::agentCount() const { return mesh_ ? int(mesh_->members.size()) : 0; }
+
+Vec3 NavSurface::SurfaceToWorld(Vec3 local) const {
+    const Transform& t = transform();
+    return t.position() + t.rotation() * local;
+}
+
+Vec3 NavSurface::WorldToSurface(Vec3 world) const {
+    const Transform& t = transform();
+    return glm::inverse(t.rotation()) * (world - t.position());
+}
+
+void NavSurface::Reflect(Fields& f) {
+    f.Field("size", size);
+    f.Field("cellSize", cellSize);
+    f.Field("agentRadius", agentRadius);
+    f.Field("maxAgents", maxAgents);
+}
+
+void NavSurface::Awake() {
+    NavMeshSettings settings;
+    settings.size = size;
+    settings.cellSize = cellSize;
+    settings.agentRadius = agentRadius;
+    settings.maxAgents = maxAgents;
+    std::string error;
+    mesh_ = NavSurfaceMesh::Build(settings, &error);
+    if (!mesh_) Log::Error("NavSurface on '" + gameObject().name() + "': no navigation mesh: " + error);
+}
+
+void NavSurface::OnEnable() {
+    if (mesh_) NavSystem::Of(world()).AddSurface(*this);
+}
+
+void NavSurface::OnDisable() {
+    if (NavSystem* system = world().GetSystem<NavSystem>(); system && registered_) system->RemoveSurface(*this);
+}
+
+}  // namespace engine

@@ -1,0 +1,208 @@
+#include "engine/nav/NavSurfaceMesh.h"
+
+#include <recastnavigation/DetourNavMeshBuilder.h>
+#include <recastnavigation/Recast.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/Format.h"
+
+namespace engine {
+namespace {
+
+constexpr int kTileCells = 48;   // tile edge in cells; small tiles make obstacle carving cheap
+constexpr int kMaxLayers = 4;    // a flat rectangle has one layer a tile; spare room costs nothing
+constexpr int kMaxObstacles = 256;
+constexpr float kAgentHeight = 2.0f;
+constexpr int kQueryNodes = 2048;
+
+// The layers are small and built once; storing them raw avoids a compression library.
+struct RawCompressor : dtTileCacheCompressor {
+    int maxCompressedSize(const int bufferSize) override { return bufferSize; }
+    dtStatus compress(const unsigned char* buffer, const int bufferSize, unsigned char* compressed,
+                      const int maxCompressedSize, int* compressedSize) override {
+        if (bufferSize > maxCompressedSize) return DT_FAILURE | DT_BUFFER_TOO_SMALL;
+        std::memcpy(compressed, buffer, std::size_t(bufferSize));
+        *compressedSize = bufferSize;
+        return DT_SUCCESS;
+    }
+    dtStatus decompress(const unsigned char* compressed, const int compressedSize, unsigned char* buffer,
+                        const int maxBufferSize, int* bufferSize) override {
+        if (compressedSize > maxBufferSize) return DT_FAILURE | DT_BUFFER_TOO_SMALL;
+        std::memcpy(buffer, compressed, std::size_t(compressedSize));
+        *bufferSize = compressedSize;
+        return DT_SUCCESS;
+    }
+};
+
+// Polygons come out of the tile cache with no flags, and the default query filter skips those.
+struct WalkableFlags : dtTileCacheMeshProcess {
+    void process(dtNavMeshCreateParams* params, unsigned char* polyAreas, unsigned short* polyFlags) override {
+        for (int i = 0; i < params->polyCount; ++i) polyFlags[i] = polyAreas[i] != DT_TILECACHE_NULL_AREA ? 1 : 0;
+    }
+};
+
+unsigned int NextPow2(unsigned int v) {
+    unsigned int p = 1;
+    while (p < v) p <<= 1;
+    return p;
+}
+int Log2(unsigned int v) {
+    int r = 0;
+    while (v >>= 1) ++r;
+    return r;
+}
+
+}  // namespace
+
+NavSurfaceMesh::NavSurfaceMesh() = default;
+
+NavSurfaceMesh::~NavSurfaceMesh() {
+    dtFreeCrowd(crowd);
+    dtFreeNavMeshQuery(query);
+    dtFreeTileCache(cache);
+    dtFreeNavMesh(mesh);
+}
+
+std::unique_ptr<NavSurfaceMesh> NavSurfaceMesh::Build(const NavMeshSettings& s, std::string* error) {
+    auto fail = [&](std::string message) -> std::unique_ptr<NavSurfaceMesh> {
+        if (error) *error = std::move(message);
+        return nullptr;
+    };
+    if (!(s.size.x > 0 && s.size.y > 0) || !(s.cellSize > 0) || !(s.agentRadius >= 0) || s.maxAgents < 1)
+        return fail("size and cellSize must be positive, agentRadius >= 0, maxAgents >= 1");
+
+    auto m = std::make_unique<NavSurfaceMesh>();
+    m->settings = s;
+    const float cs = s.cellSize;
+    const float ch = cs * 0.5f;
+    const int walkableHeight = int(std::ceil(kAgentHeight / ch));
+    const int walkableClimb = 1;
+    const int walkableRadius = int(std::ceil(s.agentRadius / cs));
+    const int border = walkableRadius + 3;
+    const int gridW = int(std::ceil(s.size.x / cs));
+    const int gridH = int(std::ceil(s.size.y / cs));
+    const int tilesX = (gridW + kTileCells - 1) / kTileCells;
+    const int tilesZ = (gridH + kTileCells - 1) / kTileCells;
+    if (kTileCells + 2 * border > 255) return fail("agentRadius is too large for the cell size");
+    if (tilesX * tilesZ * kMaxLayers > (1 << 20)) return fail("the surface has too many cells; raise cellSize");
+
+    const float half[2] = {s.size.x * 0.5f, s.size.y * 0.5f};
+    const float orig[3] = {-half[0], -1.0f, -half[1]};
+    m->halfHeight = 1.0f;
+
+    // The rectangle as two triangles in the surface frame.
+    const float verts[12] = {-half[0], 0, -half[1], half[0], 0, -half[1], half[0], 0, half[1], -half[0], 0, half[1]};
+    const int tris[6] = {0, 2, 1, 0, 3, 2};
+    const unsigned char areas[2] = {RC_WALKABLE_AREA, RC_WALKABLE_AREA};
+
+    dtTileCacheParams tcp{};
+    std::copy(orig, orig + 3, tcp.orig);
+    tcp.cs = cs;
+    tcp.ch = ch;
+    tcp.width = kTileCells;
+    tcp.height = kTileCells;
+    tcp.walkableHeight = kAgentHeight;
+    tcp.walkableRadius = s.agentRadius;
+    tcp.walkableClimb = ch * float(walkableClimb);
+    tcp.maxSimplificationError = 1.3f;
+    tcp.maxTiles = tilesX * tilesZ * kMaxLayers;
+    tcp.maxObstacles = kMaxObstacles;
+
+    m->alloc = std::make_unique<dtTileCacheAlloc>();
+    m->compressor = std::make_unique<RawCompressor>();
+    m->process = std::make_unique<WalkableFlags>();
+    m->cache = dtAllocTileCache();
+    if (!m->cache || dtStatusFailed(m->cache->init(&tcp, m->alloc.get(), m->compressor.get(), m->process.get())))
+        return fail("the tile cache could not be set up");
+
+    dtNavMeshParams nmp{};
+    std::copy(orig, orig + 3, nmp.orig);
+    nmp.tileWidth = float(kTileCells) * cs;
+    nmp.tileHeight = float(kTileCells) * cs;
+    const int tileBits = std::min(Log2(NextPow2(unsigned(tcp.maxTiles))), 14);
+    nmp.maxTiles = 1 << tileBits;
+    nmp.maxPolys = 1 << std::min(22 - tileBits, 14);
+    m->mesh = dtAllocNavMesh();
+    if (!m->mesh || dtStatusFailed(m->mesh->init(&nmp))) return fail("the navigation mesh could not be set up");
+
+    // Recast rasterises each tile (with a border so erosion matches across tiles) into height layers.
+    rcContext ctx(false);
+    const int fieldSize = kTileCells + 2 * border;
+    for (int tz = 0; tz < tilesZ; ++tz) {
+        for (int tx = 0; tx < tilesX; ++tx) {
+            float bmin[3] = {orig[0] + float(tx * kTileCells - border) * cs, orig[1],
+                             orig[2] + float(tz * kTileCells - border) * cs};
+            float bmax[3] = {bmin[0] + float(fieldSize) * cs, 1.0f, bmin[2] + float(fieldSize) * cs};
+            rcHeightfield* hf = rcAllocHeightfield();
+            rcCompactHeightfield* chf = rcAllocCompactHeightfield();
+            rcHeightfieldLayerSet* lset = rcAllocHeightfieldLayerSet();
+            bool ok = hf && chf && lset && rcCreateHeightfield(&ctx, *hf, fieldSize, fieldSize, bmin, bmax, cs, ch) &&
+                      rcRasterizeTriangles(&ctx, verts, 4, tris, areas, 2, *hf, walkableClimb) &&
+                      rcBuildCompactHeightfield(&ctx, walkableHeight, walkableClimb, *hf, *chf) &&
+                      (walkableRadius == 0 || rcErodeWalkableArea(&ctx, walkableRadius, *chf)) &&
+                      rcBuildHeightfieldLayers(&ctx, *chf, border, walkableHeight, *lset);
+            for (int i = 0; ok && i < std::min(lset->nlayers, kMaxLayers); ++i) {
+                const rcHeightfieldLayer& layer = lset->layers[i];
+                dtTileCacheLayerHeader header{};
+                header.magic = DT_TILECACHE_MAGIC;
+                header.version = DT_TILECACHE_VERSION;
+                header.tx = tx;
+                header.ty = tz;
+                header.tlayer = i;
+                std::copy(layer.bmin, layer.bmin + 3, header.bmin);
+                std::copy(layer.bmax, layer.bmax + 3, header.bmax);
+                header.width = (unsigned char)layer.width;
+                header.height = (unsigned char)layer.height;
+                header.minx = (unsigned char)layer.minx;
+                header.maxx = (unsigned char)layer.maxx;
+                header.miny = (unsigned char)layer.miny;
+                header.maxy = (unsigned char)layer.maxy;
+                header.hmin = (unsigned short)layer.hmin;
+                header.hmax = (unsigned short)layer.hmax;
+                unsigned char* data = nullptr;
+                int dataSize = 0;
+                ok = dtStatusSucceed(dtBuildTileCacheLayer(m->compressor.get(), &header, layer.heights, layer.areas,
+                                                           layer.cons, &data, &dataSize)) &&
+                     dtStatusSucceed(m->cache->addTile(data, dataSize, DT_COMPRESSEDTILE_FREE_DATA, nullptr));
+                if (!ok) dtFree(data);
+            }
+            rcFreeHeightfieldLayerSet(lset);
+            rcFreeCompactHeightfield(chf);
+            rcFreeHeightField(hf);
+            if (!ok) return fail(Format("tile ({0}, {1}) failed to build", tx, tz));
+        }
+    }
+    for (int tz = 0; tz < tilesZ; ++tz)
+        for (int tx = 0; tx < tilesX; ++tx)
+            if (dtStatusFailed(m->cache->buildNavMeshTilesAt(tx, tz, m->mesh)))
+                return fail(Format("tile ({0}, {1}) failed to become a mesh", tx, tz));
+
+    m->query = dtAllocNavMeshQuery();
+    if (!m->query || dtStatusFailed(m->query->init(m->mesh, kQueryNodes))) return fail("the mesh query failed");
+
+    m->crowd = dtAllocCrowd();
+    if (!m->crowd || !m->crowd->init(s.maxAgents, std::max(1.0f, s.agentRadius * 2.0f), m->mesh))
+        return fail("the crowd could not be set up");
+    // Cheap sampling: the avoidance is the main cost of a crowd step.
+    dtObstacleAvoidanceParams avoid = *m->crowd->getObstacleAvoidanceParams(0);
+    avoid.adaptiveDivs = 5;
+    avoid.adaptiveRings = 2;
+    avoid.adaptiveDepth = 1;
+    m->crowd->setObstacleAvoidanceParams(0, &avoid);
+    m->byIndex.assign(std::size_t(s.maxAgents), nullptr);
+    return m;
+}
+
+bool NavSurfaceMesh::Nearest(const float* local, float reach, dtPolyRef* ref, float* out) const {
+    const float center[3] = {local[0], 0.0f, local[2]};
+    const float extents[3] = {reach, halfHeight, reach};
+    dtPolyRef found = 0;
+    if (dtStatusFailed(query->findNearestPoly(center, extents, &filter, &found, out)) || !found) return false;
+    if (ref) *ref = found;
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,54 @@
+#pragma once
+// Private to engine/nav: the Detour side of one NavSurface (tiled mesh, tile cache, query, crowd).
+#include <recastnavigation/DetourCommon.h>
+#include <recastnavigation/DetourCrowd.h>
+#include <recastnavigation/DetourNavMesh.h>
+#include <recastnavigation/DetourNavMeshQuery.h>
+#include <recastnavigation/DetourTileCache.h>
+#include <recastnavigation/DetourTileCacheBuilder.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+
+class NavAgent;
+
+struct NavMeshSettings {
+    Vec2 size{10.0f};
+    float cellSize = 0.3f;
+    float agentRadius = 0.3f;
+    int maxAgents = 64;
+};
+
+struct NavSurfaceMesh {
+    NavSurfaceMesh();
+    ~NavSurfaceMesh();
+    NavSurfaceMesh(const NavSurfaceMesh&) = delete;
+    NavSurfaceMesh& operator=(const NavSurfaceMesh&) = delete;
+
+    /// Builds every tile; null and a message on failure.
+    static std::unique_ptr<NavSurfaceMesh> Build(const NavMeshSettings& settings, std::string* error);
+
+    NavMeshSettings settings;
+    float halfHeight = 0;         // local y range searched around the plane
+    dtNavMesh* mesh = nullptr;
+    dtTileCache* cache = nullptr;
+    dtNavMeshQuery* query = nullptr;
+    dtCrowd* crowd = nullptr;
+    dtQueryFilter filter;
+    std::unique_ptr<dtTileCacheAlloc> alloc;
+    std::unique_ptr<dtTileCacheCompressor> compressor;
+    std::unique_ptr<dtTileCacheMeshProcess> process;
+
+    std::vector<NavAgent*> members;  // agents in the crowd, in no particular order
+    std::vector<NavAgent*> byIndex;  // crowd index -> agent
+
+    /// Nearest mesh point to a surface-frame point within the given in-plane reach; false when none.
+    bool Nearest(const float* local, float reach, dtPolyRef* ref, float* out) const;
+};
+
+}  // namespace engine
