@@ -1,0 +1,32 @@
+#include "app/Options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cmath>
+
+namespace skycrowd::app {
+
+std::optional<int> Parse(int argc, char** argv, Options& o) {
+    CLI::App cli{"skycrowd: lead a crowd of stick figures over gates and enemies to the boss"};
+    cli.add_flag("--headless", o.headless, "run without a window at a fixed frame time and print a report");
+    cli.add_option("--content", o.contentDir, "folder with build.json, scenes and templates")->check(CLI::ExistingDirectory);
+    cli.add_option("--save-dir", o.saveDir, "folder of the save database (default: the user's data folder)");
+    cli.add_option("--seed", o.seed, "seed of all randomness (runs with the same seed repeat exactly)");
+    cli.add_option("--fps", o.fps, "frames per second of the headless run")->check(CLI::Range(1, 1000));
+    cli.add_option("--max-seconds", o.maxSeconds, "stop after this much game time (seconds)")
+        ->check(CLI::Range(0.0, 1.0e7));
+    cli.add_option("--trace", o.tracePath, "write every gameplay event, save write and analytics call as JSON lines");
+    cli.add_flag("--quiet", o.quiet, "print only the report");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return cli.exit(e);
+    }
+    if (!std::isfinite(o.maxSeconds)) {
+        std::fprintf(stderr, "--max-seconds: %f is not a number of seconds\n", o.maxSeconds);
+        return 2;
+    }
+    return std::nullopt;
+}
+
+}  // namespace skycrowd::app

@@ -1,0 +1,112 @@
+#include "game/GameC.h"
+
+#include "engine/content/Fields.h"
+#include "engine/core/Trace.h"
+#include "engine/scene/World.h"
+#include "game/LevelsController.h"
+#include "game/RoutineTemplate.h"
+#include "save/SaveLoadSystem.h"
+#include "services/AnalyticsHelper.h"
+#include "services/TapticController.h"
+
+namespace skycrowd {
+namespace {
+
+engine::Ref<GameC> g_instance;
+
+}  // namespace
+
+engine::Callback<> GameC::OnUpdate;
+bool GameC::isGameActive = false;
+
+GameC* GameC::Instance() { return g_instance.get(); }
+
+int LevelReward(int coinRewardPerLevel, int level, bool playerWin) {
+    // Wrapping 32-bit product, as the reward has always been computed.
+    const std::int32_t product =
+        std::int32_t(std::uint32_t(coinRewardPerLevel) * std::uint32_t(std::int64_t(level) + 1));
+    const float scaled = float(product) * (playerWin ? 1.0f : 0.25f);
+    return int(scaled);
+}
+
+void GameC::Reflect(engine::Fields& f) {
+    f.Field("InMergeTutorial", InMergeTutorial);
+    f.Field("coinRewardPerLevel", coinRewardPerLevel);
+}
+
+void GameC::Awake() {
+    if (!g_instance) g_instance = this;
+}
+
+void GameC::Start() {
+    world().SetTargetFrameRate(60);
+    OnInitComplite.Add(&AnalyticsHelper::Init);
+    TapticController::Init();
+    if (LevelsController* lc = LevelsController::Instance()) {
+        lc->OnLevelLoadingStart.Add(this, &GameC::StartLoading);
+        lc->OnLevelLoaded.Add(this, &GameC::EndLoading);
+        subscribedToLevels_ = true;
+    }
+    RoutineTemplate::DoAfterNextFrameRoutine(this, [self = engine::Ref<GameC>(this)] {
+        if (GameC* g = self.get()) g->RaiseInitComplite();
+    });
+}
+
+void GameC::RaiseInitComplite() {
+    engine::Trace::Emit("OnInitComplite");
+    if (!OnInitComplite.Empty()) OnInitComplite.Raise();
+    LoadLevel();
+}
+
+void GameC::Update() {
+    if (!OnUpdate.Empty()) OnUpdate.Raise();
+}
+
+void GameC::OnDestroy() {
+    OnInitComplite.Remove(&AnalyticsHelper::Init);
+    if (subscribedToLevels_) {
+        if (LevelsController* lc = LevelsController::Instance()) {
+            lc->OnLevelLoadingStart.Remove(this, &GameC::StartLoading);
+            lc->OnLevelLoaded.Remove(this, &GameC::EndLoading);
+        }
+    }
+    if (g_instance.get() == this) g_instance.reset();
+}
+
+void GameC::LoadLevel() {
+    SaveLoadData* data = SLS::Data();
+    const int level = data ? data->Game.Level.Value() : 0;
+    AnalyticsHelper::StartLevel();
+    engine::Trace::Emit("OnLevelStart", level);
+    if (!OnLevelStart.Empty()) OnLevelStart.Raise(level);
+}
+
+void GameC::LevelEnd(bool playerWin) {
+    isGameActive = false;
+    SaveLoadData* data = SLS::Data();
+    if (data) {
+        const int reward = LevelReward(coinRewardPerLevel, data->Game.Level.Value(), playerWin);
+        data->Game.Coins.Value(data->Game.Coins.Value() + reward);
+    }
+    if (playerWin) AnalyticsHelper::CompleteLevel();
+    else AnalyticsHelper::FailLevel();
+    engine::Trace::Emit("OnLevelEnd", playerWin);
+    if (!OnLevelEnd.Empty()) OnLevelEnd.Raise(playerWin);
+}
+
+void GameC::NextLevel() {
+    UnloadLevel(true);
+    LoadLevel();
+}
+
+void GameC::RestartLevel() { LoadLevel(); }
+
+void GameC::UnloadLevel(bool nextLvl) {
+    if (!nextLvl) return;
+    if (SaveLoadData* data = SLS::Data()) data->Game.Level.Value(data->Game.Level.Value() + 1);
+}
+
+void GameC::StartLoading() { isGameActive = false; }
+void GameC::EndLoading() { isGameActive = true; }
+
+}  // namespace skycrowd

@@ -1,0 +1,17 @@
+#pragma once
+#include "engine/core/Callback.h"
+
+namespace skycrowd {
+
+/// Knows where levels come from and loads one on request; raises OnLevelLoaded when it is ready.
+class ILevelProvider {
+public:
+    virtual ~ILevelProvider() = default;
+    /// Subscribe and unsubscribe through the returned event.
+    virtual engine::Callback<>& OnLevelLoaded() = 0;
+    virtual int LevelsCount() const = 0;
+    virtual void LoadLevel(int number) = 0;
+    virtual void Reload() = 0;
+};
+
+}  // namespace skycrowd

@@ -1,0 +1,67 @@
+#pragma once
+// SaveLoadSystem: keeps the save record and writes it to the key-value store under "Data".
+//
+// The record is read when the component is created, so every other component can use it from its first
+// frame on. Writes are throttled: the first change is written at once and starts a cool-down of
+// `saveDelay` seconds; changes during the cool-down are written together when it ends.
+//
+// A document that cannot be parsed is not thrown away: its text is kept under "Data.corrupt" (or
+// "Data.corrupt.N" when that key is taken), a warning is logged and play starts from a fresh record.
+// A write the store refuses (full disk, read-only folder) warns once, keeps the change pending and is
+// tried again after the next cool-down; what was stored before stays as it was.
+#include <memory>
+#include <string>
+
+#include "engine/content/ComponentRegistry.h"
+#include "engine/scene/Component.h"
+#include "save/SaveLoadData.h"
+
+namespace skycrowd {
+
+class SaveLoadSystem : public engine::Component {
+public:
+    ENGINE_COMPONENT(SaveLoadSystem)
+    static constexpr const char* DataKey = "Data";
+
+    static SaveLoadSystem* Instance();
+
+    /// Absent until loading at creation has finished.
+    SaveLoadData* Data() const { return data_.get(); }
+
+    /// Throttled save request; every stored value calls it on a change.
+    void Save();
+    /// Immediate write (and a new cool-down).
+    void SaveData();
+    /// Writes a pending change now (the app is closing or going to the background).
+    void FlushPending();
+    bool pendingSave() const { return needSave || writeFailed_; }
+
+    float saveDelay = 1.0f;
+
+    void Reflect(engine::Fields& f) override;
+    void Awake() override;
+    void OnDestroy() override;
+
+private:
+    engine::Routine CoolDown();
+    void LoadFromStore();
+
+    std::unique_ptr<SaveLoadData> data_;
+    float delay = 0.0f;
+    bool needSave = false;
+    bool writeFailed_ = false;
+    bool warnedWriteFailure_ = false;
+    engine::RoutineHandle coolDown_;
+};
+
+/// Shortcuts to the save record.
+struct SLS {
+    static SaveLoadData* Data() { return SaveLoadSystem::Instance() ? SaveLoadSystem::Instance()->Data() : nullptr; }
+    static void Save() {
+        if (SaveLoadSystem::Instance()) SaveLoadSystem::Instance()->SaveData();
+    }
+};
+
+void RegisterSaveComponents();
+
+}  // namespace skycrowd

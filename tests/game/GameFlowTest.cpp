@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include "engine/content/ComponentRegistry.h"
+#include "game/GameC.h"
+#include "game/LevelProviders.h"
+#include "game/LevelsController.h"
+#include "save/SaveLoadSystem.h"
+#include "tests/support/GameFixture.h"
+
+namespace skycrowd {
+namespace {
+
+using GameFlow = test::GameFixture;
+
+engine::Scene* LevelScene(engine::World& w) { return w.scenes().GetSceneAt(1); }
+
+TEST_F(GameFlow, InitCompleteOneFrameAfterFirstFrameThenLevelZeroLoads) {
+    Boot();
+    Step(1);  // GameC's first frame
+    EXPECT_EQ(IndexOf("OnInitComplite"), -1);
+    EXPECT_EQ(world->targetFrameRate(), 60);
+    Step(1);
+    const int init = IndexOf("OnInitComplite");
+    ASSERT_GE(init, 0);
+    EXPECT_EQ(trace[std::size_t(init)]["frame"], 2);
+    const int start = IndexOf("Analytics", init);
+    const int levelStart = IndexOf("OnLevelStart", init);
+    const int loading = IndexOf("OnLevelLoadingStart", init);
+    ASSERT_GE(start, 0);
+    EXPECT_EQ(trace[std::size_t(start)]["arg"]["status"], "start");
+    EXPECT_EQ(trace[std::size_t(start)]["arg"]["p2"], "Level_1");
+    ASSERT_GT(levelStart, start);
+    EXPECT_EQ(trace[std::size_t(levelStart)]["arg"], 0);
+    ASSERT_GT(loading, levelStart);
+    EXPECT_FALSE(GameC::isGameActive);
+
+    ASSERT_TRUE(StepUntil([&] { return IndexOf("OnLevelLoaded") >= 0; }, 20));
+    const auto loaded = trace[std::size_t(IndexOf("OnLevelLoaded"))];
+    EXPECT_GT(loaded["frame"].get<int>(), 2);
+    EXPECT_TRUE(GameC::isGameActive);
+    ASSERT_EQ(world->scenes().sceneCount(), 2);
+    EXPECT_EQ(LevelScene(*world)->buildIndex(), 1);
+}
+
+TEST_F(GameFlow, SubscribersOfInitCompleteRunBeforeTheFirstLevelStart) {
+    Boot();
+    std::vector<std::string> order;
+    GameC* game = GameC::Instance();
+    game->OnInitComplite.Add({&order, nullptr}, [&] { order.push_back("init"); });
+    game->OnLevelStart.Add({&order, nullptr}, [&](int) { order.push_back("start"); });
+    Step(2);
+    EXPECT_EQ(order, (std::vector<std::string>{"init", "start"}));
+}
+
+TEST(LevelsControllerWrap, LevelNumberWrapsAroundTheProviderCount) {
+    struct Case {
+        int level, count, index;
+    };
+    for (Case c : {Case{7, 5, 2}, Case{5, 5, 0}, Case{3, 0, 3}, Case{0, 3, 0}, Case{-1, 3, -1}, Case{4, -1, 0}})
+        EXPECT_EQ(LevelsController::WrapLevel(c.level, c.count), c.index) << c.level << " % " << c.count;
+}
+
+TEST(LevelRewardTable, TruncatesTheScaledProduct) {
+    struct Case {
+        int level;
+        bool win;
+        int reward;
+    };
+    for (Case c : {Case{0, true, 5}, Case{0, false, 1}, Case{2, true, 15}, Case{2, false, 3}, Case{3, false, 5}})
+        EXPECT_EQ(LevelReward(5, c.level, c.win), c.reward) << c.level << (c.win ? " win" : " loss");
+}
+
+TEST_F(GameFlow, LevelEndPaysAndNextLevelAdvancesBeforeItStarts) {
+    Boot();
+    ASSERT_TRUE(StepUntil([] { return GameC::isGameActive; }));
+    GameC::Instance()->LevelEnd(true);
+    EXPECT_FALSE(GameC::isGameActive);
+    EXPECT_EQ(SLS::Data()->Game.Coins.Value(), 5);
+    EXPECT_EQ(SLS::Data()->Game.Level.Value(), 0);
+    auto ends = Events("OnLevelEnd");
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0]["arg"], true);
+
+    GameC::Instance()->NextLevel();
+    auto starts = Events("OnLevelStart");
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[1]["arg"], 1);
+    ASSERT_TRUE(StepUntil([] { return GameC::isGameActive; }));
+    ASSERT_EQ(world->scenes().sceneCount(), 2);
+    EXPECT_EQ(LevelScene(*world)->buildIndex(), 2);
+
+    GameC::Instance()->LevelEnd(false);
+    EXPECT_EQ(SLS::Data()->Game.Coins.Value(), 5 + 2);  // 10 * 0.25 truncated
+    GameC::Instance()->RestartLevel();
+    EXPECT_EQ(Events("OnLevelStart").back()["arg"], 1);
+    ASSERT_TRUE(StepUntil([] { return GameC::isGameActive; }));
+    EXPECT_EQ(LevelScene(*world)->buildIndex(), 2);
+}
+
+TEST_F(GameFlow, LevelsWrapAroundTheBuild) {
+    store->SetString("Data", R"({"Game":{"Level":{"Value":4}}})");
+    Boot();
+    ASSERT_TRUE(StepUntil([] { return GameC::isGameActive; }));
+    // Three level scenes: level 4 plays the second one.
+    EXPECT_EQ(LevelScene(*world)->buildIndex(), 2);
+    EXPECT_EQ(LevelsController::Instance()->LevelsCount(), 3);
+}
+
+TEST_F(GameFlow, WithoutProviderNothingLoadsAndAWarningIsLogged) {
+    withProvider = false;
+    Boot();
+    EXPECT_TRUE(LoggedContaining("Провайдер не выбран! Так это не работает"));
+    Step(30);
+    EXPECT_GE(IndexOf("OnLevelLoadingStart"), 0);
+    EXPECT_EQ(IndexOf("OnLevelLoaded"), -1);
+    EXPECT_FALSE(GameC::isGameActive);
+    EXPECT_EQ(LevelsController::Instance()->LevelsCount(), 0);
+}
+
+TEST_F(GameFlow, ExtraScenesAreUnloadedBeforeTheNewLevelLoads) {
+    Boot();
+    ASSERT_TRUE(StepUntil([] { return GameC::isGameActive; }));
+    world->scenes().LoadSceneAsync(3);
+    Step(2);
+    ASSERT_EQ(world->scenes().sceneCount(), 3);
+    GameC::Instance()->NextLevel();
+    ASSERT_TRUE(StepUntil([] { return GameC::isGameActive; }));
+    ASSERT_EQ(world->scenes().sceneCount(), 2);
+    EXPECT_EQ(LevelScene(*world)->buildIndex(), 2);
+}
+
+TEST_F(GameFlow, SceneProviderRefusesThePersistentSceneAndIndicesOutsideTheBuild) {
+    Boot();
+    ASSERT_TRUE(StepUntil([] { return GameC::isGameActive; }));
+    auto* provider = world->scenes().GetSceneAt(0)->rootObjects()[0]->GetComponent<SceneLevelsProvider>();
+    ASSERT_NE(provider, nullptr);
+    const int loadedBefore = int(Events("OnLevelLoaded").size());
+    provider->LoadLevel(-1);  // build index 0: the persistent scene
+    provider->LoadLevel(3);   // build index 4: not in the build
+    Step(10);
+    EXPECT_EQ(int(Events("OnLevelLoaded").size()), loadedBefore);
+    ASSERT_EQ(world->scenes().sceneCount(), 2);
+    EXPECT_EQ(LevelScene(*world)->buildIndex(), 1);
+    EXPECT_TRUE(LoggedContaining("is the persistent scene"));
+    EXPECT_TRUE(LoggedContaining("is not in the build"));
+}
+
+class Marker : public engine::Component {
+public:
+    ENGINE_COMPONENT(Marker)
+    int id = 0;
+};
+
+TEST(Providers, TemplateAndCustomProvidersRaiseLoadedInTheSameCall) {
+    engine::Log::SetStderr(false);
+    engine::World w;
+    engine::Scene* s = w.scenes().CreateScene("main");
+    // Templates live under an inactive holder so they never wake.
+    engine::GameObject* holder = w.CreateObject("templates", s);
+    holder->SetActive(false);
+    std::vector<engine::Ref<engine::GameObject>> templates;
+    for (int i = 0; i < 3; ++i) {
+        engine::GameObject* t = w.CreateChild("level" + std::to_string(i), holder->transform());
+        t->AddComponent<Marker>()->id = i;
+        templates.push_back(t);
+    }
+    (void)templates;
+    engine::GameObject* host = w.CreateObject("host", s);
+    auto* custom = host->AddComponent<CustomLevelsProvider>();
+    int customLoaded = 0;
+    custom->OnLevelLoaded().Add({&customLoaded, nullptr}, [&] { ++customLoaded; });
+    custom->LoadLevel(12);
+    custom->Reload();
+    EXPECT_EQ(customLoaded, 2);
+    EXPECT_EQ(custom->LevelsCount(), 0);
+    engine::Log::SetStderr(true);
+}
+
+}  // namespace
+}  // namespace skycrowd

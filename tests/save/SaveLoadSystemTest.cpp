@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "engine/platform/KeyValueStore.h"
+#include "save/SaveLoadSystem.h"
+#include "tests/support/GameFixture.h"
+
+namespace skycrowd {
+namespace {
+
+using SaveLoadSystemTest = test::GameFixture;
+
+int Writes(const test::GameFixture& f) { return int(f.Events("SaveWrite").size()); }
+
+TEST_F(SaveLoadSystemTest, FreshInstallStartsWithDefaults) {
+    Boot();
+    SaveLoadData* d = SLS::Data();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->Game.Level.Value(), 0);
+    EXPECT_EQ(d->Game.Coins.Value(), 0);
+    EXPECT_EQ(d->Game.StickmansBought.Value(), 1);
+    EXPECT_TRUE(d->Settings.SoundEnabled.Value());
+    EXPECT_TRUE(d->Settings.VibrationEnabled.Value());
+    EXPECT_EQ(d->MergeData.SkinsIndexes.size(), 9u);
+    EXPECT_EQ(Writes(*this), 0);
+}
+
+TEST_F(SaveLoadSystemTest, EqualValueWritesNothing) {
+    Boot();
+    SLS::Data()->Game.Coins.Value(0);
+    Step(5);
+    EXPECT_EQ(Writes(*this), 0);
+}
+
+TEST_F(SaveLoadSystemTest, ChangesInsideTheCoolDownAreWrittenTogetherWhenItEnds) {
+    Boot();
+    Step(3);
+    SaveLoadData* d = SLS::Data();
+    d->Game.Coins.Value(10);
+    ASSERT_EQ(Writes(*this), 1);  // at once
+    EXPECT_EQ(store->GetString("Data"), d->ToJson());
+    const std::uint64_t first = Events("SaveWrite")[0]["frame"];
+    Step(10);
+    d->Game.Level.Value(2);
+    EXPECT_EQ(Writes(*this), 1);  // waits for the cool-down
+    ASSERT_TRUE(StepUntil([&] { return Writes(*this) == 2; }, 200));
+    const auto second = Events("SaveWrite")[1];
+    const double waited = (double(second["frame"]) - double(first)) / 60.0;
+    EXPECT_NEAR(waited, 1.0, 2.5 / 60.0);
+    SaveLoadData reread;
+    ASSERT_TRUE(reread.FromJson(store->GetString("Data")).ok);
+    EXPECT_EQ(reread.Game.Coins.Value(), 10);
+    EXPECT_EQ(reread.Game.Level.Value(), 2);
+}
+
+TEST_F(SaveLoadSystemTest, ZeroDelayWritesEveryChangeAtOnce) {
+    saveDelay = 0;
+    Boot();
+    SLS::Data()->Game.Coins.Value(1);
+    SLS::Data()->Game.Coins.Value(2);
+    SLS::Data()->Game.Level.Value(1);
+    EXPECT_EQ(Writes(*this), 3);
+}
+
+TEST_F(SaveLoadSystemTest, ExplicitSaveDuringCoolDownWritesAtOnceAndRestartsIt) {
+    Boot();
+    SLS::Data()->Game.Coins.Value(1);
+    Step(30);
+    SLS::Data()->TutorialData.Passed.Edit().push_back(0);
+    SLS::Save();
+    EXPECT_EQ(Writes(*this), 2);
+    // The restarted cool-down holds the next change back for a full second from now.
+    SLS::Data()->Game.Coins.Value(2);
+    Step(50);
+    EXPECT_EQ(Writes(*this), 2);
+    ASSERT_TRUE(StepUntil([&] { return Writes(*this) == 3; }, 30));
+}
+
+TEST_F(SaveLoadSystemTest, RecordSurvivesARestart) {
+    Boot();
+    SLS::Data()->Game.Coins.Value(42);
+    Reboot();
+    EXPECT_EQ(SLS::Data()->Game.Coins.Value(), 42);
+}
+
+TEST_F(SaveLoadSystemTest, CorruptDocumentIsKeptAndPlayGoesOn) {
+    const std::string corrupt = "{\"Game\":{\"Coins\":{\"Value\":77}";
+    store->SetString("Data", corrupt);
+    Boot();
+    EXPECT_EQ(SLS::Data()->Game.Coins.Value(), 0);
+    EXPECT_EQ(store->GetString("Data.corrupt"), corrupt);
+    EXPECT_TRUE(LoggedContaining("cannot be read"));
+    // Saving the fresh record does not touch the kept text.
+    SLS::Data()->Game.Coins.Value(5);
+    EXPECT_EQ(store->GetString("Data.corrupt"), corrupt);
+    // A second, different corruption goes beside the first one.
+    store->SetString("Data", "garbage");
+    Reboot();
+    EXPECT_EQ(store->GetString("Data.corrupt"), corrupt);
+    EXPECT_EQ(store->GetString("Data.corrupt.1"), "garbage");
+}
+
+}  // namespace
+}  // namespace skycrowd
