@@ -30,7 +30,9 @@ bool Animation::PlayClip(std::string_view name) {
     return true;
 }
 
-void Animation::Stop() { playing_ = false; }
+void Animation::Stop() {
+    playing_ = false;
+}
 
 void Animation::LateUpdate() {
     if (!playing_ || !playing_clip_) return;

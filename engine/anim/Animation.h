@@ -12,7 +12,7 @@
 namespace engine {
 
 class Animation : public Component {
-public:
+  public:
     ENGINE_COMPONENT(Animation)
 
     /// Scene: the default clip, played by Play().
@@ -39,7 +39,7 @@ public:
     /// The clip playing or last played, or null.
     const Clip* playingClip() const { return playing_clip_; }
 
-private:
+  private:
     const Clip* playing_clip_ = nullptr;
     double time_ = 0.0;
     double eventCursor_ = 0.0;

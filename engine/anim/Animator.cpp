@@ -20,7 +20,9 @@ void Animator::Reflect(Fields& f) {
     f.Field("speed", speed);
 }
 
-void Animator::Awake() { Resolve(); }
+void Animator::Awake() {
+    Resolve();
+}
 
 bool Animator::SetController(std::string nameOrJson) {
     controller = std::move(nameOrJson);
@@ -107,11 +109,17 @@ const std::string& Animator::currentState() const {
     return state_ >= 0 ? State().name : kNone;
 }
 
-float Animator::stateTime() const { return float(stateTime_); }
+float Animator::stateTime() const {
+    return float(stateTime_);
+}
 
-float Animator::normalizedTime() const { return state_ >= 0 ? float(ClipTime() / clip_->length) : 0.0f; }
+float Animator::normalizedTime() const {
+    return state_ >= 0 ? float(ClipTime() / clip_->length) : 0.0f;
+}
 
-const AnimatorController* Animator::definition() const { return def_.get(); }
+const AnimatorController* Animator::definition() const {
+    return def_.get();
+}
 
 void Animator::LateUpdate() {
     if (!Resolve()) {
@@ -156,8 +164,10 @@ void Animator::LateUpdate() {
     if (blending_) {
         blendElapsed_ += dt;
         const float u = blendElapsed_ / def_->blendTime;
-        if (u >= 1.0f) blending_ = false;
-        else pose = BlendPoses(blendFrom_, pose, u);
+        if (u >= 1.0f)
+            blending_ = false;
+        else
+            pose = BlendPoses(blendFrom_, pose, u);
     }
     pose_ = pose;
     posed_ = true;

@@ -27,7 +27,7 @@
 namespace engine {
 
 class Animator : public Component {
-public:
+  public:
     ENGINE_COMPONENT(Animator)
 
     /// Scene: a controller name ("Stickman", "Enemy", "Boss", "Tester" or a registered one) or the JSON
@@ -69,7 +69,7 @@ public:
     /// Looks the bones up again at the next update (after the skeleton was rebuilt).
     void Rebind() { rig_.Rebind(); }
 
-private:
+  private:
     bool Resolve();
     void Enter(int state, bool crossFade);
     const AnimatorState& State() const { return def_->states[std::size_t(state_)]; }

@@ -40,8 +40,11 @@ Table BuiltIns() {
         AnimatorController c;
         c.name = "Stickman";
         c.defaultState = "Idle";
-        c.states = {Looping("Idle", "Idle", "Offset"), Looping("Run", "Run", "Offset"), Once("Jump", "Jump"),
-                    Looping("Fly", "Fly", "Offset"),   Looping("Fight", "Fight", "Offset"),
+        c.states = {Looping("Idle", "Idle", "Offset"),
+                    Looping("Run", "Run", "Offset"),
+                    Once("Jump", "Jump"),
+                    Looping("Fly", "Fly", "Offset"),
+                    Looping("Fight", "Fight", "Offset"),
                     Looping("Dance", "Dance", "Offset")};
         FromAnyState(c, {"Run", "Fly", "Jump", "Fight", "Dance"});
         Put(t, std::move(c));
@@ -74,7 +77,6 @@ Table BuiltIns() {
     return t;
 }
 
-
 Table& Named() {
     static Table t = BuiltIns();
     return t;
@@ -93,14 +95,17 @@ bool Fail(std::string* error, std::string message) {
 bool Check(const AnimatorController& c, std::string* error) {
     if (c.states.empty()) return Fail(error, "controller has no states");
     for (const AnimatorState& s : c.states) {
-        if (!FindClip(s.clip)) return Fail(error, "state \"" + s.name + "\": unknown clip \"" + s.clip + "\"");
+        if (!FindClip(s.clip))
+            return Fail(error, "state \"" + s.name + "\": unknown clip \"" + s.clip + "\"");
         if (!s.exitTo.empty() && c.StateIndex(s.exitTo) < 0)
             return Fail(error, "state \"" + s.name + "\": unknown exit state \"" + s.exitTo + "\"");
         if (s.speed < 0.0f) return Fail(error, "state \"" + s.name + "\": negative speed");
     }
-    if (c.StateIndex(c.defaultState) < 0) return Fail(error, "unknown default state \"" + c.defaultState + "\"");
+    if (c.StateIndex(c.defaultState) < 0)
+        return Fail(error, "unknown default state \"" + c.defaultState + "\"");
     for (const AnimatorTransition& tr : c.transitions) {
-        if (c.StateIndex(tr.to) < 0) return Fail(error, "transition \"" + tr.trigger + "\": unknown state \"" + tr.to + "\"");
+        if (c.StateIndex(tr.to) < 0)
+            return Fail(error, "transition \"" + tr.trigger + "\": unknown state \"" + tr.to + "\"");
         if (tr.from != "*" && c.StateIndex(tr.from) < 0)
             return Fail(error, "transition \"" + tr.trigger + "\": unknown state \"" + tr.from + "\"");
     }
@@ -152,7 +157,8 @@ std::shared_ptr<const AnimatorController> Parse(std::string_view text, std::stri
     c.defaultState = str(j, "default", c.states.empty() ? "" : c.states.front().name);
     if (auto trs = j.find("transitions"); trs != j.end() && trs->is_array())
         for (const json& jt : *trs)
-            if (jt.is_object()) c.transitions.push_back({str(jt, "from", "*"), str(jt, "to"), str(jt, "trigger")});
+            if (jt.is_object())
+                c.transitions.push_back({str(jt, "from", "*"), str(jt, "to"), str(jt, "trigger")});
     if (!Check(c, error)) return nullptr;
     return std::make_shared<AnimatorController>(std::move(c));
 }

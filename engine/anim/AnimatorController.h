@@ -2,11 +2,12 @@
 // Animator controllers: small state machines in data. Each state plays a clip (Clip.h); named triggers
 // fire transitions; a state may leave by itself when its clip ends.
 //
-// Built-in controllers (triggers fire from any state; default state first):
-//   "Stickman"  Idle, Run, Jump (once), Fly, Fight (Kick events), Dance;  triggers Run, Fly, Jump, Fight, Dance
-//   "Enemy"     Idle, Fly;                                                trigger Fly
-//   "Boss"      Idle, Fight (kick loop), Die (once), Dance;               triggers Fight, Die, Dance
-//   "Tester"    Idle, Play (the Jump clip once, then back to Idle);       trigger Play (restarts Play)
+// Built-in controllers (default state first; every trigger fires from any state):
+//   "Stickman"  Idle, Run, Jump (once), Fly, Fight (Kick events), Dance
+//               triggers Run, Fly, Jump, Fight, Dance
+//   "Enemy"     Idle, Fly; trigger Fly
+//   "Boss"      Idle, Fight (kick loop), Die (once), Dance; triggers Fight, Die, Dance
+//   "Tester"    Idle, Play (the Jump clip once, then back to Idle); trigger Play (also restarts Play)
 // The looping states of "Stickman" and "Enemy" shift their cycle by the float parameter "Offset".
 //
 // JSON object form, for a controller given in scene data instead of by name:
@@ -65,7 +66,8 @@ struct AnimatorController {
 /// A built-in or registered controller by name, or the JSON object form (text starting with '{').
 /// Null, with a message in `error`, when the name is unknown or the JSON is malformed or names unknown
 /// clips or states. Results are cached; the pointer stays valid while anything holds it.
-std::shared_ptr<const AnimatorController> FindController(std::string_view nameOrJson, std::string* error = nullptr);
+std::shared_ptr<const AnimatorController> FindController(std::string_view nameOrJson,
+                                                         std::string* error = nullptr);
 /// Adds a controller by its name, or replaces one (animators that resolved the old one keep it until their
 /// `controller` changes). False, with a message, when it names unknown clips or states.
 bool RegisterController(AnimatorController controller, std::string* error = nullptr);

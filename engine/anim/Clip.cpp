@@ -50,7 +50,9 @@ Degrees Keys(float t, std::initializer_list<std::pair<float, Degrees>> keys) {
     return prev->second;
 }
 
-float Phase(float t, float length) { return 2.0f * kPi * t / length; }
+float Phase(float t, float length) {
+    return 2.0f * kPi * t / length;
+}
 
 // Arms held out sideways by `deg` (both sides mirror).
 void ArmsOut(Degrees& d, float deg) {
@@ -304,7 +306,8 @@ void FireClipEvents(GameObject& target, const Component& owner, const std::vecto
         // A snapshot by handle: an operation may add or destroy components.
         std::vector<Ref<Component>> receivers;
         for (auto& c : target.components())
-            if (!c->destroyRequested() && Methods::Has(c->TypeName(), *method)) receivers.emplace_back(c.get());
+            if (!c->destroyRequested() && Methods::Has(c->TypeName(), *method))
+                receivers.emplace_back(c.get());
         for (auto& r : receivers) {
             if (!owner.isActiveAndEnabled()) return;
             if (Component* c = r.get(); c && !c->destroyRequested()) Methods::Invoke(*c, *method);

@@ -7,8 +7,8 @@ namespace engine {
 namespace {
 
 constexpr std::array<std::string_view, kBoneCount> kNames = {
-    "Hips", "Spine", "Head", "UpperArm.L", "LowerArm.L", "UpperArm.R", "LowerArm.R",
-    "UpperLeg.L", "LowerLeg.L", "UpperLeg.R", "LowerLeg.R"};
+    "Hips",       "Spine",      "Head",       "UpperArm.L", "LowerArm.L", "UpperArm.R",
+    "LowerArm.R", "UpperLeg.L", "LowerLeg.L", "UpperLeg.R", "LowerLeg.R"};
 
 Transform* FindDescendant(Transform& t, std::string_view name) {
     for (Transform* c : t.children()) {
@@ -20,21 +20,32 @@ Transform* FindDescendant(Transform& t, std::string_view name) {
 
 }  // namespace
 
-std::string_view BoneName(Bone bone) { return kNames[std::size_t(bone)]; }
+std::string_view BoneName(Bone bone) {
+    return kNames[std::size_t(bone)];
+}
 
 Vec3 FigureRest::LocalPosition(Bone bone) {
     switch (bone) {
-        case Bone::Hips: return {0, hipsHeight, 0};
-        case Bone::Spine: return {0, 0.1f, 0};
-        case Bone::Head: return {0, 0.55f, 0};
-        case Bone::UpperArmL: return {-0.22f, 0.5f, 0};
-        case Bone::UpperArmR: return {0.22f, 0.5f, 0};
+        case Bone::Hips:
+            return {0, hipsHeight, 0};
+        case Bone::Spine:
+            return {0, 0.1f, 0};
+        case Bone::Head:
+            return {0, 0.55f, 0};
+        case Bone::UpperArmL:
+            return {-0.22f, 0.5f, 0};
+        case Bone::UpperArmR:
+            return {0.22f, 0.5f, 0};
         case Bone::LowerArmL:
-        case Bone::LowerArmR: return {0, -armSegment, 0};
-        case Bone::UpperLegL: return {-0.12f, 0, 0};
-        case Bone::UpperLegR: return {0.12f, 0, 0};
+        case Bone::LowerArmR:
+            return {0, -armSegment, 0};
+        case Bone::UpperLegL:
+            return {-0.12f, 0, 0};
+        case Bone::UpperLegR:
+            return {0.12f, 0, 0};
         case Bone::LowerLegL:
-        case Bone::LowerLegR: return {0, -legSegment, 0};
+        case Bone::LowerLegR:
+            return {0, -legSegment, 0};
     }
     return {};
 }

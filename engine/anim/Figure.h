@@ -30,7 +30,19 @@ class GameObject;
 class Transform;
 class World;
 
-enum class Bone { Hips, Spine, Head, UpperArmL, LowerArmL, UpperArmR, LowerArmR, UpperLegL, LowerLegL, UpperLegR, LowerLegR };
+enum class Bone {
+    Hips,
+    Spine,
+    Head,
+    UpperArmL,
+    LowerArmL,
+    UpperArmR,
+    LowerArmR,
+    UpperLegL,
+    LowerLegL,
+    UpperLegR,
+    LowerLegR
+};
 inline constexpr std::size_t kBoneCount = 11;
 
 /// The scene-object name of a bone ("Hips", "UpperArm.L", ...).
@@ -66,7 +78,7 @@ void CreateFigure(World& world, Transform& figure);
 /// Finds a figure's bones and writes poses to them. Bones are looked up once, on the first Apply after
 /// construction or Rebind; a bone that is missing then, or destroyed later, is skipped.
 class FigureRig {
-public:
+  public:
     /// Forgets the bones; the next Apply looks them up again under `figure`.
     void Rebind() { bound_ = false; }
     /// Writes the pose: each bone's local rotation, and the Hips' local y (x and z stay as authored).
@@ -74,7 +86,7 @@ public:
     /// Number of bones found at the last lookup.
     std::size_t boundCount() const;
 
-private:
+  private:
     void Bind(GameObject& figure);
     std::array<Ref<GameObject>, kBoneCount> bones_;
     bool bound_ = false;

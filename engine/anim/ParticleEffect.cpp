@@ -35,8 +35,10 @@ void ParticleEffect::Update() {
     time_ += world().deltaTime();
     const float d = std::max(duration, 1e-4f);
     if (time_ < d) return;
-    if (loop) time_ = std::fmod(time_, d);
-    else Stop();
+    if (loop)
+        time_ = std::fmod(time_, d);
+    else
+        Stop();
 }
 
 }  // namespace engine

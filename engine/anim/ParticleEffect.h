@@ -7,7 +7,7 @@
 namespace engine {
 
 class ParticleEffect : public Component {
-public:
+  public:
     ENGINE_COMPONENT(ParticleEffect)
 
     /// Scene: play whenever the effect becomes enabled on an active object (OnEnable).
@@ -36,7 +36,7 @@ public:
     /// Number of Play calls (including those of playOnAwake) since creation.
     int playCount() const { return playCount_; }
 
-private:
+  private:
     float time_ = 0.0f;
     int playCount_ = 0;
     bool playing_ = false;

@@ -11,7 +11,7 @@
 namespace engine {
 
 class Renderer : public Component {
-public:
+  public:
     ENGINE_COMPONENT(Renderer)
 
     /// Scene: the material colour as authored (r, g, b, a in 0..1).
@@ -29,7 +29,7 @@ public:
     /// Back to the authored colour.
     void ResetMaterialColor() { instanceColor_.reset(); }
 
-private:
+  private:
     std::optional<Color> instanceColor_;
 };
 

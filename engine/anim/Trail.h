@@ -11,7 +11,7 @@
 namespace engine {
 
 class Trail : public Component {
-public:
+  public:
     ENGINE_COMPONENT(Trail)
 
     struct Point {
@@ -39,7 +39,7 @@ public:
     const std::vector<Point>& points() const { return points_; }
     void Clear() { points_.clear(); }
 
-private:
+  private:
     std::vector<Point> points_;
 };
 

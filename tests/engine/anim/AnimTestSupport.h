@@ -25,7 +25,7 @@ struct BoneSnapshot {
 };
 
 class FigureFixture : public ::testing::Test {
-protected:
+  protected:
     static constexpr float kFrame = 1.0f / 60.0f;
 
     World world;
@@ -51,7 +51,8 @@ protected:
     }
     static BoneSnapshot Snapshot(GameObject* figure) {
         BoneSnapshot s;
-        for (std::size_t i = 0; i < kBoneCount; ++i) s.rotation[i] = Bone(figure, engine::Bone(i)).localRotation();
+        for (std::size_t i = 0; i < kBoneCount; ++i)
+            s.rotation[i] = Bone(figure, engine::Bone(i)).localRotation();
         s.hipsPosition = Bone(figure, engine::Bone::Hips).localPosition();
         return s;
     }

@@ -13,7 +13,7 @@ namespace {
 
 // Receives "Kick" through the method table.
 class Kicker : public Component {
-public:
+  public:
     ENGINE_COMPONENT(Kicker)
     void Kick() {
         ++kicks;
@@ -27,13 +27,15 @@ public:
 
 // Has a Kick operation that is not registered, so animation events must not reach it.
 class Bystander : public Component {
-public:
+  public:
     ENGINE_COMPONENT(Bystander)
     void Kick() { ++kicks; }
     int kicks = 0;
 };
 
-void RegisterTestMethods() { Methods::Register<Kicker>("Kicker", "Kick", &Kicker::Kick); }
+void RegisterTestMethods() {
+    Methods::Register<Kicker>("Kicker", "Kick", &Kicker::Kick);
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Triggers and states
@@ -68,9 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TriggerCase{"Stickman", {"Play"}, "Idle"}, TriggerCase{"Enemy", {}, "Idle"},
                       TriggerCase{"Enemy", {"Fly"}, "Fly"}, TriggerCase{"Enemy", {"Fly", "Run"}, "Fly"},
                       TriggerCase{"Boss", {}, "Idle"}, TriggerCase{"Boss", {"Fight"}, "Fight"},
-                      TriggerCase{"Boss", {"Fight", "Die"}, "Die"}, TriggerCase{"Boss", {"Fight", "Dance"}, "Dance"},
-                      TriggerCase{"Boss", {"Run"}, "Idle"}, TriggerCase{"Tester", {"Play"}, "Play"},
-                      TriggerCase{"Tester", {"Fight"}, "Idle"}));
+                      TriggerCase{"Boss", {"Fight", "Die"}, "Die"},
+                      TriggerCase{"Boss", {"Fight", "Dance"}, "Dance"}, TriggerCase{"Boss", {"Run"}, "Idle"},
+                      TriggerCase{"Tester", {"Play"}, "Play"}, TriggerCase{"Tester", {"Fight"}, "Idle"}));
 
 using AnimatorTest = FigureFixture;
 
@@ -89,7 +91,8 @@ TEST_F(AnimatorTest, TriggersOfOneFrameApplyInTheOrderSet) {
 
 TEST_F(AnimatorTest, UnusedTriggerIsConsumedAndChangesNothing) {
     // "go" leads from A to B only; set while in B it must be dropped, not kept for later.
-    Animator* a = MakeAnimator(R"({ "states": [ { "name": "A", "clip": "Idle" }, { "name": "B", "clip": "Run" } ],
+    Animator* a =
+        MakeAnimator(R"({ "states": [ { "name": "A", "clip": "Idle" }, { "name": "B", "clip": "Run" } ],
                                    "transitions": [ { "from": "A", "to": "B", "trigger": "go" } ] })");
     ASSERT_EQ(a->currentState(), "A");
     a->SetTrigger("go");
@@ -226,7 +229,7 @@ TEST_F(AnimatorTest, StatesCrossOverBrieflyFromThePoseShown) {
 // Animation events
 
 class AnimationEventTest : public FigureFixture {
-protected:
+  protected:
     void SetUp() override { RegisterTestMethods(); }
     Animator* MakeBoss(GameObject*& figure) {
         figure = MakeFigure("Boss");

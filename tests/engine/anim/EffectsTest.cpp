@@ -17,7 +17,7 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 
 class EffectsTest : public ::testing::Test {
-protected:
+  protected:
     World world;
     void Step(int frames, float dt = kFrame) {
         for (int i = 0; i < frames; ++i) world.Step(dt);
@@ -31,7 +31,8 @@ TEST_F(EffectsTest, ParticleEffectPlaysForItsDurationUnlessLooping) {
         bool playing;
         float time;
     };
-    for (const Case c : {Case{false, 30, true, 0.5f}, Case{false, 61, false, 0.0f}, Case{true, 90, true, 0.5f}}) {
+    for (const Case c :
+         {Case{false, 30, true, 0.5f}, Case{false, 61, false, 0.0f}, Case{true, 90, true, 0.5f}}) {
         auto* fx = world.CreateObject("Fx")->AddComponent<ParticleEffect>();
         fx->loop = c.loop;
         fx->duration = 1.0f;

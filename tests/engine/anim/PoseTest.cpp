@@ -15,12 +15,14 @@ using PoseTest = FigureFixture;
 
 TEST_F(PoseTest, CreateFigureBuildsTheDocumentedRestPose) {
     GameObject* figure = MakeFigure();
-    for (std::size_t i = 0; i < kBoneCount; ++i) EXPECT_NE(FindBone(figure->transform(), BoneName(engine::Bone(i))), nullptr);
+    for (std::size_t i = 0; i < kBoneCount; ++i)
+        EXPECT_NE(FindBone(figure->transform(), BoneName(engine::Bone(i))), nullptr);
     EXPECT_NEAR(Foot(figure, engine::Bone::LowerLegL).y, 0.0f, 1e-5f);
     EXPECT_NEAR(Foot(figure, engine::Bone::LowerLegR).x, 0.12f, 1e-5f);
     const Vec3 head = Bone(figure, engine::Bone::Head).position();
     EXPECT_GT(head.y, 1.5f);
-    const Vec3 leftHand = Bone(figure, engine::Bone::LowerArmL).TransformPoint({0, -FigureRest::armSegment, 0});
+    const Vec3 leftHand =
+        Bone(figure, engine::Bone::LowerArmL).TransformPoint({0, -FigureRest::armSegment, 0});
     EXPECT_LT(leftHand.x, -0.2f) << "the left arm hangs on the -x side";
 }
 
@@ -30,7 +32,8 @@ TEST_F(PoseTest, IdleKeepsTheFeetUnderTheHips) {
     for (int frame = 0; frame < 150; frame += 10) {
         Step(10);
         const Vec3 hips = Bone(figure, engine::Bone::Hips).position();
-        for (auto [leg, side] : {std::pair{engine::Bone::LowerLegL, -1.0f}, std::pair{engine::Bone::LowerLegR, 1.0f}}) {
+        for (auto [leg, side] :
+             {std::pair{engine::Bone::LowerLegL, -1.0f}, std::pair{engine::Bone::LowerLegR, 1.0f}}) {
             const Vec3 foot = Foot(figure, leg);
             EXPECT_NEAR(foot.x, hips.x + side * 0.12f, 0.03f) << "frame " << frame;
             EXPECT_NEAR(foot.z, hips.z, 0.03f) << "frame " << frame;
@@ -125,7 +128,7 @@ TEST_F(PoseTest, EveryBuiltInClipGivesUnitRotations) {
 // The clip-based player
 
 class Counter : public Component {
-public:
+  public:
     ENGINE_COMPONENT(Counter)
     void Kick() { ++kicks; }
     int kicks = 0;
@@ -144,7 +147,8 @@ TEST_F(AnimationTest, PlaysItsClipOnceAndHoldsTheLastPose) {
     EXPECT_TRUE(anim->isPlaying());
     Step(30);
     EXPECT_TRUE(anim->isPlaying());
-    EXPECT_NEAR(Bone(figure, engine::Bone::Hips).localPosition().y, FindClip("Jump")->sample(0.5f).hipsHeight, 1e-4f);
+    EXPECT_NEAR(Bone(figure, engine::Bone::Hips).localPosition().y, FindClip("Jump")->sample(0.5f).hipsHeight,
+                1e-4f);
     Step(40);
     EXPECT_FALSE(anim->isPlaying());
     const BoneSnapshot end = Snapshot(figure);
