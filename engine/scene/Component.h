@@ -72,6 +72,7 @@ private:
 
     GameObject* gameObject_ = nullptr;
     std::uint64_t sequence_ = 0;
+    int updateOrder_ = 0;  // ExecutionOrder() when it joined the update list
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

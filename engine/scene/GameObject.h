@@ -114,6 +114,8 @@ private:
     bool activeInHierarchy_ = true;
     bool destroyRequested_ = false;
     Scene* scene_ = nullptr;
+    std::size_t sceneSlot_ = 0;  // index in scene_->objects_
+    bool rootListed_ = false;    // in scene_->roots_
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
 };

@@ -19,16 +19,20 @@ Scene::~Scene() {
 void Scene::Adopt(std::unique_ptr<GameObject> object) {
     GameObject* go = object.get();
     go->scene_ = this;
+    go->sceneSlot_ = objects_.size();
     objects_.push_back(std::move(object));
     if (!go->transform().parent()) AddRoot(go);
 }
 
 std::unique_ptr<GameObject> Scene::Release(GameObject* object) {
-    auto it = std::find_if(objects_.begin(), objects_.end(), [&](auto& p) { return p.get() == object; });
-    assert(it != objects_.end());
-    std::unique_ptr<GameObject> out = std::move(*it);
+    const std::size_t slot = object->sceneSlot_;
+    assert(object->scene_ == this && slot < objects_.size() && objects_[slot].get() == object);
+    std::unique_ptr<GameObject> out = std::move(objects_[slot]);
     // Order of objects_ carries no meaning (roots_ holds the hierarchy order), so swap-remove.
-    *it = std::move(objects_.back());
+    if (slot + 1 != objects_.size()) {
+        objects_[slot] = std::move(objects_.back());
+        objects_[slot]->sceneSlot_ = slot;
+    }
     objects_.pop_back();
     RemoveRoot(object);
     object->scene_ = nullptr;
@@ -36,10 +40,14 @@ std::unique_ptr<GameObject> Scene::Release(GameObject* object) {
 }
 
 void Scene::AddRoot(GameObject* object) {
-    if (std::find(roots_.begin(), roots_.end(), object) == roots_.end()) roots_.push_back(object);
+    if (object->rootListed_) return;
+    object->rootListed_ = true;
+    roots_.push_back(object);
 }
 
 void Scene::RemoveRoot(GameObject* object) {
+    if (!object->rootListed_) return;
+    object->rootListed_ = false;
     auto it = std::find(roots_.begin(), roots_.end(), object);
     if (it != roots_.end()) roots_.erase(it);
 }

@@ -54,10 +54,10 @@ void World::Step(float dt) {
     for (WorldSystem* s : phases_[int(Phase::Physics)]) s->Step(dt);
     // 3. Start.
     RunStartPhase();
-    // 4. Update. The list only changes in the Start phase and at the end of the frame.
+    // 4. Update. The list only grows in the Start phase; entries of destroyed components read null.
     for (std::size_t i = 0, n = behaviours_.size(); i < n; ++i) {
-        Component* c = behaviours_[i];
-        if (c->isActiveAndEnabled()) c->Update();
+        Component* c = behaviours_[i].component;
+        if (c && c->isActiveAndEnabled()) c->Update();
     }
     // 5. Routines.
     routines_.Step();
@@ -67,8 +67,8 @@ void World::Step(float dt) {
     for (WorldSystem* s : phases_[int(Phase::Navigation)]) s->Step(dt);
     // 8. LateUpdate.
     for (std::size_t i = 0, n = behaviours_.size(); i < n; ++i) {
-        Component* c = behaviours_[i];
-        if (c->isActiveAndEnabled()) c->LateUpdate();
+        Component* c = behaviours_[i].component;
+        if (c && c->isActiveAndEnabled()) c->LateUpdate();
     }
     // 9. End of frame.
     EndOfFrame();
@@ -88,8 +88,9 @@ void World::RunStartPhase() {
             c->Start();
             if (!c->inUpdateList_) {
                 c->inUpdateList_ = true;
-                auto pos = std::upper_bound(behaviours_.begin(), behaviours_.end(), c, RunsBefore);
-                behaviours_.insert(pos, c);
+                c->updateOrder_ = c->ExecutionOrder();
+                const Behaviour b{c->updateOrder_, c->sequence_, c};
+                behaviours_.insert(std::upper_bound(behaviours_.begin(), behaviours_.end(), b), b);
             }
         }
     }
@@ -227,8 +228,7 @@ void World::DestroyComponentNow(Component* c) {
         c->OnDisable();
     }
     if (c->awoken_) c->OnDestroy();
-    listsDirty_ = true;
-    CompactLists();
+    Forget(c);
     GameObject& go = c->gameObject();
     auto& v = go.components_;
     auto it = std::find_if(v.begin(), v.end(), [&](auto& p) { return p.get() == c; });
@@ -246,9 +246,10 @@ void World::DestroyNow(GameObject* object) {
         go->destroyRequested_ = true;
         for (Transform* c : go->transform().children()) stack.push_back(&c->gameObject());
     }
+    // Indexed loops: a handler may add a component to an object that is going away.
     for (GameObject* go : subtree) {
-        for (auto& cp : go->components_) {
-            Component* c = cp.get();
+        for (std::size_t i = 0; i < go->components_.size(); ++i) {
+            Component* c = go->components_[i].get();
             c->destroyRequested_ = true;
             routines_.StopAll(c);
             if (c->enabledNotified_) {
@@ -258,10 +259,10 @@ void World::DestroyNow(GameObject* object) {
         }
     }
     for (GameObject* go : subtree)
-        for (auto& cp : go->components_)
-            if (cp->awoken_) cp->OnDestroy();
-    listsDirty_ = true;
-    CompactLists();
+        for (std::size_t i = 0; i < go->components_.size(); ++i)
+            if (Component* c = go->components_[i].get(); c->awoken_) c->OnDestroy();
+    for (GameObject* go : subtree)
+        for (auto& cp : go->components_) Forget(cp.get());
     // Detach the root, then free children before parents.
     if (Transform* p = object->transform().parent()) {
         auto& siblings = p->children_;
@@ -278,13 +279,24 @@ void World::DestroyNow(GameObject* object) {
     }
 }
 
+// Drops every pointer the world keeps to a component that is about to be freed.
+void World::Forget(Component* c) {
+    if (c->inUpdateList_) {
+        c->inUpdateList_ = false;
+        const Behaviour key{c->updateOrder_, c->sequence_, nullptr};
+        auto it = std::lower_bound(behaviours_.begin(), behaviours_.end(), key);
+        assert(it != behaviours_.end() && it->component == c && "update list out of order");
+        it->component = nullptr;
+        ++deadBehaviours_;
+    }
+    if (c->startQueued_) std::erase(startQueue_, c);
+    if (!wakeQueue_.empty()) std::erase(wakeQueue_, c);
+}
+
 void World::CompactLists() {
-    if (!listsDirty_) return;
-    listsDirty_ = false;
-    auto dead = [](Component* c) { return c->destroyRequested_; };
-    std::erase_if(behaviours_, dead);
-    std::erase_if(startQueue_, dead);
-    std::erase_if(wakeQueue_, dead);
+    if (deadBehaviours_ == 0) return;
+    deadBehaviours_ = 0;
+    std::erase_if(behaviours_, [](const Behaviour& b) { return b.component == nullptr; });
 }
 
 void World::DontDestroyOnLoad(GameObject* object) {

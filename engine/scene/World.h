@@ -115,7 +115,7 @@ public:
     void SendCollisionEnter(GameObject& to, Collision& collision);
 
     /// Counts for tests and benchmarks.
-    std::size_t behaviourCount() const { return behaviours_.size(); }
+    std::size_t behaviourCount() const { return behaviours_.size() - deadBehaviours_; }
 
 private:
     friend class GameObject;
@@ -132,6 +132,7 @@ private:
     void DestroyNow(GameObject* object);
     void DestroyComponentNow(Component* c);
     void MarkDestroyed(GameObject* object);
+    void Forget(Component* c);
     void CompactLists();
 
     SceneManager scenes_;
@@ -140,7 +141,16 @@ private:
     std::vector<WorldSystem*> systemOrder_;
     std::vector<WorldSystem*> phases_[int(Phase::Count)];
 
-    std::vector<Component*> behaviours_;  // started, sorted by (execution order, sequence)
+    // Started components, sorted by (order, sequence). A destroyed one leaves a null entry behind until the
+    // next compaction, so that destroying many at once does not shift the list once for each.
+    struct Behaviour {
+        int order;
+        std::uint64_t sequence;
+        Component* component;
+        bool operator<(const Behaviour& o) const { return order != o.order ? order < o.order : sequence < o.sequence; }
+    };
+    std::vector<Behaviour> behaviours_;
+    std::size_t deadBehaviours_ = 0;
     std::vector<Component*> startQueue_;
     std::vector<Component*> wakeQueue_;   // built inside a batch
     std::vector<Ref<GameObject>> destroyQueue_;
@@ -150,7 +160,6 @@ private:
         Ref<GameObject> object;
     };
     std::vector<Delayed> delayedDestroy_;
-    bool listsDirty_ = false;
     int batchDepth_ = 0;
     std::uint64_t nextSequence_ = 1;
 
