@@ -155,6 +155,43 @@ TEST_F(DestroyTest, ObjectThatNeverWokeIsFreedWithoutCallbacks) {
     EXPECT_TRUE(journal.Take().empty());
 }
 
+TEST_F(DestroyTest, UpdateOrderSurvivesDestroyingSomeInTheMiddle) {
+    journal.logUpdates = false;
+    Lines updates;
+    const int orders[] = {0, 0, 5, -1, 0, 5, -1};
+    std::vector<GameObject*> objects;
+    for (int i = 0; i < 7; ++i) {
+        objects.push_back(Make("O"));
+        Probe* p = Attach(objects.back(), std::to_string(i), orders[i]);
+        p->onUpdate = [&](Probe& self) { updates.push_back(self.label()); };
+    }
+    Step();
+    EXPECT_EQ(updates, (Lines{"3", "6", "0", "1", "4", "2", "5"}));
+    world.Destroy(objects[1]);
+    world.Destroy(objects[6]);
+    world.Destroy(objects[2]->GetComponent<Probe>());
+    Step();
+    updates.clear();
+    Probe* late = Attach(Make("Late"), "7", 0);
+    late->onUpdate = [&](Probe& self) { updates.push_back(self.label()); };
+    Step();
+    EXPECT_EQ(updates, (Lines{"3", "0", "4", "7", "5"}));
+    EXPECT_EQ(world.behaviourCount(), 5u);
+}
+
+TEST_F(DestroyTest, OnDestroyMayAddAComponentToTheObjectGoingAway) {
+    GameObject* go = Make("Go");
+    Probe* p = Attach(go, "p");
+    Ref<GameObject> ref = go;
+    p->onDestroy = [&](Probe& self) {
+        for (int i = 0; i < 8; ++i) Attach(&self.gameObject(), "late" + std::to_string(i));  // grows the list
+    };
+    world.Destroy(go);
+    Step();
+    EXPECT_FALSE(ref);
+    Step();  // nothing of it is left in the frame's lists
+}
+
 TEST_F(DestroyTest, NothingLeaksWhenTheWorldGoes) {
     const std::size_t before = engine::Object::LiveCount();
     {

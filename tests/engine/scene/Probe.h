@@ -68,8 +68,8 @@ private:
 class WorldFixture {
 public:
     static constexpr float kDt = 1.0f / 60.0f;
+    Journal journal;      // outlives the world: OnDestroy writes to it while the world goes
     engine::World world;
-    Journal journal;
 
     engine::GameObject* Make(const std::string& name, engine::Transform* parent = nullptr) {
         return parent ? world.CreateChild(name, *parent) : world.CreateObject(name);
