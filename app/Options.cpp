@@ -11,7 +11,8 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
     cli.add_flag("--headless", o.headless, "run without a window at a fixed frame time and print a report");
     cli.add_option("--content", o.contentDir, "folder with build.json, scenes and templates")->check(CLI::ExistingDirectory);
     cli.add_option("--save-dir", o.saveDir, "folder of the save database (default: the user's data folder)");
-    cli.add_option("--seed", o.seed, "seed of all randomness (runs with the same seed repeat exactly)");
+    cli.add_option("--seed", o.seed, "seed of all randomness (runs with the same seed repeat exactly)")
+        ->check(CLI::NonNegativeNumber);
     cli.add_option("--fps", o.fps, "frames per second of the headless run")->check(CLI::Range(1, 1000));
     cli.add_option("--max-seconds", o.maxSeconds, "stop after this much game time (seconds)")
         ->check(CLI::Range(0.0, 1.0e7));

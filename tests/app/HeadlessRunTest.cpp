@@ -1,0 +1,117 @@
+// Runs the real binary headless, as a player's machine would, and reads what it left behind.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/platform/KeyValueStore.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int code;
+    std::string out;
+};
+
+RunResult Exec(const std::string& args) {
+    const std::string cmd = std::string(SKYCROWD_BIN) + " " + args + " 2>&1";
+    RunResult r{0, {}};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return {-1, "popen failed"};
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
+    const int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::vector<nlohmann::json> ReadTrace(const fs::path& p) {
+    std::vector<nlohmann::json> lines;
+    std::ifstream in(p);
+    for (std::string l; std::getline(in, l);) lines.push_back(nlohmann::json::parse(l));
+    return lines;
+}
+
+struct HeadlessRun : ::testing::Test {
+    fs::path dir = fs::temp_directory_path() / ("skycrowd-run-" + std::to_string(::getpid()) + "-" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    void SetUp() override {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string Args(const std::string& extra = "") {
+        return "--headless --quiet --content " + std::string(SKYCROWD_CONTENT) + " --save-dir " + dir.string() +
+               " --max-seconds 2 --trace " + (dir / "trace.jsonl").string() + " " + extra;
+    }
+};
+
+int Find(const std::vector<nlohmann::json>& t, const std::string& event, std::size_t from = 0) {
+    for (std::size_t i = from; i < t.size(); ++i)
+        if (t[i]["event"] == event) return int(i);
+    return -1;
+}
+
+TEST_F(HeadlessRun, FreshSaveStartsTheFirstLevelInOrder) {
+    RunResult r = Exec(Args());
+    ASSERT_EQ(r.code, 0) << r.out;
+    auto t = ReadTrace(dir / "trace.jsonl");
+    const int init = Find(t, "OnInitComplite");
+    ASSERT_GE(init, 0);
+    EXPECT_EQ(t[std::size_t(init)]["frame"], 2);  // one frame after the controller's first frame
+    const int analytics = Find(t, "Analytics", std::size_t(init));
+    const int start = Find(t, "OnLevelStart", std::size_t(init));
+    const int loading = Find(t, "OnLevelLoadingStart", std::size_t(init));
+    const int loaded = Find(t, "OnLevelLoaded", std::size_t(init));
+    ASSERT_GE(analytics, 0);
+    EXPECT_EQ(t[std::size_t(analytics)]["arg"]["status"], "start");
+    EXPECT_EQ(t[std::size_t(analytics)]["arg"]["p1"], "Game");
+    EXPECT_EQ(t[std::size_t(analytics)]["arg"]["p2"], "Level_1");
+    ASSERT_GT(start, analytics);
+    EXPECT_EQ(t[std::size_t(start)]["arg"], 0);
+    ASSERT_GT(loading, start);
+    ASSERT_GT(loaded, loading);
+    EXPECT_GT(t[std::size_t(loaded)]["frame"].get<int>(), t[std::size_t(loading)]["frame"].get<int>());
+    EXPECT_NE(r.out.find("\"level\": 0"), std::string::npos) << r.out;
+}
+
+TEST_F(HeadlessRun, CorruptDocumentIsKeptWarnedAboutAndPlayGoesOn) {
+    {
+        std::string error;
+        auto store = engine::KeyValueStore::Open((dir / "skycrowd.db").string(), error);
+        ASSERT_TRUE(store) << error;
+        ASSERT_TRUE(store->SetString("Data", "{\"Game\":{\"Coins\":"));
+    }
+    RunResult r = Exec(Args().substr(std::string("--headless --quiet ").size()).insert(0, "--headless "));
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("cannot be read"), std::string::npos) << r.out;
+    auto t = ReadTrace(dir / "trace.jsonl");
+    EXPECT_GE(Find(t, "OnLevelLoaded"), 0);
+    std::string error;
+    auto store = engine::KeyValueStore::Open((dir / "skycrowd.db").string(), error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_EQ(store->GetString("Data.corrupt"), "{\"Game\":{\"Coins\":");
+}
+
+TEST_F(HeadlessRun, BadOptionValuesStopWithAMessage) {
+    struct Case {
+        const char* args;
+        const char* says;
+    };
+    for (Case c : {Case{"--headless --fps 0", "--fps"}, Case{"--headless --fps abc", "--fps"},
+                   Case{"--headless --max-seconds -3", "--max-seconds"}, Case{"--headless --seed -1", "--seed"},
+                   Case{"--headless --content /no/such/folder", "--content"}, Case{"--headless --bogus", "bogus"}}) {
+        RunResult r = Exec(std::string(c.args) + " --quiet --max-seconds 0.1 --save-dir " + dir.string());
+        EXPECT_NE(r.code, 0) << c.args;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+    }
+}
+
+}  // namespace
