@@ -1,0 +1,1095 @@
+// PhysicsSystem over Bullet.
+//
+// Index
+//   [SECTION] Proxies: what the system keeps for each collider, body and joint
+//   [SECTION] Bullet glue: filtering, shapes, conversions
+//   [SECTION] Registration (components entering and leaving)
+//   [SECTION] Sync: scene → physics world
+//   [SECTION] The step
+//   [SECTION] Contacts
+//   [SECTION] Queries
+#include "engine/physics/PhysicsSystem.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cmath>
+#include <vector>
+
+#include "engine/physics/Collider.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/Joint.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/GameObject.h"
+
+namespace engine {
+
+// ---------------------------------------------------------------------------------------------------------
+// [SECTION] Proxies
+
+struct BodyProxy;
+
+struct ColliderProxy {
+    Collider* collider = nullptr;
+    std::uint32_t serial = 0;  // names the collider in contact pairs; never reused
+    std::size_t index = 0;     // in Impl::colliders
+    BodyProxy* body = nullptr;                // set while this collider is its body's shape
+    std::unique_ptr<btCollisionObject> own;   // set while it follows its transform on its own
+    std::unique_ptr<btConvexShape> shape;     // the volume, centred on the collider's centre
+    std::unique_ptr<btCompoundShape> offset;  // `shape` moved to the centre, for a body
+    btTransform centre = btTransform::getIdentity();  // shape centre in the object's frame (scaled)
+    ColliderShape desc;
+    Vec3 scale{1.0f};
+    Vec3 centreLocal{0.0f};
+    bool trigger = false;
+    int layer = 0;
+    ObjectId root;
+    float thickness = 0.0f;  // moves longer than this in one step are swept
+    std::uint64_t version = ~0ull;
+    btTransform stepPose = btTransform::getIdentity();  // object pose at the end of the last step
+    btTransform target = btTransform::getIdentity();    // object pose to reach over the next steps
+    bool moving = false;
+    btVector3 moveVelocity{0, 0, 0};
+    std::uint64_t moveStamp = 0;
+    bool inWorld = false;
+
+    btCollisionObject* object() const;
+};
+
+struct BodyProxy {
+    Rigidbody* rb = nullptr;
+    std::size_t index = 0;
+    std::unique_ptr<btRigidBody> body;
+    ColliderProxy* primary = nullptr;
+    bool pickPrimary = true;
+    bool rebuild = true;
+    bool inWorld = false;
+    // Configuration the body was built with.
+    bool kinematic = false, gravity = true;
+    float mass = 1, drag = 0, angularDrag = 0;
+    int depth = 0;
+    std::uint64_t version = ~0ull;
+    btTransform stepPose = btTransform::getIdentity();
+    btTransform target = btTransform::getIdentity();
+    bool moving = false;
+    btVector3 moveVelocity{0, 0, 0};
+    std::uint64_t moveStamp = 0;
+    btVector3 preVelocity{0, 0, 0};  // dynamic: velocity before the current step
+    btTransform prePose = btTransform::getIdentity();
+
+    bool dynamic() const { return inWorld && !kinematic; }
+};
+
+btCollisionObject* ColliderProxy::object() const {
+    if (body) return body->body.get();
+    return own.get();
+}
+
+struct JointProxy {
+    Joint* joint = nullptr;
+    std::size_t index = 0;
+    std::unique_ptr<btTypedConstraint> constraint;
+    BodyProxy* a = nullptr;
+    BodyProxy* b = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// [SECTION] Bullet glue
+
+namespace {
+
+constexpr float kMinSize = 1e-3f;
+// A contact begins below this separation (world units); once begun it lasts while Bullet keeps the point.
+constexpr float kSolidBeginDistance = 0.01f;
+constexpr float kTriggerBeginDistance = 0.0f;
+
+btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }
+Vec3 ToVec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btQuaternion ToBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+Quat ToQuat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+
+btTransform PoseOf(const Transform& t) { return btTransform(ToBt(t.rotation()), ToBt(t.position())); }
+
+ColliderProxy* ProxyOf(const btCollisionObject* o) {
+    return o ? static_cast<ColliderProxy*>(o->getUserPointer()) : nullptr;
+}
+ColliderProxy* ProxyOf(const btBroadphaseProxy* p) {
+    return ProxyOf(static_cast<const btCollisionObject*>(p->m_clientObject));
+}
+
+int Depth(const Transform& t) {
+    int d = 0;
+    for (const Transform* p = t.parent(); p; p = p->parent()) ++d;
+    return d;
+}
+
+ObjectId RootOf(Transform& t) { return t.root()->gameObject().id(); }
+
+bool SameFigure(const ColliderProxy& a, const ColliderProxy& b) { return a.root == b.root; }
+
+bool LayersAllow(const btBroadphaseProxy* a, const btBroadphaseProxy* b) {
+    return (a->m_collisionFilterGroup & b->m_collisionFilterMask) != 0 &&
+           (b->m_collisionFilterGroup & a->m_collisionFilterMask) != 0;
+}
+
+// Pairs form only between colliders whose layers collide and that belong to different object trees.
+struct PairFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        if (!LayersAllow(p0, p1)) return false;
+        const ColliderProxy* a = ProxyOf(p0);
+        const ColliderProxy* b = ProxyOf(p1);
+        return a && b && !SameFigure(*a, *b);
+    }
+};
+
+// Bullet skips pairs of two sleeping objects; colliders that follow their transforms are kept asleep so
+// that only those that move pay for bounds updates, yet two of them must still be able to touch.
+class Dispatcher : public btCollisionDispatcher {
+public:
+    using btCollisionDispatcher::btCollisionDispatcher;
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+        if (!a->isActive() && !b->isActive() && !(a->isStaticObject() && b->isStaticObject())) return false;
+        if (!a->checkCollideWith(b) || !b->checkCollideWith(a)) return false;
+        const ColliderProxy* pa = ProxyOf(a);
+        const ColliderProxy* pb = ProxyOf(b);
+        if (!pa || !pb || SameFigure(*pa, *pb)) return false;
+        return LayersAllow(a->getBroadphaseHandle(), b->getBroadphaseHandle());
+    }
+};
+
+std::unique_ptr<btConvexShape> MakeShape(const ColliderShape& s, float& thickness) {
+    switch (s.kind) {
+        case ColliderShape::Kind::Box: {
+            const btVector3 h = ToBt(glm::max(s.halfExtents, Vec3(kMinSize)));
+            auto box = std::make_unique<btBoxShape>(h);
+            // Bullet's box margin sits inside the box; keep it thinner than the box.
+            box->setMargin(std::min(0.04f, 0.25f * h.minAxis() == 0 ? 0.04f : 0.25f * h[h.minAxis()]));
+            thickness = h[h.minAxis()];
+            return box;
+        }
+        case ColliderShape::Kind::Sphere: {
+            const float r = std::max(s.radius, kMinSize);
+            thickness = r;
+            return std::make_unique<btSphereShape>(r);
+        }
+        case ColliderShape::Kind::Capsule: {
+            const float r = std::max(s.radius, kMinSize);
+            const float cylinder = std::max(0.0f, s.height - 2.0f * r);
+            thickness = r;
+            if (s.direction == 0) return std::make_unique<btCapsuleShapeX>(r, cylinder);
+            if (s.direction == 2) return std::make_unique<btCapsuleShapeZ>(r, cylinder);
+            return std::make_unique<btCapsuleShape>(r, cylinder);
+        }
+    }
+    return nullptr;
+}
+
+btTransform Lerp(const btTransform& a, const btTransform& b, float t) {
+    btTransform out;
+    out.setOrigin(a.getOrigin().lerp(b.getOrigin(), t));
+    out.setRotation(a.getRotation().slerp(b.getRotation(), t));
+    return out;
+}
+
+std::uint64_t PairKey(const ColliderProxy& a, const ColliderProxy& b) {
+    const std::uint32_t lo = std::min(a.serial, b.serial), hi = std::max(a.serial, b.serial);
+    return (std::uint64_t(lo) << 32) | hi;
+}
+
+}  // namespace
+
+struct PhysicsSystem::Impl {
+    explicit Impl(World& w) : world(w) {
+        dynamics.setGravity(btVector3(0, -9.81f, 0));
+        dynamics.setForceUpdateAllAabbs(false);
+        dynamics.getPairCache()->setOverlapFilterCallback(&filter);
+        matrix.fill(0xffffffffu);
+    }
+    ~Impl() { Clear(); }
+
+    World& world;
+    // Declared before the world that uses them, so that they outlive it.
+    PairFilter filter;
+    btEmptyShape emptyShape;
+    btDefaultCollisionConfiguration config;
+    Dispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};
+    std::array<std::uint32_t, 32> matrix{};
+
+    std::vector<std::unique_ptr<ColliderProxy>> colliders;
+    std::vector<std::unique_ptr<BodyProxy>> bodies;
+    std::vector<std::unique_ptr<JointProxy>> joints;
+    std::vector<JointProxy*> heldJoints;  // joints whose constraint is in the world
+    std::vector<BodyProxy*> dynamicBodies;  // parents before children
+    std::vector<ColliderProxy*> movingColliders;
+    std::vector<BodyProxy*> movingBodies;
+    bool bodiesChanged = true;
+    bool jointsChanged = true;
+    std::uint32_t nextSerial = 1;
+    double accumulator = 0;
+    std::uint64_t steps = 0;
+    bool shutDown = false;
+
+    struct Touch {
+        std::uint64_t key;
+        ColliderProxy* a;
+        ColliderProxy* b;
+        btVector3 point;
+    };
+    struct Event {
+        Ref<Collider> a, b;
+        bool trigger;
+        Vec3 point, velocityA, velocityB;
+    };
+    std::vector<std::uint64_t> touching;  // sorted keys of the previous step
+    std::vector<Touch> current;
+    struct Move {
+        ColliderProxy* sweep;  // the collider to sweep, or null
+        btTransform from, to;  // object poses
+    };
+    std::vector<Move> moves;
+    std::vector<std::uint64_t> currentKeys;
+    std::vector<Event> events;
+
+    int Group(int layer) const { return int(1u << std::clamp(layer, 0, 31)); }
+    int Mask(int layer) const { return int(matrix[std::size_t(std::clamp(layer, 0, 31))]); }
+
+    void Clear();
+    // Registration.
+    void DetachJoints(BodyProxy& b);
+    void RemoveFromWorld(ColliderProxy& c);
+    void RemoveBody(BodyProxy& b);
+    // Sync.
+    void Sync();
+    bool SyncColliderParams(ColliderProxy& c, bool versionChanged);
+    void BuildShape(ColliderProxy& c);
+    void BindOwn(ColliderProxy& c);
+    void PickPrimary(BodyProxy& b);
+    void RebuildBody(BodyProxy& b);
+    void SyncJoints();
+    void HoldJoint(JointProxy& j);
+    void ReleaseJoint(JointProxy& j);
+    void RefreshMasks();
+    // Step.
+    void SubStep(int k, int n);
+    void WriteBack();
+    void Deliver();
+    // Contacts.
+    void Collect();
+    void Sweep(ColliderProxy& mover, const btTransform& from, const btTransform& to);
+    btVector3 VelocityOf(const ColliderProxy& c) const;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// [SECTION] Registration
+
+PhysicsSystem& PhysicsSystem::Of(World& world) {
+    if (auto* s = world.GetSystem<PhysicsSystem>()) return *s;
+    auto& s = world.AddSystem<PhysicsSystem>(world);
+    world.AddPhase(Phase::Physics, &s);
+    return s;
+}
+
+PhysicsSystem::PhysicsSystem(World& world) : impl_(std::make_unique<Impl>(world)) {}
+PhysicsSystem::~PhysicsSystem() = default;
+
+void PhysicsSystem::Shutdown() {
+    impl_->Clear();
+    impl_->shutDown = true;
+}
+
+void PhysicsSystem::Impl::Clear() {
+    for (JointProxy* j : std::vector<JointProxy*>(heldJoints)) ReleaseJoint(*j);
+    for (auto& j : joints) j->joint->proxy_ = nullptr;
+    joints.clear();
+    for (auto& c : colliders) {
+        RemoveFromWorld(*c);
+        c->collider->proxy_ = nullptr;
+    }
+    for (auto& b : bodies) {
+        if (b->inWorld) dynamics.removeRigidBody(b->body.get());
+        b->rb->proxy_ = nullptr;
+    }
+    colliders.clear();
+    bodies.clear();
+    dynamicBodies.clear();
+    movingColliders.clear();
+    movingBodies.clear();
+    touching.clear();
+    events.clear();
+}
+
+void PhysicsSystem::Add(Collider& c) {
+    Impl& m = *impl_;
+    if (c.proxy_ || m.shutDown) return;
+    auto p = std::make_unique<ColliderProxy>();
+    p->collider = &c;
+    p->serial = m.nextSerial++;
+    p->index = m.colliders.size();
+    c.proxy_ = p.get();
+    m.colliders.push_back(std::move(p));
+    if (Rigidbody* rb = c.gameObject().GetComponent<Rigidbody>())
+        if (rb->proxy_ && !rb->proxy_->primary) rb->proxy_->pickPrimary = true;
+}
+
+void PhysicsSystem::Impl::RemoveFromWorld(ColliderProxy& c) {
+    if (c.moving) {
+        c.moving = false;
+        std::erase(movingColliders, &c);
+    }
+    if (c.own) {
+        if (c.inWorld) dynamics.removeCollisionObject(c.own.get());
+        c.own.reset();
+    }
+    c.inWorld = false;
+}
+
+void PhysicsSystem::Remove(Collider& c) {
+    Impl& m = *impl_;
+    ColliderProxy* p = c.proxy_;
+    if (!p) return;
+    if (BodyProxy* b = p->body) {
+        // The body loses its shape; it is rebuilt (with another collider or none) at the next sync.
+        m.DetachJoints(*b);
+        if (b->inWorld) m.dynamics.removeRigidBody(b->body.get());
+        b->inWorld = false;
+        b->body->setCollisionShape(&m.emptyShape);
+        b->body->setUserPointer(nullptr);
+        b->primary = nullptr;
+        b->pickPrimary = b->rebuild = true;
+        m.bodiesChanged = true;
+    }
+    m.RemoveFromWorld(*p);
+    c.proxy_ = nullptr;
+    const std::size_t i = p->index;
+    std::swap(m.colliders[i], m.colliders.back());
+    m.colliders[i]->index = i;
+    m.colliders.pop_back();
+}
+
+void PhysicsSystem::Add(Rigidbody& rb) {
+    Impl& m = *impl_;
+    if (rb.proxy_ || m.shutDown) return;
+    auto p = std::make_unique<BodyProxy>();
+    p->rb = &rb;
+    p->index = m.bodies.size();
+    rb.proxy_ = p.get();
+    m.bodies.push_back(std::move(p));
+    m.bodiesChanged = m.jointsChanged = true;
+}
+
+void PhysicsSystem::Impl::RemoveBody(BodyProxy& b) {
+    DetachJoints(b);
+    if (b.inWorld) dynamics.removeRigidBody(b.body.get());
+    b.inWorld = false;
+    if (b.primary) {
+        b.primary->body = nullptr;  // it follows its transform on its own from the next sync
+        b.primary->version = ~0ull;
+        b.primary = nullptr;
+    }
+    if (b.moving) std::erase(movingBodies, &b);
+    std::erase(dynamicBodies, &b);
+    bodiesChanged = jointsChanged = true;
+}
+
+void PhysicsSystem::Remove(Rigidbody& rb) {
+    Impl& m = *impl_;
+    BodyProxy* p = rb.proxy_;
+    if (!p) return;
+    if (p->body && !p->kinematic && p->inWorld) {
+        rb.velocity_ = ToVec(p->body->getLinearVelocity());
+        rb.angularVelocity_ = ToVec(p->body->getAngularVelocity());
+    }
+    m.RemoveBody(*p);
+    rb.proxy_ = nullptr;
+    const std::size_t i = p->index;
+    std::swap(m.bodies[i], m.bodies.back());
+    m.bodies[i]->index = i;
+    m.bodies.pop_back();
+}
+
+void PhysicsSystem::Add(Joint& j) {
+    Impl& m = *impl_;
+    if (j.proxy_ || m.shutDown) return;
+    auto p = std::make_unique<JointProxy>();
+    p->joint = &j;
+    p->index = m.joints.size();
+    j.proxy_ = p.get();
+    m.joints.push_back(std::move(p));
+    m.jointsChanged = true;
+}
+
+void PhysicsSystem::Remove(Joint& j) {
+    Impl& m = *impl_;
+    JointProxy* p = j.proxy_;
+    if (!p) return;
+    m.ReleaseJoint(*p);
+    j.proxy_ = nullptr;
+    const std::size_t i = p->index;
+    std::swap(m.joints[i], m.joints.back());
+    m.joints[i]->index = i;
+    m.joints.pop_back();
+}
+
+void PhysicsSystem::Impl::DetachJoints(BodyProxy& b) {
+    for (std::size_t i = 0; i < heldJoints.size();) {
+        JointProxy* j = heldJoints[i];
+        if (j->a == &b || j->b == &b) {
+            ReleaseJoint(*j);  // removes it from heldJoints
+        } else {
+            ++i;
+        }
+    }
+    jointsChanged = true;
+}
+
+void PhysicsSystem::SetVelocity(Rigidbody& rb, Vec3 linear, Vec3 angular) {
+    rb.velocity_ = linear;
+    rb.angularVelocity_ = angular;
+    BodyProxy* p = rb.proxy_;
+    if (p && p->dynamic() && !p->rebuild && rb.isKinematic == p->kinematic) {
+        p->body->setLinearVelocity(ToBt(linear));
+        p->body->setAngularVelocity(ToBt(angular));
+        p->body->activate(true);
+    }
+}
+
+Vec3 PhysicsSystem::Velocity(const Rigidbody& rb) const {
+    const BodyProxy* p = rb.proxy_;
+    if (p && p->inWorld && !p->rebuild) return ToVec(p->body->getLinearVelocity());
+    return rb.velocity_;
+}
+
+Vec3 PhysicsSystem::AngularVelocity(const Rigidbody& rb) const {
+    const BodyProxy* p = rb.proxy_;
+    if (p && p->inWorld && !p->rebuild) return ToVec(p->body->getAngularVelocity());
+    return rb.angularVelocity_;
+}
+
+void PhysicsSystem::SetLayersCollide(int a, int b, bool collide) {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return;
+    Impl& m = *impl_;
+    const std::uint32_t before = m.matrix[std::size_t(a)];
+    if (collide) {
+        m.matrix[std::size_t(a)] |= 1u << b;
+        m.matrix[std::size_t(b)] |= 1u << a;
+    } else {
+        m.matrix[std::size_t(a)] &= ~(1u << b);
+        m.matrix[std::size_t(b)] &= ~(1u << a);
+    }
+    if (before != m.matrix[std::size_t(a)]) m.RefreshMasks();
+}
+
+bool PhysicsSystem::LayersCollide(int a, int b) const {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return false;
+    return (impl_->matrix[std::size_t(a)] >> b) & 1u;
+}
+
+void PhysicsSystem::Impl::RefreshMasks() {
+    // The broadphase looks for new pairs only around objects that enter or move: re-enter them all.
+    for (auto& c : colliders) {
+        if (!c->inWorld) continue;
+        if (c->own) {
+            dynamics.removeCollisionObject(c->own.get());
+            dynamics.addCollisionObject(c->own.get(), Group(c->layer), Mask(c->layer));
+            c->own->forceActivationState(ISLAND_SLEEPING);
+        } else if (c->body && c->body->inWorld) {
+            btRigidBody* body = c->body->body.get();
+            const int state = body->getActivationState();
+            dynamics.removeRigidBody(body);
+            dynamics.addRigidBody(body, Group(c->layer), Mask(c->layer));
+            if (!c->body->gravity) body->setGravity(btVector3(0, 0, 0));
+            body->forceActivationState(state);
+        }
+    }
+}
+
+void PhysicsSystem::SetGravity(Vec3 g) { impl_->dynamics.setGravity(ToBt(g)); }
+Vec3 PhysicsSystem::gravity() const { return ToVec(impl_->dynamics.getGravity()); }
+
+std::size_t PhysicsSystem::colliderCount() const { return impl_->colliders.size(); }
+std::size_t PhysicsSystem::bodyCount() const { return impl_->bodies.size(); }
+std::size_t PhysicsSystem::activeJointCount() const { return impl_->heldJoints.size(); }
+std::uint64_t PhysicsSystem::stepCount() const { return impl_->steps; }
+
+// ---------------------------------------------------------------------------------------------------------
+// [SECTION] Sync
+
+void PhysicsSystem::SyncTransforms() { impl_->Sync(); }
+
+void PhysicsSystem::Impl::Sync() {
+    // 1. Bodies: pick their collider, pick up configuration changes, follow or teleport to transforms.
+    for (auto& bp : bodies) {
+        BodyProxy& b = *bp;
+        Rigidbody& rb = *b.rb;
+        if (b.pickPrimary) PickPrimary(b);
+        if (b.primary && SyncColliderParams(*b.primary, b.primary->version != b.rb->transform().version()))
+            b.rebuild = true;
+        if (rb.isKinematic != b.kinematic || rb.useGravity != b.gravity || rb.mass != b.mass ||
+            rb.drag != b.drag || rb.angularDrag != b.angularDrag)
+            b.rebuild = true;
+        if (b.rebuild) {
+            RebuildBody(b);
+            continue;
+        }
+        if (!b.inWorld) continue;
+        const Transform& t = rb.transform();
+        if (t.version() == b.version) continue;
+        b.version = t.version();
+        if (b.primary) b.primary->version = b.version;
+        const btTransform pose = PoseOf(t);
+        if (b.kinematic) {
+            b.target = pose;
+            b.body->setWorldTransform(pose);
+            dynamics.updateSingleAabb(b.body.get());
+            if (!b.moving) {
+                b.moving = true;
+                movingBodies.push_back(&b);
+            }
+        } else {
+            // The scene moved a dynamic body: it jumps there, keeping its velocity.
+            b.body->setWorldTransform(pose);
+            b.body->setInterpolationWorldTransform(pose);
+            b.body->activate(true);
+            b.stepPose = pose;
+            dynamics.updateSingleAabb(b.body.get());
+        }
+    }
+    // 2. Colliders on their own: bind, pick up changes, follow transforms.
+    for (auto& cp : colliders) {
+        ColliderProxy& c = *cp;
+        if (c.body) continue;
+        const Transform& t = c.collider->transform();
+        const bool versionChanged = t.version() != c.version;
+        if (!c.own) {
+            if (Rigidbody* rb = c.collider->gameObject().GetComponent<Rigidbody>())
+                if (rb->proxy_ && (!rb->proxy_->primary || rb->proxy_->pickPrimary)) continue;  // next sync
+            SyncColliderParams(c, true);
+            BindOwn(c);
+            continue;
+        }
+        if (SyncColliderParams(c, versionChanged)) {
+            BindOwn(c);
+            continue;
+        }
+        if (!versionChanged) continue;
+        c.version = t.version();
+        c.target = PoseOf(t);
+        c.own->setWorldTransform(c.target * c.centre);
+        dynamics.updateSingleAabb(c.own.get());
+        if (!c.moving) {
+            c.moving = true;
+            movingColliders.push_back(&c);
+        }
+    }
+    // 3. Joints, once bodies have settled.
+    if (jointsChanged) SyncJoints();
+    if (bodiesChanged) {
+        dynamicBodies.clear();
+        for (auto& b : bodies)
+            if (b->dynamic()) dynamicBodies.push_back(b.get());
+        std::stable_sort(dynamicBodies.begin(), dynamicBodies.end(),
+                         [](const BodyProxy* x, const BodyProxy* y) { return x->depth < y->depth; });
+        bodiesChanged = false;
+    }
+}
+
+// True when the collider's volume, trigger flag or layer changed and its object must be rebuilt.
+bool PhysicsSystem::Impl::SyncColliderParams(ColliderProxy& c, bool versionChanged) {
+    Collider& col = *c.collider;
+    bool changed = !c.shape;
+    if (versionChanged) {
+        Transform& t = col.transform();
+        const ObjectId root = RootOf(t);
+        if (!(root == c.root)) {
+            c.root = root;
+            if (btCollisionObject* o = c.object())
+                if (o->getBroadphaseHandle())
+                    broadphase.getOverlappingPairCache()->cleanProxyFromPairs(o->getBroadphaseHandle(), &dispatcher);
+        }
+        const Vec3 s = t.lossyScale();
+        if (s != c.scale) {
+            c.scale = s;
+            changed = true;
+        }
+    }
+    const ColliderShape desc = col.WorldShape(c.scale);
+    if (!(desc == c.desc) || col.center != c.centreLocal) changed = true;
+    if (col.isTrigger != c.trigger || col.gameObject().layer() != c.layer) changed = true;
+    if (changed) BuildShape(c);
+    return changed;
+}
+
+void PhysicsSystem::Impl::BuildShape(ColliderProxy& c) {
+    Collider& col = *c.collider;
+    c.desc = col.WorldShape(c.scale);
+    c.centreLocal = col.center;
+    c.trigger = col.isTrigger;
+    c.layer = std::clamp(col.gameObject().layer(), 0, 31);
+    c.root = RootOf(col.transform());
+    c.centre = btTransform(btQuaternion::getIdentity(), ToBt(col.center * c.scale));
+    // The old shape may still be in use by an object in the world: take that out first.
+    if (c.own) RemoveFromWorld(c);
+    if (c.body) c.body->rebuild = true;
+    auto shape = MakeShape(c.desc, c.thickness);
+    std::unique_ptr<btCompoundShape> offset;
+    if (col.center != Vec3(0.0f)) {
+        offset = std::make_unique<btCompoundShape>(false, 1);
+        offset->addChildShape(c.centre, shape.get());
+    }
+    if (c.body && c.body->body) {
+        BodyProxy& b = *c.body;
+        if (b.inWorld) {
+            DetachJoints(b);
+            dynamics.removeRigidBody(b.body.get());
+            b.inWorld = false;
+            bodiesChanged = true;
+        }
+        b.body->setCollisionShape(&emptyShape);
+    }
+    c.offset = std::move(offset);
+    c.shape = std::move(shape);
+}
+
+void PhysicsSystem::Impl::BindOwn(ColliderProxy& c) {
+    RemoveFromWorld(c);
+    auto o = std::make_unique<btCollisionObject>();
+    o->setCollisionShape(c.shape.get());
+    o->setUserPointer(&c);
+    int flags = btCollisionObject::CF_STATIC_OBJECT;
+    if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    o->setCollisionFlags(flags);
+    const Transform& t = c.collider->transform();
+    c.version = t.version();
+    c.target = c.stepPose = PoseOf(t);
+    o->setWorldTransform(c.target * c.centre);
+    dynamics.addCollisionObject(o.get(), Group(c.layer), Mask(c.layer));
+    o->forceActivationState(ISLAND_SLEEPING);  // bounds are updated by Sync when it moves
+    c.own = std::move(o);
+    c.inWorld = true;
+}
+
+void PhysicsSystem::Impl::PickPrimary(BodyProxy& b) {
+    b.pickPrimary = false;
+    if (b.primary) return;
+    for (auto& comp : b.rb->gameObject().components()) {
+        auto* col = dynamic_cast<Collider*>(comp.get());
+        if (!col || !col->proxy_) continue;
+        ColliderProxy& c = *col->proxy_;
+        RemoveFromWorld(c);
+        c.body = &b;
+        b.primary = &c;
+        break;
+    }
+    b.rebuild = true;
+}
+
+void PhysicsSystem::Impl::RebuildBody(BodyProxy& b) {
+    Rigidbody& rb = *b.rb;
+    b.rebuild = false;
+    // Carry a dynamic body's motion across the rebuild; a body turning dynamic starts from the velocity
+    // last asked for.
+    btVector3 lin = ToBt(rb.velocity_), ang = ToBt(rb.angularVelocity_);
+    if (b.body && b.inWorld && !b.kinematic) {
+        lin = b.body->getLinearVelocity();
+        ang = b.body->getAngularVelocity();
+    }
+    DetachJoints(b);
+    if (b.inWorld) dynamics.removeRigidBody(b.body.get());
+    b.inWorld = false;
+    bodiesChanged = true;
+    if (b.moving) {
+        b.moving = false;
+        std::erase(movingBodies, &b);
+    }
+
+    b.kinematic = rb.isKinematic;
+    b.gravity = rb.useGravity;
+    b.mass = rb.mass;
+    b.drag = rb.drag;
+    b.angularDrag = rb.angularDrag;
+    if (b.kinematic) {
+        rb.velocity_ = Vec3(0.0f);
+        rb.angularVelocity_ = Vec3(0.0f);
+        lin = ang = btVector3(0, 0, 0);
+    }
+
+    ColliderProxy* c = b.primary;
+    if (c && !c->shape) SyncColliderParams(*c, true);
+    btCollisionShape* shape = &emptyShape;
+    if (c) shape = c->offset ? static_cast<btCollisionShape*>(c->offset.get()) : c->shape.get();
+    const float mass = b.kinematic ? 0.0f : std::max(rb.mass, 1e-4f);
+    btVector3 inertia(0, 0, 0);
+    if (mass > 0) {
+        if (c)
+            c->shape->calculateLocalInertia(mass, inertia);
+        else
+            inertia = btVector3(1, 1, 1) * (0.004f * mass);  // a 0.1-unit ball
+    }
+    const Transform& t = rb.transform();
+    const btTransform pose = PoseOf(t);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+    info.m_startWorldTransform = pose;
+    info.m_linearDamping = std::clamp(1.0f - std::exp(-std::max(rb.drag, 0.0f)), 0.0f, 1.0f);
+    info.m_angularDamping = std::clamp(1.0f - std::exp(-std::max(rb.angularDrag, 0.0f)), 0.0f, 1.0f);
+    b.body = std::make_unique<btRigidBody>(info);
+    btRigidBody& body = *b.body;
+    body.setUserPointer(c);
+    int flags = body.getCollisionFlags();
+    if (b.kinematic) flags = (flags & ~btCollisionObject::CF_STATIC_OBJECT) | btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (c && c->trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    body.setCollisionFlags(flags);
+    if (!b.gravity) body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    b.depth = Depth(t);
+    b.version = t.version();
+    b.stepPose = b.target = pose;
+    if (c) {
+        c->version = b.version;
+        c->stepPose = c->target = pose;
+    }
+
+    // A kinematic body that touches nothing stays out of the world (the bones of a living figure).
+    if (!b.kinematic || c) {
+        const int group = c ? Group(c->layer) : 0;
+        const int mask = c ? Mask(c->layer) : 0;
+        dynamics.addRigidBody(&body, group, mask);
+        if (!b.gravity) body.setGravity(btVector3(0, 0, 0));
+        if (b.kinematic) {
+            body.setActivationState(DISABLE_DEACTIVATION);
+        } else {
+            body.setLinearVelocity(lin);
+            body.setAngularVelocity(ang);
+            body.activate(true);
+        }
+        b.inWorld = true;
+        if (c) c->inWorld = true;
+    }
+    jointsChanged = true;
+}
+
+void PhysicsSystem::Impl::SyncJoints() {
+    jointsChanged = false;
+    for (auto& jp : joints) {
+        JointProxy& j = *jp;
+        Joint& joint = *j.joint;
+        BodyProxy* a = nullptr;
+        if (Rigidbody* rb = joint.gameObject().GetComponent<Rigidbody>()) a = rb->proxy_;
+        BodyProxy* b = nullptr;
+        bool want = a && a->inWorld;
+        if (joint.connectedBody.id().generation != 0) {
+            Rigidbody* other = joint.connectedBody.get();
+            b = other ? other->proxy_ : nullptr;
+            want = want && b && b->inWorld && b != a;
+        }
+        want = want && (!a->kinematic || (b && !b->kinematic));
+        if (j.constraint && (!want || j.a != a || j.b != b)) ReleaseJoint(j);
+        if (want && !j.constraint) {
+            j.a = a;
+            j.b = b;
+            HoldJoint(j);
+        }
+    }
+}
+
+void PhysicsSystem::Impl::HoldJoint(JointProxy& j) {
+    Joint& joint = *j.joint;
+    btRigidBody& ra = *j.a->body;
+    const Transform& ta = j.a->rb->transform();
+    const btTransform poseA = ra.getWorldTransform();
+    const Vec3 axisLocal = [&] {
+        if (auto* cj = dynamic_cast<CharacterJoint*>(&joint)) return cj->axis;
+        if (auto* hj = dynamic_cast<HingeJoint*>(&joint)) return hj->axis;
+        return Vec3(0, 1, 0);
+    }();
+    btVector3 axis = ToBt(axisLocal);
+    if (axis.length2() < 1e-8f) axis = btVector3(0, 1, 0);
+    axis.normalize();
+    // Cone-twist twists about the frame's x; a hinge turns about its z.
+    const bool hinge = dynamic_cast<HingeJoint*>(&joint) != nullptr;
+    btVector3 frameAxis = hinge ? btVector3(0, 0, 1) : btVector3(1, 0, 0);
+    const btQuaternion q = shortestArcQuatNormalize2(frameAxis, axis);
+    const btTransform frameA(q, ToBt(joint.anchor * ta.lossyScale()));
+    const btTransform world = poseA * frameA;
+    // Without a connected body the joint holds to the fixed world at its current place.
+    btRigidBody& rb = j.b ? *j.b->body : btTypedConstraint::getFixedBody();
+    const btTransform frameB = rb.getWorldTransform().inverse() * world;
+
+    if (auto* hj = dynamic_cast<HingeJoint*>(&joint)) {
+        auto c = std::make_unique<btHingeConstraint>(ra, rb, frameA, frameB);
+        const float lo = std::clamp(hj->minAngle, -180.0f, 180.0f) * kDeg2Rad;
+        const float hi = std::clamp(hj->maxAngle, -180.0f, 180.0f) * kDeg2Rad;
+        c->setLimit(std::min(lo, hi), std::max(lo, hi));
+        j.constraint = std::move(c);
+    } else {
+        auto* cj = dynamic_cast<CharacterJoint*>(&joint);
+        const float swing = std::clamp(cj ? cj->swingLimit : 45.0f, 0.5f, 175.0f) * kDeg2Rad;
+        const float twist = std::clamp(cj ? cj->twistLimit : 20.0f, 0.5f, 180.0f) * kDeg2Rad;
+        auto c = std::make_unique<btConeTwistConstraint>(ra, rb, frameA, frameB);
+        c->setLimit(swing, swing, twist);
+        j.constraint = std::move(c);
+    }
+    dynamics.addConstraint(j.constraint.get(), true);
+    heldJoints.push_back(&j);
+}
+
+void PhysicsSystem::Impl::ReleaseJoint(JointProxy& j) {
+    if (!j.constraint) return;
+    dynamics.removeConstraint(j.constraint.get());
+    j.constraint.reset();
+    j.a = j.b = nullptr;
+    std::erase(heldJoints, &j);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// [SECTION] The step
+
+void PhysicsSystem::Step(float dt) {
+    Impl& m = *impl_;
+    if (m.shutDown) return;
+    m.accumulator += std::max(dt, 0.0f);
+    int n = 0;
+    // The tolerance keeps a frame of exactly kFixedStep from missing its step to rounding.
+    while (m.accumulator >= kFixedStep - 1e-6 && n < kMaxStepsPerFrame) {
+        m.accumulator -= kFixedStep;
+        ++n;
+    }
+    if (m.accumulator >= kFixedStep) m.accumulator = 0;  // beyond the cap: dropped
+    m.accumulator = std::max(m.accumulator, 0.0);
+    if (n == 0) return;
+
+    // 1. Scene → physics world: new and changed colliders, bodies, joints; poses to reach.
+    m.Sync();
+    // 2. Fixed steps, each followed by its contact comparison.
+    for (int k = 1; k <= n; ++k) m.SubStep(k, n);
+    for (ColliderProxy* c : m.movingColliders) c->moving = false;
+    for (BodyProxy* b : m.movingBodies) b->moving = false;
+    m.movingColliders.clear();
+    m.movingBodies.clear();
+    // 3. Dynamic bodies → transforms.
+    m.WriteBack();
+    // 4. Begin-of-contact callbacks.
+    m.Deliver();
+}
+
+void PhysicsSystem::Impl::SubStep(int k, int n) {
+    const float t = float(k) / float(n);
+    ++steps;
+    // Followers move a fraction of the frame's way each step, so that kinematic pushes stay smooth.
+    moves.clear();
+    const float inv = 1.0f / PhysicsSystem::kFixedStep;
+    for (ColliderProxy* c : movingColliders) {
+        const btTransform from = k == 1 ? c->stepPose : Lerp(c->stepPose, c->target, float(k - 1) / float(n));
+        const btTransform to = k == n ? c->target : Lerp(c->stepPose, c->target, t);
+        c->own->setWorldTransform(to * c->centre);
+        if (n > 1) dynamics.updateSingleAabb(c->own.get());
+        c->moveVelocity = (to.getOrigin() - from.getOrigin()) * inv;
+        c->moveStamp = steps;
+        moves.push_back({c, from, to});
+        if (k == n) c->stepPose = c->target;
+    }
+    for (BodyProxy* b : movingBodies) {
+        const btTransform from = k == 1 ? b->stepPose : Lerp(b->stepPose, b->target, float(k - 1) / float(n));
+        const btTransform to = k == n ? b->target : Lerp(b->stepPose, b->target, t);
+        b->body->setWorldTransform(to);
+        if (b->primary) {
+            b->primary->moveVelocity = (to.getOrigin() - from.getOrigin()) * inv;
+            b->primary->moveStamp = steps;
+        }
+        moves.push_back({b->primary, from, to});
+        if (k == n) b->stepPose = b->target;
+    }
+    for (BodyProxy* b : dynamicBodies) {
+        b->preVelocity = b->body->getLinearVelocity();
+        b->prePose = b->body->getWorldTransform();
+    }
+
+    dynamics.stepSimulation(PhysicsSystem::kFixedStep, 0, PhysicsSystem::kFixedStep);
+
+    // Contacts found by Bullet in this step, then the crossings that a step's jump would skip.
+    Collect();
+    for (const Move& mv : moves)
+        if (mv.sweep && (mv.to.getOrigin() - mv.from.getOrigin()).length() > mv.sweep->thickness)
+            Sweep(*mv.sweep, mv.from, mv.to);
+    for (BodyProxy* b : dynamicBodies)
+        if (b->primary && b->body->isActive()) {
+            const btTransform& to = b->body->getWorldTransform();
+            if ((to.getOrigin() - b->prePose.getOrigin()).length() > b->primary->thickness)
+                Sweep(*b->primary, b->prePose, to);
+        }
+
+    // Begins: touching now, not in the step before.
+    std::sort(current.begin(), current.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
+    currentKeys.clear();
+    for (std::size_t i = 0; i < current.size(); ++i) {
+        const Touch& tc = current[i];
+        if (i > 0 && current[i - 1].key == tc.key) continue;
+        currentKeys.push_back(tc.key);
+        if (std::binary_search(touching.begin(), touching.end(), tc.key)) continue;
+        const bool trigger = tc.a->trigger || tc.b->trigger;
+        events.push_back({tc.a->collider, tc.b->collider, trigger, ToVec(tc.point), ToVec(VelocityOf(*tc.a)),
+                          ToVec(VelocityOf(*tc.b))});
+    }
+    touching.swap(currentKeys);
+    current.clear();
+}
+
+void PhysicsSystem::Impl::WriteBack() {
+    // Parents first: a child's world pose is set against its parent's new one.
+    for (BodyProxy* b : dynamicBodies) {
+        const btTransform& pose = b->body->getWorldTransform();
+        b->rb->transform().SetPositionAndRotation(ToVec(pose.getOrigin()), ToQuat(pose.getRotation()));
+        b->stepPose = pose;
+    }
+    for (BodyProxy* b : dynamicBodies) {
+        b->version = b->rb->transform().version();
+        if (b->primary) b->primary->version = b->version;
+    }
+}
+
+void PhysicsSystem::Impl::Deliver() {
+    if (events.empty()) return;
+    std::vector<Event> list;
+    list.swap(events);
+    // A collider disabled, or an object destroyed, by an earlier callback of this list is skipped.
+    auto live = [](Collider* c) {
+        if (!c || !c->proxy_ || !c->isActiveAndEnabled()) return false;
+        for (const Transform* t = &c->transform(); t; t = t->parent())
+            if (t->gameObject().destroyRequested()) return false;
+        return true;
+    };
+    for (const Event& e : list) {
+        Collider* a = e.a.get();
+        Collider* b = e.b.get();
+        if (!live(a) || !live(b)) continue;
+        // The second receiver still hears of a contact that began even if the first one closed its own
+        // collider in its handler (a gate that closes when entered).
+        if (e.trigger) {
+            world.SendTriggerEnter(a->gameObject(), *b);
+            if (!live(e.b.get()) || !e.a) continue;
+            world.SendTriggerEnter(b->gameObject(), *a);
+        } else {
+            Collision toA{b, &b->gameObject(), b->attachedRigidbody(), e.point, e.velocityB - e.velocityA};
+            world.SendCollisionEnter(a->gameObject(), toA);
+            if (!live(e.b.get()) || !e.a) continue;
+            Collision toB{a, &a->gameObject(), a->attachedRigidbody(), e.point, e.velocityA - e.velocityB};
+            world.SendCollisionEnter(b->gameObject(), toB);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// [SECTION] Contacts
+
+btVector3 PhysicsSystem::Impl::VelocityOf(const ColliderProxy& c) const {
+    if (c.body && c.body->dynamic()) return c.body->preVelocity;
+    if (c.moveStamp == steps) return c.moveVelocity;
+    return {0, 0, 0};
+}
+
+void PhysicsSystem::Impl::Collect() {
+    const int count = dispatcher.getNumManifolds();
+    for (int i = 0; i < count; ++i) {
+        btPersistentManifold* mf = dispatcher.getManifoldByIndexInternal(i);
+        const int points = mf->getNumContacts();
+        if (points == 0) continue;
+        ColliderProxy* a = ProxyOf(mf->getBody0());
+        ColliderProxy* b = ProxyOf(mf->getBody1());
+        if (!a || !b || a == b || SameFigure(*a, *b)) continue;
+        float nearest = BT_LARGE_FLOAT;
+        btVector3 sum(0, 0, 0);
+        for (int p = 0; p < points; ++p) {
+            const btManifoldPoint& pt = mf->getContactPoint(p);
+            nearest = std::min(nearest, pt.getDistance());
+            sum += pt.getPositionWorldOnB();
+        }
+        const std::uint64_t key = PairKey(*a, *b);
+        const bool trigger = a->trigger || b->trigger;
+        const bool was = std::binary_search(touching.begin(), touching.end(), key);
+        if (!was && nearest >= (trigger ? kTriggerBeginDistance : kSolidBeginDistance)) continue;
+        current.push_back({key, a, b, sum / btScalar(points)});
+    }
+}
+
+namespace {
+
+struct SweepCallback : btCollisionWorld::ConvexResultCallback {
+    ColliderProxy* self = nullptr;
+    std::vector<std::pair<ColliderProxy*, btVector3>> hits;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        ColliderProxy* other = ProxyOf(proxy);
+        if (!other || other == self || SameFigure(*self, *other)) return false;
+        if (!self->trigger && !other->trigger) return false;
+        return LayersAllow(self->object()->getBroadphaseHandle(), proxy);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
+        hits.emplace_back(ProxyOf(r.m_hitCollisionObject), r.m_hitPointLocal);
+        return m_closestHitFraction;  // keep 1: every object crossed is reported, not only the first
+    }
+};
+
+}  // namespace
+
+void PhysicsSystem::Impl::Sweep(ColliderProxy& mover, const btTransform& from, const btTransform& to) {
+    if (!mover.inWorld || !mover.object() || !mover.object()->getBroadphaseHandle()) return;
+    SweepCallback cb;
+    cb.self = &mover;
+    btTransform a = from * mover.centre, b = to * mover.centre;
+    if (a.getOrigin() == b.getOrigin()) return;
+    // A cast needs a pure translation here; the end rotation is good enough for a crossing test.
+    a.setRotation(b.getRotation());
+    dynamics.convexSweepTest(mover.shape.get(), a, b, cb, 0);
+    for (auto& [other, point] : cb.hits)
+        if (other) current.push_back({PairKey(mover, *other), &mover, other, point});
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// [SECTION] Queries
+
+namespace {
+
+struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+    RayCallback(const btVector3& from, const btVector3& to) : ClosestRayResultCallback(from, to) {}
+    std::uint32_t layers = 0;
+    bool triggers = true;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const ColliderProxy* c = ProxyOf(proxy);
+        if (!c) return false;
+        if (!((std::uint32_t(proxy->m_collisionFilterGroup) & layers) != 0)) return false;
+        return triggers || !c->trigger;
+    }
+};
+
+}  // namespace
+
+bool PhysicsSystem::Raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask, RaycastHit& hit,
+                            bool hitTriggers) {
+    Impl& m = *impl_;
+    if (m.shutDown) return false;
+    const float len = glm::length(direction);
+    if (!(len > 1e-12f) || !(maxDistance > 0)) return false;
+    const float distance = std::min(maxDistance, Physics::kMaxRayDistance);
+    m.Sync();
+    const Vec3 dir = direction / len;
+    const btVector3 from = ToBt(origin), to = ToBt(origin + dir * distance);
+    RayCallback cb(from, to);
+    cb.layers = mask.value;
+    cb.triggers = hitTriggers;
+    m.dynamics.rayTest(from, to, cb);
+    if (!cb.hasHit()) return false;
+    const ColliderProxy* c = ProxyOf(cb.m_collisionObject);
+    if (!c) return false;
+    hit.collider = c->collider;
+    hit.point = ToVec(cb.m_hitPointWorld);
+    hit.normal = glm::normalize(ToVec(cb.m_hitNormalWorld));
+    hit.distance = cb.m_closestHitFraction * distance;
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,82 @@
+#pragma once
+// PhysicsSystem: the physics world of one World, over Bullet, stepped in the frame's physics phase.
+//
+// Each frame it takes as many fixed steps of kFixedStep seconds as the accumulated frame time holds (at
+// most kMaxStepsPerFrame; time beyond that is dropped). Bodies and colliders that follow their
+// transforms move to the transform's pose over those steps. After the steps, dynamic bodies write their
+// poses to their transforms, then begin-of-contact callbacks go out:
+//   - OnTriggerEnter(other collider) to the components of both objects when at least one of the two
+//     colliders is a trigger;
+//   - OnCollisionEnter(collision) to the components of both objects when neither is.
+// Each fires once per contact that begins (touching in a step, not touching in the step before). A
+// collider that moves more than about its own thickness in a step is swept from its old to its new pose,
+// so it enters every trigger it crosses. Callbacks come from a list buffered during the steps: a
+// collider disabled or destroyed by an earlier callback gets no further ones, and contacts whose collider
+// is no longer enabled are skipped. Contacts between colliders of the same object tree (same root) never
+// happen, so a figure's bones do not fight its own root collider. Layers that do not collide (see
+// SetLayersCollide) never touch. A disabled collider is out of the world: it neither touches nor fires.
+#include <cstddef>
+#include <memory>
+
+#include "engine/content/Fields.h"
+#include "engine/core/Math.h"
+#include "engine/scene/World.h"
+
+namespace engine {
+
+class Collider;
+class Rigidbody;
+class Joint;
+struct RaycastHit;
+
+class PhysicsSystem : public WorldSystem {
+public:
+    static constexpr float kFixedStep = 1.0f / 60.0f;
+    static constexpr int kMaxStepsPerFrame = 5;
+
+    /// The world's physics system, installed in Phase::Physics on first use.
+    static PhysicsSystem& Of(World& world);
+
+    explicit PhysicsSystem(World& world);
+    ~PhysicsSystem() override;
+
+    void Step(float dt) override;
+    void Shutdown() override;
+
+    /// Whether colliders on layers a and b (0..31) touch; all pairs do by default.
+    void SetLayersCollide(int a, int b, bool collide);
+    bool LayersCollide(int a, int b) const;
+    /// Units/s²; (0, −9.81, 0) by default.
+    void SetGravity(Vec3 g);
+    Vec3 gravity() const;
+
+    /// Brings poses, sizes, flags and layers in the physics world up to date with the scene.
+    void SyncTransforms();
+    /// See Physics::Raycast.
+    bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask, RaycastHit& hit,
+                 bool hitTriggers);
+
+    /// Counts for tests and benchmarks.
+    std::size_t colliderCount() const;
+    std::size_t bodyCount() const;
+    std::size_t activeJointCount() const;
+    std::uint64_t stepCount() const;
+
+    // Called by the components as they enter and leave the world.
+    void Add(Collider& c);
+    void Remove(Collider& c);
+    void Add(Rigidbody& rb);
+    void Remove(Rigidbody& rb);
+    void Add(Joint& j);
+    void Remove(Joint& j);
+    void SetVelocity(Rigidbody& rb, Vec3 linear, Vec3 angular);
+    Vec3 Velocity(const Rigidbody& rb) const;
+    Vec3 AngularVelocity(const Rigidbody& rb) const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

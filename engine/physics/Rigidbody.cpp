@@ -1,0 +1,53 @@
+#include "engine/physics/Rigidbody.h"
+
+#include "engine/content/Fields.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/scene/World.h"
+
+namespace engine {
+
+Rigidbody::~Rigidbody() {
+    if (proxy_)
+        if (auto* s = world().GetSystem<PhysicsSystem>()) s->Remove(*this);
+}
+
+Vec3 Rigidbody::velocity() const {
+    if (proxy_)
+        if (auto* s = world().GetSystem<PhysicsSystem>()) return s->Velocity(*this);
+    return velocity_;
+}
+
+void Rigidbody::SetVelocity(Vec3 v) {
+    velocity_ = v;
+    if (proxy_)
+        if (auto* s = world().GetSystem<PhysicsSystem>()) s->SetVelocity(*this, v, angularVelocity());
+}
+
+Vec3 Rigidbody::angularVelocity() const {
+    if (proxy_)
+        if (auto* s = world().GetSystem<PhysicsSystem>()) return s->AngularVelocity(*this);
+    return angularVelocity_;
+}
+
+void Rigidbody::SetAngularVelocity(Vec3 w) {
+    angularVelocity_ = w;
+    if (proxy_)
+        if (auto* s = world().GetSystem<PhysicsSystem>()) s->SetVelocity(*this, velocity(), w);
+}
+
+void Rigidbody::Reflect(Fields& f) {
+    f.Field("isKinematic", isKinematic);
+    f.Field("useGravity", useGravity);
+    f.Field("mass", mass);
+    f.Field("drag", drag);
+    f.Field("angularDrag", angularDrag);
+}
+
+void Rigidbody::OnEnable() { PhysicsSystem::Of(world()).Add(*this); }
+
+void Rigidbody::OnDisable() {
+    if (proxy_)
+        if (auto* s = world().GetSystem<PhysicsSystem>()) s->Remove(*this);
+}
+
+}  // namespace engine
