@@ -17,7 +17,8 @@ void Dedupe(std::vector<std::string>& lines, std::size_t from) {
     // A template used by several instances repeats its faults; each is worth reading once.
     std::vector<std::string> kept(lines.begin(), lines.begin() + std::ptrdiff_t(from));
     for (std::size_t i = from; i < lines.size(); ++i)
-        if (std::find(kept.begin() + std::ptrdiff_t(from), kept.end(), lines[i]) == kept.end()) kept.push_back(lines[i]);
+        if (std::find(kept.begin() + std::ptrdiff_t(from), kept.end(), lines[i]) == kept.end())
+            kept.push_back(lines[i]);
     lines = std::move(kept);
 }
 
@@ -153,8 +154,10 @@ LayerMask Content::Mask(std::initializer_list<std::string_view> names) const {
     LayerMask mask;
     for (std::string_view n : names) {
         const int layer = LayerIndex(n);
-        if (layer < 0) Log::Warning("layer mask: unknown layer '" + std::string(n) + "' left out");
-        else mask.value |= 1u << layer;
+        if (layer < 0)
+            Log::Warning("layer mask: unknown layer '" + std::string(n) + "' left out");
+        else
+            mask.value |= 1u << layer;
     }
     return mask;
 }
@@ -271,7 +274,9 @@ bool ValidateFile(Content& content, const std::string& path, std::vector<std::st
             else if (document.is_object() && document.contains("object"))
                 builder.BuildTemplateDocument(document, path, scene, &holder->transform());
             else
-                faults.push_back(path + ": neither a scene file {\"objects\": [...]} nor a template file {\"object\": {...}}");
+                faults.push_back(
+                    path +
+                    ": neither a scene file {\"objects\": [...]} nor a template file {\"object\": {...}}");
             builder.ApplyFields();
         }
         scratch.EndBatch();

@@ -27,9 +27,10 @@ class World;
 class Transform;
 
 class Content {
-public:
+  public:
     Content();
-    /// Detaches from every world still attached (their loaders are cleared; prototypes stay until the world goes).
+    /// Detaches from every world still attached (their loaders are cleared; prototypes stay until the world
+    /// goes).
     ~Content();
     Content(const Content&) = delete;
     Content& operator=(const Content&) = delete;
@@ -78,7 +79,7 @@ public:
     /// Forgets the parsed templates (files edited on disk); prototypes already built stay.
     void ForgetTemplates() { templates_.clear(); }
 
-private:
+  private:
     friend class SceneBuilder;
     friend struct ContentLink;
 

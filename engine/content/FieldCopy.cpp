@@ -36,7 +36,9 @@ bool CopyFields(Component& from, Component& to, const IdRemap& remap, std::vecto
     from.Reflect(capture);
     ApplyFields apply(scratch, remap);
     to.Reflect(apply);
-    if (!apply.ok()) Log::Error(std::string("copying ") + from.TypeName() + ": its Reflect visits a different list each time");
+    if (!apply.ok())
+        Log::Error(std::string("copying ") + from.TypeName() +
+                   ": its Reflect visits a different list each time");
     return apply.ok();
 }
 

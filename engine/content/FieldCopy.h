@@ -14,13 +14,14 @@
 
 namespace engine {
 
-using FieldValue = std::variant<bool, int, float, std::string, Vec2, Vec3, Vec4, AnimationCurve, LayerMask,
-                                std::vector<int>, std::vector<float>, std::vector<Vec3>, std::vector<std::string>,
-                                ObjectId, std::vector<ObjectId>, std::size_t, MethodBinding, std::vector<MethodBinding>>;
+using FieldValue =
+    std::variant<bool, int, float, std::string, Vec2, Vec3, Vec4, AnimationCurve, LayerMask, std::vector<int>,
+                 std::vector<float>, std::vector<Vec3>, std::vector<std::string>, ObjectId,
+                 std::vector<ObjectId>, std::size_t, MethodBinding, std::vector<MethodBinding>>;
 
 /// Object ids of originals to the ids of their copies.
 class IdRemap {
-public:
+  public:
     void Reserve(std::size_t n) { map_.reserve(n); }
     void Add(ObjectId from, ObjectId to) { map_[Key(from)] = to; }
     /// The copy's id, or `id` itself when it was not copied.
@@ -31,14 +32,14 @@ public:
     std::size_t size() const { return map_.size(); }
     void Clear() { map_.clear(); }
 
-private:
+  private:
     static std::uint64_t Key(ObjectId id) { return (std::uint64_t(id.generation) << 32) | id.index; }
     std::unordered_map<std::uint64_t, ObjectId> map_;
 };
 
 /// Mode::Capture: appends every visited value to `out`. The source is not changed.
 class CaptureFields final : public Fields {
-public:
+  public:
     explicit CaptureFields(std::vector<FieldValue>& out) : out_(out) {}
     Mode mode() const override { return Mode::Capture; }
     void Field(const char*, bool& v) override { Put(v); }
@@ -58,7 +59,7 @@ public:
     void Field(const char*, std::vector<MethodBinding>& v) override { Put(v); }
     using Fields::Field;
 
-protected:
+  protected:
     void RefField(const char*, ObjectId& id, const RefType&) override { Put(id); }
     void RefListField(const char*, std::vector<ObjectId>& ids, const RefType&) override { Put(ids); }
     void EnumField(const char*, int& v, const std::vector<std::pair<std::string, int>>&) override { Put(v); }
@@ -73,7 +74,7 @@ protected:
     void EndRecordItem() override {}
     void EndRecordList() override {}
 
-private:
+  private:
     template <class T>
     void Put(const T& v) {
         out_.emplace_back(std::in_place_type<T>, v);
@@ -85,7 +86,7 @@ private:
 /// does not match the visits (Reflect visiting differently between calls) is a programming fault: asserted,
 /// and the remaining fields are left alone.
 class ApplyFields final : public Fields {
-public:
+  public:
     ApplyFields(const std::vector<FieldValue>& in, const IdRemap& remap) : in_(in), remap_(remap) {}
     Mode mode() const override { return Mode::Apply; }
     void Field(const char*, bool& v) override { Take(v); }
@@ -107,7 +108,7 @@ public:
     /// True when every value matched its visit.
     bool ok() const { return ok_; }
 
-protected:
+  protected:
     void RefField(const char*, ObjectId& id, const RefType&) override;
     void RefListField(const char*, std::vector<ObjectId>& ids, const RefType&) override;
     void EnumField(const char*, int& v, const std::vector<std::pair<std::string, int>>&) override { Take(v); }
@@ -119,7 +120,7 @@ protected:
     void EndRecordItem() override {}
     void EndRecordList() override {}
 
-private:
+  private:
     template <class T>
     bool Take(T& v) {
         const T* p = ok_ && next_ < in_.size() ? std::get_if<T>(&in_[next_]) : nullptr;

@@ -37,17 +37,17 @@ struct LayerMask {
 
 /// What a reference field accepts: a scene object, or a component of some type.
 struct RefType {
-    const char* typeName;             // for messages
-    bool isObject;                    // Ref<GameObject>
-    bool (*accepts)(const Object*);   // the target has the right type
-    Object* (*pick)(GameObject&);     // a component of that type on an object named without "component"
+    const char* typeName;            // for messages
+    bool isObject;                   // Ref<GameObject>
+    bool (*accepts)(const Object*);  // the target has the right type
+    Object* (*pick)(GameObject&);    // a component of that type on an object named without "component"
 };
 
 template <class T>
 RefType RefTypeOf();
 
 class Fields {
-public:
+  public:
     enum class Mode { Read, Write, Capture, Apply, Inspect, Validate };
 
     virtual ~Fields() = default;
@@ -128,10 +128,11 @@ public:
         EndRecordList();
     }
 
-protected:
+  protected:
     virtual void RefField(const char* name, ObjectId& id, const RefType& type) = 0;
     virtual void RefListField(const char* name, std::vector<ObjectId>& ids, const RefType& type) = 0;
-    virtual void EnumField(const char* name, int& v, const std::vector<std::pair<std::string, int>>& names) = 0;
+    virtual void EnumField(const char* name, int& v,
+                           const std::vector<std::pair<std::string, int>>& names) = 0;
     /// False when EnumField ignores the member names (they are then passed empty).
     virtual bool WantsEnumNames() const { return true; }
     /// False skips the record (absent in a file being read).
@@ -153,11 +154,13 @@ namespace engine {
 template <class T>
 RefType RefTypeOf() {
     if constexpr (std::is_same_v<T, GameObject>) {
-        return RefType{"GameObject", true, [](const Object* o) { return dynamic_cast<const GameObject*>(o) != nullptr; },
+        return RefType{"GameObject", true,
+                       [](const Object* o) { return dynamic_cast<const GameObject*>(o) != nullptr; },
                        [](GameObject& go) -> Object* { return &go; }};
     } else {
         static_assert(std::is_base_of_v<Component, T>, "Ref fields name scene objects or components");
-        return RefType{typeid(T).name(), false, [](const Object* o) { return dynamic_cast<const T*>(o) != nullptr; },
+        return RefType{typeid(T).name(), false,
+                       [](const Object* o) { return dynamic_cast<const T*>(o) != nullptr; },
                        [](GameObject& go) -> Object* { return go.GetComponent<T>(); }};
     }
 }

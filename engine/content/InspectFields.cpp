@@ -21,7 +21,7 @@ std::string RefText(ObjectId id) {
 }
 
 class Inspector final : public Fields {
-public:
+  public:
     explicit Inspector(std::vector<InspectedField>& out) : out_(out) {}
     Mode mode() const override { return Mode::Inspect; }
     void Field(const char* n, bool& v) override { Add(n, "bool", v ? "true" : "false"); }
@@ -49,7 +49,7 @@ public:
     }
     using Fields::Field;
 
-protected:
+  protected:
     void RefField(const char* n, ObjectId& id, const RefType&) override { Add(n, "ref", RefText(id)); }
     void RefListField(const char* n, std::vector<ObjectId>& ids, const RefType&) override {
         std::string text;
@@ -71,16 +71,20 @@ protected:
         lists_.push_back(prefix() + n);
         return true;
     }
-    void BeginRecordItem(std::size_t i) override { prefixes_.push_back(lists_.back() + "[" + std::to_string(i) + "]."); }
+    void BeginRecordItem(std::size_t i) override {
+        prefixes_.push_back(lists_.back() + "[" + std::to_string(i) + "].");
+    }
     void EndRecordItem() override { prefixes_.pop_back(); }
     void EndRecordList() override { lists_.pop_back(); }
 
-private:
+  private:
     static std::string MethodText(const MethodBinding& m) {
         return Object::Find(m.target) ? RefText(m.target) + "." + m.method : "none";
     }
     std::string prefix() const { return prefixes_.empty() ? std::string() : prefixes_.back(); }
-    void Add(const char* n, const char* kind, std::string value) { out_.push_back({prefix() + n, kind, std::move(value)}); }
+    void Add(const char* n, const char* kind, std::string value) {
+        out_.push_back({prefix() + n, kind, std::move(value)});
+    }
 
     std::vector<InspectedField>& out_;
     std::vector<std::string> prefixes_;

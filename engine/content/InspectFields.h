@@ -10,8 +10,8 @@ namespace engine {
 
 struct InspectedField {
     std::string name;
-    std::string kind;   // "bool", "int", "float", "string", "vec2", "vec3", "vec4", "curve", "layers", "enum",
-                        // "ref", "refs", "ints", "floats", "vec3s", "strings", "method", "methods", "records"
+    std::string kind;  // "bool", "int", "float", "string", "vec2", "vec3", "vec4", "curve", "layers", "enum",
+                       // "ref", "refs", "ints", "floats", "vec3s", "strings", "method", "methods", "records"
     std::string value;  // "none" for an empty reference; refs as "ObjectName" or "ObjectName/Type"
 };
 

@@ -37,12 +37,13 @@ GameObject* CopyTree(const GameObject& from, World& world, Transform* parent, Co
         copy.components.emplace_back(c.get(), added);
     }
     for (const Transform* child : from.transform().children())
-        if (!child->gameObject().destroyRequested()) CopyTree(child->gameObject(), world, &to->transform(), copy);
+        if (!child->gameObject().destroyRequested())
+            CopyTree(child->gameObject(), world, &to->transform(), copy);
     return to;
 }
 
-GameObject* CopyObject(const GameObject& original, Transform* parent, const Vec3* position, const Quat* rotation,
-                       Copy& copy) {
+GameObject* CopyObject(const GameObject& original, Transform* parent, const Vec3* position,
+                       const Quat* rotation, Copy& copy) {
     World& world = parent ? parent->gameObject().world() : original.world();
     copy.components.reserve(16);
     world.BeginBatch();

@@ -20,20 +20,20 @@ class Transform;
 /// The copy keeps the original's local position, rotation and scale (relative to `parent`, or the world).
 GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr);
 /// The copy's root is placed at world `position` and `rotation`.
-GameObject* Instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent = nullptr);
+GameObject* Instantiate(const GameObject& original, Vec3 position, Quat rotation,
+                        Transform* parent = nullptr);
 
 /// Copies the component's whole object tree and returns the copy's counterpart of `original`.
-Component* InstantiateComponent(const Component& original, Transform* parent = nullptr, const Vec3* position = nullptr,
-                                const Quat* rotation = nullptr);
+Component* InstantiateComponent(const Component& original, Transform* parent = nullptr,
+                                const Vec3* position = nullptr, const Quat* rotation = nullptr);
 
 template <class T>
-    requires std::is_base_of_v<Component, T>
-T* Instantiate(const T& original, Transform* parent = nullptr) {
+requires std::is_base_of_v<Component, T> T* Instantiate(const T& original, Transform* parent = nullptr) {
     return static_cast<T*>(InstantiateComponent(original, parent));
 }
 template <class T>
-    requires std::is_base_of_v<Component, T>
-T* Instantiate(const T& original, Vec3 position, Quat rotation, Transform* parent = nullptr) {
+requires std::is_base_of_v<Component, T> T* Instantiate(const T& original, Vec3 position, Quat rotation,
+                                                        Transform* parent = nullptr) {
     return static_cast<T*>(InstantiateComponent(original, parent, &position, &rotation));
 }
 

@@ -51,7 +51,8 @@ std::size_t Distance(std::string_view a, std::string_view b) {
 std::string RefTypeName(const RefType& type) {
     if (type.isObject) return "GameObject";
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(type.typeName, nullptr, nullptr, &status), std::free);
+    std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(type.typeName, nullptr, nullptr, &status),
+                                                std::free);
     std::string name = status == 0 && text ? std::string(text.get()) : std::string(type.typeName);
     const auto colon = name.rfind("::");
     return colon == std::string::npos ? name : name.substr(colon + 2);
@@ -60,8 +61,8 @@ std::string RefTypeName(const RefType& type) {
 // ---------------------------------------------------------------------------------------------------------
 // [SECTION] JsonReader
 
-JsonReader::JsonReader(const json& object, ReadContext& context, std::string where, std::vector<std::string>& errors,
-                       std::vector<std::string> skip, Mode mode)
+JsonReader::JsonReader(const json& object, ReadContext& context, std::string where,
+                       std::vector<std::string>& errors, std::vector<std::string> skip, Mode mode)
     : context_(context), where_(std::move(where)), errors_(errors), skip_(std::move(skip)), mode_(mode) {
     stack_.push_back({object.is_object() ? &object : &EmptyObject(), "", {}});
 }
@@ -103,8 +104,10 @@ void JsonReader::CheckUnknown(const Frame& frame, const std::vector<std::string>
 void JsonReader::Field(const char* name, bool& v) {
     const json* j = Take(name);
     if (!j) return;
-    if (j->is_boolean()) v = j->get<bool>();
-    else Error(name, "expected true or false, got " + DescribeJson(*j));
+    if (j->is_boolean())
+        v = j->get<bool>();
+    else
+        Error(name, "expected true or false, got " + DescribeJson(*j));
 }
 
 void JsonReader::Field(const char* name, int& v) {
@@ -122,8 +125,10 @@ void JsonReader::Field(const char* name, float& v) {
 void JsonReader::Field(const char* name, std::string& v) {
     const json* j = Take(name);
     if (!j) return;
-    if (j->is_string()) v = j->get<std::string>();
-    else Error(name, "expected a string, got " + DescribeJson(*j));
+    if (j->is_string())
+        v = j->get<std::string>();
+    else
+        Error(name, "expected a string, got " + DescribeJson(*j));
 }
 
 void JsonReader::Field(const char* name, Vec2& v) {
@@ -149,8 +154,10 @@ void JsonReader::Field(const char* name, AnimationCurve& v) {
     if (!j) return;
     AnimationCurve curve;
     std::string what;
-    if (CurveFromJson(*j, curve, what)) v = std::move(curve);
-    else Error(name, what.empty() ? "expected a curve, got " + DescribeJson(*j) : what);
+    if (CurveFromJson(*j, curve, what))
+        v = std::move(curve);
+    else
+        Error(name, what.empty() ? "expected a curve, got " + DescribeJson(*j) : what);
 }
 
 void JsonReader::Field(const char* name, LayerMask& v) {
@@ -158,7 +165,8 @@ void JsonReader::Field(const char* name, LayerMask& v) {
     if (!j) return;
     if (j->is_number()) {
         if (!j->is_number_integer() || j->get<std::int64_t>() < 0 || j->get<std::int64_t>() > 0xffffffffLL) {
-            Error(name, "expected a layer mask (a list of layer names or a 32-bit number), got " + DescribeJson(*j));
+            Error(name, "expected a layer mask (a list of layer names or a 32-bit number), got " +
+                            DescribeJson(*j));
             return;
         }
         v.value = std::uint32_t(j->get<std::int64_t>());
@@ -203,9 +211,15 @@ void JsonReader::ReadList(const char* name, std::vector<T>& v, F readItem) {
     v = std::move(out);
 }
 
-void JsonReader::Field(const char* name, std::vector<int>& v) { ReadList(name, v, JsonToInt); }
-void JsonReader::Field(const char* name, std::vector<float>& v) { ReadList(name, v, JsonToFloat); }
-void JsonReader::Field(const char* name, std::vector<Vec3>& v) { ReadList(name, v, JsonToVec3); }
+void JsonReader::Field(const char* name, std::vector<int>& v) {
+    ReadList(name, v, JsonToInt);
+}
+void JsonReader::Field(const char* name, std::vector<float>& v) {
+    ReadList(name, v, JsonToFloat);
+}
+void JsonReader::Field(const char* name, std::vector<Vec3>& v) {
+    ReadList(name, v, JsonToVec3);
+}
 
 void JsonReader::Field(const char* name, std::vector<std::string>& v) {
     ReadList(name, v, [](const json& item, std::string& out, std::string& what) {
@@ -223,7 +237,8 @@ bool JsonReader::ResolveRef(const json& value, const RefType& type, ObjectId& ou
         out = {};
         return true;
     }
-    const std::string form = "expected a reference ({\"ref\": \"id\"}, {\"prefab\": \"templates/x.json\"} or null), got ";
+    const std::string form =
+        "expected a reference ({\"ref\": \"id\"}, {\"prefab\": \"templates/x.json\"} or null), got ";
     if (!value.is_object()) {
         what = form + DescribeJson(value);
         return false;
@@ -296,8 +311,8 @@ bool JsonReader::ResolveRef(const json& value, const RefType& type, ObjectId& ou
         }
     }
     if (!type.accepts(target)) {
-        what = "dangling reference: " + label + " " + static_cast<Component*>(target)->TypeName() + " is not a " +
-               RefTypeName(type);
+        what = "dangling reference: " + label + " " + static_cast<Component*>(target)->TypeName() +
+               " is not a " + RefTypeName(type);
         return false;
     }
     out = target->id();
@@ -311,7 +326,9 @@ void JsonReader::RefField(const char* name, ObjectId& id, const RefType& type) {
 }
 
 void JsonReader::RefListField(const char* name, std::vector<ObjectId>& ids, const RefType& type) {
-    ReadList(name, ids, [&](const json& item, ObjectId& out, std::string& what) { return ResolveRef(item, type, out, what); });
+    ReadList(name, ids, [&](const json& item, ObjectId& out, std::string& what) {
+        return ResolveRef(item, type, out, what);
+    });
 }
 
 bool JsonReader::ResolveMethod(const json& value, MethodBinding& out, std::string& what) {
@@ -321,20 +338,22 @@ bool JsonReader::ResolveMethod(const json& value, MethodBinding& out, std::strin
     }
     const auto method = value.is_object() ? value.find("method") : value.end();
     if (!value.is_object() || method == value.end() || !method->is_string() || !value.contains("component")) {
-        what = "expected {\"ref\": \"id\", \"component\": \"Type\", \"method\": \"Name\"}, got " + DescribeJson(value);
+        what = "expected {\"ref\": \"id\", \"component\": \"Type\", \"method\": \"Name\"}, got " +
+               DescribeJson(value);
         return false;
     }
     json target = value;
     target.erase("method");
-    static const RefType anyComponent{"Component", false,
-                                      [](const Object* o) { return dynamic_cast<const Component*>(o) != nullptr; },
-                                      [](GameObject&) -> Object* { return nullptr; }};
+    static const RefType anyComponent{
+        "Component", false, [](const Object* o) { return dynamic_cast<const Component*>(o) != nullptr; },
+        [](GameObject&) -> Object* { return nullptr; }};
     ObjectId id;
     if (!ResolveRef(target, anyComponent, id, what)) return false;
     auto* c = static_cast<Component*>(Object::Find(id));
     const std::string m = method->get<std::string>();
     if (!Methods::Has(c->TypeName(), m)) {
-        what = std::string("no operation '") + m + "' on " + c->TypeName() + " (operations must be registered)";
+        what =
+            std::string("no operation '") + m + "' on " + c->TypeName() + " (operations must be registered)";
         return false;
     }
     out.target = id;
@@ -349,7 +368,9 @@ void JsonReader::Field(const char* name, MethodBinding& v) {
 }
 
 void JsonReader::Field(const char* name, std::vector<MethodBinding>& v) {
-    ReadList(name, v, [&](const json& item, MethodBinding& out, std::string& what) { return ResolveMethod(item, out, what); });
+    ReadList(name, v, [&](const json& item, MethodBinding& out, std::string& what) {
+        return ResolveMethod(item, out, what);
+    });
 }
 
 void JsonReader::EnumField(const char* name, int& v, const std::vector<std::pair<std::string, int>>& names) {
@@ -416,15 +437,20 @@ void JsonReader::BeginRecordItem(std::size_t index) {
     const std::string itemPrefix = prefix + "[" + std::to_string(index) + "]";
     if (!item.is_object()) {
         ++errorCount_;
-        errors_.push_back(where_ + ": field '" + itemPrefix + "': expected an object, got " + DescribeJson(item));
+        errors_.push_back(where_ + ": field '" + itemPrefix + "': expected an object, got " +
+                          DescribeJson(item));
         stack_.push_back({&EmptyObject(), itemPrefix + ".", {}});
         return;
     }
     stack_.push_back({&item, itemPrefix + ".", {}});
 }
 
-void JsonReader::EndRecordItem() { EndRecord(); }
-void JsonReader::EndRecordList() { lists_.pop_back(); }
+void JsonReader::EndRecordItem() {
+    EndRecord();
+}
+void JsonReader::EndRecordList() {
+    lists_.pop_back();
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // [SECTION] JsonWriter
@@ -434,14 +460,30 @@ JsonWriter::JsonWriter(json& out, WriteContext& context) : context_(context) {
     stack_.push_back(&out);
 }
 
-void JsonWriter::Field(const char* name, bool& v) { (*stack_.back())[name] = v; }
-void JsonWriter::Field(const char* name, int& v) { (*stack_.back())[name] = v; }
-void JsonWriter::Field(const char* name, float& v) { (*stack_.back())[name] = v; }
-void JsonWriter::Field(const char* name, std::string& v) { (*stack_.back())[name] = v; }
-void JsonWriter::Field(const char* name, Vec2& v) { (*stack_.back())[name] = {v.x, v.y}; }
-void JsonWriter::Field(const char* name, Vec3& v) { (*stack_.back())[name] = {v.x, v.y, v.z}; }
-void JsonWriter::Field(const char* name, Vec4& v) { (*stack_.back())[name] = {v.x, v.y, v.z, v.w}; }
-void JsonWriter::Field(const char* name, AnimationCurve& v) { (*stack_.back())[name] = CurveToJson(v); }
+void JsonWriter::Field(const char* name, bool& v) {
+    (*stack_.back())[name] = v;
+}
+void JsonWriter::Field(const char* name, int& v) {
+    (*stack_.back())[name] = v;
+}
+void JsonWriter::Field(const char* name, float& v) {
+    (*stack_.back())[name] = v;
+}
+void JsonWriter::Field(const char* name, std::string& v) {
+    (*stack_.back())[name] = v;
+}
+void JsonWriter::Field(const char* name, Vec2& v) {
+    (*stack_.back())[name] = {v.x, v.y};
+}
+void JsonWriter::Field(const char* name, Vec3& v) {
+    (*stack_.back())[name] = {v.x, v.y, v.z};
+}
+void JsonWriter::Field(const char* name, Vec4& v) {
+    (*stack_.back())[name] = {v.x, v.y, v.z, v.w};
+}
+void JsonWriter::Field(const char* name, AnimationCurve& v) {
+    (*stack_.back())[name] = CurveToJson(v);
+}
 
 void JsonWriter::Field(const char* name, LayerMask& v) {
     json names = json::array();
@@ -457,14 +499,20 @@ void JsonWriter::Field(const char* name, LayerMask& v) {
     (*stack_.back())[name] = std::move(names);
 }
 
-void JsonWriter::Field(const char* name, std::vector<int>& v) { (*stack_.back())[name] = v; }
-void JsonWriter::Field(const char* name, std::vector<float>& v) { (*stack_.back())[name] = v; }
+void JsonWriter::Field(const char* name, std::vector<int>& v) {
+    (*stack_.back())[name] = v;
+}
+void JsonWriter::Field(const char* name, std::vector<float>& v) {
+    (*stack_.back())[name] = v;
+}
 void JsonWriter::Field(const char* name, std::vector<Vec3>& v) {
     json a = json::array();
     for (const Vec3& p : v) a.push_back({p.x, p.y, p.z});
     (*stack_.back())[name] = std::move(a);
 }
-void JsonWriter::Field(const char* name, std::vector<std::string>& v) { (*stack_.back())[name] = v; }
+void JsonWriter::Field(const char* name, std::vector<std::string>& v) {
+    (*stack_.back())[name] = v;
+}
 
 json JsonWriter::NameRef(ObjectId id) {
     const Object* o = Object::Find(id);
@@ -478,14 +526,18 @@ json JsonWriter::NameMethod(const MethodBinding& m) {
     return j;
 }
 
-void JsonWriter::Field(const char* name, MethodBinding& v) { (*stack_.back())[name] = NameMethod(v); }
+void JsonWriter::Field(const char* name, MethodBinding& v) {
+    (*stack_.back())[name] = NameMethod(v);
+}
 void JsonWriter::Field(const char* name, std::vector<MethodBinding>& v) {
     json a = json::array();
     for (const MethodBinding& m : v) a.push_back(NameMethod(m));
     (*stack_.back())[name] = std::move(a);
 }
 
-void JsonWriter::RefField(const char* name, ObjectId& id, const RefType&) { (*stack_.back())[name] = NameRef(id); }
+void JsonWriter::RefField(const char* name, ObjectId& id, const RefType&) {
+    (*stack_.back())[name] = NameRef(id);
+}
 
 void JsonWriter::RefListField(const char* name, std::vector<ObjectId>& ids, const RefType&) {
     json a = json::array();
@@ -510,7 +562,9 @@ bool JsonWriter::BeginRecord(const char* name) {
     return true;
 }
 
-void JsonWriter::EndRecord() { stack_.pop_back(); }
+void JsonWriter::EndRecord() {
+    stack_.pop_back();
+}
 
 bool JsonWriter::BeginRecordList(const char* name, std::size_t&) {
     json& a = (*stack_.back())[name];
@@ -525,7 +579,11 @@ void JsonWriter::BeginRecordItem(std::size_t) {
     stack_.push_back(&a.back());
 }
 
-void JsonWriter::EndRecordItem() { stack_.pop_back(); }
-void JsonWriter::EndRecordList() { stack_.pop_back(); }
+void JsonWriter::EndRecordItem() {
+    stack_.pop_back();
+}
+void JsonWriter::EndRecordList() {
+    stack_.pop_back();
+}
 
 }  // namespace engine

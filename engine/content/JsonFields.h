@@ -16,7 +16,7 @@ namespace engine {
 
 /// What a reader needs from the file being read.
 class ReadContext {
-public:
+  public:
     virtual ~ReadContext() = default;
     /// The object with this id in the file being read; null when there is none.
     virtual GameObject* FindId(std::string_view id) = 0;
@@ -28,7 +28,7 @@ public:
 
 /// What a writer needs to name references and layers.
 class WriteContext {
-public:
+  public:
     virtual ~WriteContext() = default;
     /// The JSON form of a reference to a live object or component; null when it cannot be named.
     virtual nlohmann::json NameRef(const Object& target) = 0;
@@ -43,7 +43,7 @@ std::string RefTypeName(const RefType& type);
 /// of the wrong form and dangling references are appended to `errors` as "<where>: field '<f>': <what>";
 /// a field in error keeps its value. Missing keys keep their values.
 class JsonReader final : public Fields {
-public:
+  public:
     /// `object` must outlive the reader. Keys in `skip` belong to the caller ("type", "enabled").
     JsonReader(const nlohmann::json& object, ReadContext& context, std::string where,
                std::vector<std::string>& errors, std::vector<std::string> skip = {}, Mode mode = Mode::Read);
@@ -70,7 +70,7 @@ public:
     void Field(const char* name, std::vector<MethodBinding>& v) override;
     using Fields::Field;
 
-protected:
+  protected:
     void RefField(const char* name, ObjectId& id, const RefType& type) override;
     void RefListField(const char* name, std::vector<ObjectId>& ids, const RefType& type) override;
     void EnumField(const char* name, int& v, const std::vector<std::pair<std::string, int>>& names) override;
@@ -81,7 +81,7 @@ protected:
     void EndRecordItem() override;
     void EndRecordList() override;
 
-private:
+  private:
     struct Frame {
         const nlohmann::json* object;
         std::string prefix;  // "levels[2]." inside records
@@ -107,7 +107,7 @@ private:
 
 /// Mode::Write: every visited field into `out` (a JSON object), references through the context.
 class JsonWriter final : public Fields {
-public:
+  public:
     JsonWriter(nlohmann::json& out, WriteContext& context);
 
     Mode mode() const override { return Mode::Write; }
@@ -128,7 +128,7 @@ public:
     void Field(const char* name, std::vector<MethodBinding>& v) override;
     using Fields::Field;
 
-protected:
+  protected:
     void RefField(const char* name, ObjectId& id, const RefType& type) override;
     void RefListField(const char* name, std::vector<ObjectId>& ids, const RefType& type) override;
     void EnumField(const char* name, int& v, const std::vector<std::pair<std::string, int>>& names) override;
@@ -139,7 +139,7 @@ protected:
     void EndRecordItem() override;
     void EndRecordList() override;
 
-private:
+  private:
     nlohmann::json NameRef(ObjectId id);
     nlohmann::json NameMethod(const MethodBinding& m);
 

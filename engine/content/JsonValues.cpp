@@ -27,8 +27,10 @@ bool JsonToFloat(const nlohmann::json& value, float& out, std::string& what) {
 bool JsonToInt(const nlohmann::json& value, int& out, std::string& what) {
     double d = 0;
     if (value.is_number_integer()) {
-        if (value.is_number_unsigned()) d = double(value.get<std::uint64_t>());
-        else d = double(value.get<std::int64_t>());
+        if (value.is_number_unsigned())
+            d = double(value.get<std::uint64_t>());
+        else
+            d = double(value.get<std::int64_t>());
     } else if (value.is_number_float()) {
         d = value.get<double>();
         if (std::floor(d) != d) {
@@ -65,9 +67,15 @@ bool JsonToFloats(const nlohmann::json& value, float* out, int n, std::string& w
     return true;
 }
 
-bool JsonToVec2(const nlohmann::json& value, Vec2& out, std::string& what) { return JsonToFloats(value, &out.x, 2, what); }
-bool JsonToVec3(const nlohmann::json& value, Vec3& out, std::string& what) { return JsonToFloats(value, &out.x, 3, what); }
-bool JsonToVec4(const nlohmann::json& value, Vec4& out, std::string& what) { return JsonToFloats(value, &out.x, 4, what); }
+bool JsonToVec2(const nlohmann::json& value, Vec2& out, std::string& what) {
+    return JsonToFloats(value, &out.x, 2, what);
+}
+bool JsonToVec3(const nlohmann::json& value, Vec3& out, std::string& what) {
+    return JsonToFloats(value, &out.x, 3, what);
+}
+bool JsonToVec4(const nlohmann::json& value, Vec4& out, std::string& what) {
+    return JsonToFloats(value, &out.x, 4, what);
+}
 
 bool ReadJsonFile(const std::string& path, nlohmann::json& out, std::string& error) {
     std::ifstream in(path, std::ios::binary);

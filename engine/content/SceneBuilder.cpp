@@ -14,7 +14,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kObjectKeys[] = {"id",    "name",     "tag",        "layer",   "active",
+constexpr const char* kObjectKeys[] = {"id",       "name",     "tag",   "layer",      "active",
                                        "position", "rotation", "scale", "components", "children"};
 
 bool IsObjectKey(const std::string& key, bool instance) {
@@ -47,7 +47,8 @@ struct SceneBuilder::Scope final : ReadContext {
     std::unordered_map<std::string, Ref<GameObject>> ids;
 };
 
-SceneBuilder::SceneBuilder(Content& content, World& world, std::vector<std::string>& errors, Fields::Mode mode)
+SceneBuilder::SceneBuilder(Content& content, World& world, std::vector<std::string>& errors,
+                           Fields::Mode mode)
     : content_(content), world_(world), errors_(errors), mode_(mode) {}
 
 SceneBuilder::~SceneBuilder() = default;
@@ -61,11 +62,13 @@ std::vector<GameObject*> SceneBuilder::BuildScene(const json& document, const st
         return roots;
     }
     for (auto it = document.begin(); it != document.end(); ++it)
-        if (it.key() != "objects") Fault(file + ": key '" + it.key() + "': unknown key (a scene file holds \"objects\")");
+        if (it.key() != "objects")
+            Fault(file + ": key '" + it.key() + "': unknown key (a scene file holds \"objects\")");
     scopes_.push_back(std::make_unique<Scope>(*this, file));
     Scope& scope = *scopes_.back();
     for (std::size_t i = 0; i < objects->size(); ++i)
-        if (GameObject* go = BuildObject((*objects)[i], scope, scene, parent, "", "objects[" + std::to_string(i) + "]"))
+        if (GameObject* go =
+                BuildObject((*objects)[i], scope, scene, parent, "", "objects[" + std::to_string(i) + "]"))
             roots.push_back(go);
     return roots;
 }
@@ -116,7 +119,8 @@ GameObject* SceneBuilder::BuildObject(const json& j, Scope& scope, Scene* scene,
         Fault(where + ": key '" + key + "': expected a string, got " + DescribeJson(*it));
         return false;
     };
-    const std::string early = scope.file + ": " + (parentPath.empty() ? at : "object '" + parentPath + "': " + at);
+    const std::string early =
+        scope.file + ": " + (parentPath.empty() ? at : "object '" + parentPath + "': " + at);
     std::string id, name, templatePath;
     text("id", id, early);
     const bool hasName = text("name", name, early);
@@ -125,10 +129,10 @@ GameObject* SceneBuilder::BuildObject(const json& j, Scope& scope, Scene* scene,
     if (instance && !text("template", templatePath, early)) return nullptr;
     std::string label = name.empty() ? at : name;
     const std::string path = parentPath.empty() ? label : parentPath + "/" + label;
-    const std::string where = scope.file + ": object '" + path + "'" + (id.empty() ? "" : " (id '" + id + "')");
+    const std::string where =
+        scope.file + ": object '" + path + "'" + (id.empty() ? "" : " (id '" + id + "')");
     for (auto it = j.begin(); it != j.end(); ++it)
-        if (!IsObjectKey(it.key(), instance))
-            Fault(where + ": key '" + it.key() + "': unknown key");
+        if (!IsObjectKey(it.key(), instance)) Fault(where + ": key '" + it.key() + "': unknown key");
 
     GameObject* go = nullptr;
     if (instance) {
@@ -141,8 +145,10 @@ GameObject* SceneBuilder::BuildObject(const json& j, Scope& scope, Scene* scene,
     }
     if (!id.empty()) {
         auto& slot = scope.ids[id];
-        if (slot) Fault(where + ": key 'id': id '" + id + "' is used twice in this file");
-        else slot = go;
+        if (slot)
+            Fault(where + ": key 'id': id '" + id + "' is used twice in this file");
+        else
+            slot = go;
     }
 
     std::string tag;
@@ -152,7 +158,9 @@ GameObject* SceneBuilder::BuildObject(const json& j, Scope& scope, Scene* scene,
         std::string what;
         if (it->is_string()) {
             layer = content_.LayerIndex(it->get<std::string>());
-            if (layer < 0) Fault(where + ": key 'layer': unknown layer '" + it->get<std::string>() + "' (see layers.json)");
+            if (layer < 0)
+                Fault(where + ": key 'layer': unknown layer '" + it->get<std::string>() +
+                      "' (see layers.json)");
         } else if (!JsonToInt(*it, layer, what) || layer < 0 || layer > 31) {
             layer = -1;
             Fault(where + ": key 'layer': expected a layer name or a number 0..31, got " + DescribeJson(*it));
@@ -160,8 +168,10 @@ GameObject* SceneBuilder::BuildObject(const json& j, Scope& scope, Scene* scene,
         if (layer >= 0) go->SetLayer(layer);
     }
     if (auto it = j.find("active"); it != j.end()) {
-        if (it->is_boolean()) go->SetActive(it->get<bool>());
-        else Fault(where + ": key 'active': expected true or false, got " + DescribeJson(*it));
+        if (it->is_boolean())
+            go->SetActive(it->get<bool>());
+        else
+            Fault(where + ": key 'active': expected true or false, got " + DescribeJson(*it));
     }
     const char* vectors[] = {"position", "rotation", "scale"};
     for (int k = 0; k < 3; ++k) {
@@ -173,13 +183,17 @@ GameObject* SceneBuilder::BuildObject(const json& j, Scope& scope, Scene* scene,
             Fault(where + ": key '" + vectors[k] + "': " + what);
             continue;
         }
-        if (k == 0) go->transform().SetLocalPosition(v);
-        else if (k == 1) go->transform().SetLocalRotation(EulerToQuat(v));
-        else go->transform().SetLocalScale(v);
+        if (k == 0)
+            go->transform().SetLocalPosition(v);
+        else if (k == 1)
+            go->transform().SetLocalRotation(EulerToQuat(v));
+        else
+            go->transform().SetLocalScale(v);
     }
 
     if (auto list = j.find("components"); list != j.end()) {
-        if (!list->is_array()) Fault(where + ": key 'components': expected a list, got " + DescribeJson(*list));
+        if (!list->is_array())
+            Fault(where + ": key 'components': expected a list, got " + DescribeJson(*list));
         for (std::size_t i = 0; list->is_array() && i < list->size(); ++i) {
             const json& entry = (*list)[i];
             const std::string at_i = where + ": components[" + std::to_string(i) + "]";
@@ -192,14 +206,17 @@ GameObject* SceneBuilder::BuildObject(const json& j, Scope& scope, Scene* scene,
             const std::string cwhere = where + ": " + typeName;
             const json* enabled = nullptr;
             if (auto e = entry.find("enabled"); e != entry.end()) {
-                if (e->is_boolean()) enabled = &*e;
-                else Fault(cwhere + ": field 'enabled': expected true or false, got " + DescribeJson(*e));
+                if (e->is_boolean())
+                    enabled = &*e;
+                else
+                    Fault(cwhere + ": field 'enabled': expected true or false, got " + DescribeJson(*e));
             }
             GameObject* target = go;
             if (auto p = entry.find("path"); instance && p != entry.end()) {
                 Transform* t = p->is_string() ? go->transform().Find(p->get<std::string>()) : nullptr;
                 if (!t) {
-                    Fault(cwhere + ": field 'path': " + DescribeJson(*p) + " names no object inside the template");
+                    Fault(cwhere + ": field 'path': " + DescribeJson(*p) +
+                          " names no object inside the template");
                     continue;
                 }
                 target = &t->gameObject();
@@ -223,7 +240,8 @@ GameObject* SceneBuilder::BuildObject(const json& j, Scope& scope, Scene* scene,
     if (auto list = j.find("children"); list != j.end()) {
         if (!list->is_array()) Fault(where + ": key 'children': expected a list, got " + DescribeJson(*list));
         for (std::size_t i = 0; list->is_array() && i < list->size(); ++i)
-            BuildObject((*list)[i], scope, scene, &go->transform(), path, "children[" + std::to_string(i) + "]");
+            BuildObject((*list)[i], scope, scene, &go->transform(), path,
+                        "children[" + std::to_string(i) + "]");
     }
     return go;
 }

@@ -20,7 +20,7 @@ class Transform;
 class World;
 
 class SceneBuilder {
-public:
+  public:
     /// Faults are appended to `errors`, one a line.
     SceneBuilder(Content& content, World& world, std::vector<std::string>& errors,
                  Fields::Mode mode = Fields::Mode::Read);
@@ -32,14 +32,15 @@ public:
     std::vector<GameObject*> BuildScene(const nlohmann::json& document, const std::string& file, Scene* scene,
                                         Transform* parent);
     /// Pass 1 for a template file, read through the content's cache. Null when it does not build.
-    GameObject* BuildTemplate(const std::string& path, Scene* scene, Transform* parent, const std::string& where);
+    GameObject* BuildTemplate(const std::string& path, Scene* scene, Transform* parent,
+                              const std::string& where);
     /// Pass 1 for a template document already parsed.
     GameObject* BuildTemplateDocument(const nlohmann::json& document, const std::string& file, Scene* scene,
                                       Transform* parent);
     /// Pass 2: every component's fields.
     void ApplyFields();
 
-private:
+  private:
     struct Scope;
     struct Pending {
         Component* component;

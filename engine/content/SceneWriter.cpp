@@ -13,12 +13,13 @@ namespace {
 using nlohmann::json;
 
 class Writer final : public WriteContext {
-public:
+  public:
     explicit Writer(const Content* content) : content_(content) {}
 
     void AssignIds(const GameObject& go) {
         std::string id = go.name().empty() ? "object" : go.name();
-        for (int n = 2; !used_.insert(id).second; ++n) id = (go.name().empty() ? "object" : go.name()) + "-" + std::to_string(n);
+        for (int n = 2; !used_.insert(id).second; ++n)
+            id = (go.name().empty() ? "object" : go.name()) + "-" + std::to_string(n);
         ids_[go.id().index] = {go.id(), id};
         for (const Transform* c : go.transform().children()) AssignIds(c->gameObject());
     }
@@ -29,10 +30,13 @@ public:
         j["name"] = go.name();
         j["tag"] = go.tag();
         const std::string& layer = LayerName(go.layer());
-        if (layer.empty()) j["layer"] = go.layer();
-        else j["layer"] = layer;
+        if (layer.empty())
+            j["layer"] = go.layer();
+        else
+            j["layer"] = layer;
         j["active"] = go.activeSelf();
-        const Vec3 p = go.transform().localPosition(), e = go.transform().localEulerAngles(), s = go.transform().localScale();
+        const Vec3 p = go.transform().localPosition(), e = go.transform().localEulerAngles(),
+                   s = go.transform().localScale();
         j["position"] = {p.x, p.y, p.z};
         j["rotation"] = {e.x, e.y, e.z};
         j["scale"] = {s.x, s.y, s.z};
@@ -75,7 +79,7 @@ public:
         return content_ ? content_->LayerName(layer) : none;
     }
 
-private:
+  private:
     const std::string* FindId(const GameObject& go) const {
         auto it = ids_.find(go.id().index);
         return it != ids_.end() && it->second.first == go.id() ? &it->second.second : nullptr;

@@ -13,7 +13,8 @@ class Content;
 class GameObject;
 class Scene;
 
-/// {"objects": [...]} for the given roots and their subtrees. `content` names layers and prefabs (may be null).
+/// {"objects": [...]} for the given roots and their subtrees. `content` names layers and prefabs (may be
+/// null).
 nlohmann::json WriteObjects(const std::vector<const GameObject*>& roots, const Content* content);
 nlohmann::json WriteScene(const Scene& scene, const Content* content);
 

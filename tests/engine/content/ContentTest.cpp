@@ -26,12 +26,13 @@ std::string CurveText() {
 }
 
 class ContentTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         RegisterTestComponents();
         Calls().clear();
         engine::Log::SetStderr(false);
-        dir.Write("build.json", R"({"scenes": ["scenes/persistent.json", "scenes/level1.json", "scenes/broken.json"]})");
+        dir.Write("build.json",
+                  R"({"scenes": ["scenes/persistent.json", "scenes/level1.json", "scenes/broken.json"]})");
         dir.Write("layers.json", R"({"layers": ["Default", "Crowd", "Enemy"]})");
         dir.Write("scenes/persistent.json", R"({"objects": []})");
         std::string error;
@@ -44,8 +45,10 @@ protected:
         dir.Write(path, text);
         std::string e;
         engine::Scene* s = world.scenes().LoadSceneNowFromPath(path, &e);
-        if (error) *error = e;
-        else EXPECT_NE(s, nullptr) << e;
+        if (error)
+            *error = e;
+        else
+            EXPECT_NE(s, nullptr) << e;
         return s;
     }
     static GameObject* Named(engine::Scene& s, const std::string& path) {
@@ -122,7 +125,8 @@ TEST_F(ContentTest, ReadsEveryFieldKindAndWritesItBackTheSame) {
     EXPECT_EQ(p->points, (std::vector<engine::Vec3>{{1, 2, 3}}));
     EXPECT_EQ(p->names, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(p->target.get(), arm);
-    EXPECT_EQ(p->other.get(), armProbe);  // a component-typed ref without "component" takes the first of its type
+    EXPECT_EQ(p->other.get(),
+              armProbe);  // a component-typed ref without "component" takes the first of its type
     ASSERT_EQ(p->list.size(), 3u);
     EXPECT_EQ(p->list[0].get(), hero);
     EXPECT_FALSE(p->list[1]);
@@ -180,38 +184,55 @@ std::string WithProbe(const std::string& fields) {
 }
 
 TEST_F(ContentTest, EachFaultIsALoadErrorNamingFileObjectAndField) {
-    dir.Write("templates/plain.json", R"({ "object": { "name": "Plain", "components": [ { "type": "Probe" } ] } })");
-    dir.Write("templates/loop.json", R"({ "object": { "name": "Loop", "children": [ { "template": "templates/loop.json" } ] } })");
+    dir.Write("templates/plain.json",
+              R"({ "object": { "name": "Plain", "components": [ { "type": "Probe" } ] } })");
+    dir.Write("templates/loop.json",
+              R"({ "object": { "name": "Loop", "children": [ { "template": "templates/loop.json" } ] } })");
     const std::string a = "scenes/bad.json: object 'A' (id 'a'): Probe: ";
     const BadCase cases[] = {
         {"unknown field", WithProbe(R"("cuont": 3)"), "field 'cuont': unknown field (did you mean 'count'?)"},
-        {"string for a number", WithProbe(R"("speed": "abc")"), R"(field 'speed': expected a number, got "abc")"},
+        {"string for a number", WithProbe(R"("speed": "abc")"),
+         R"(field 'speed': expected a number, got "abc")"},
         {"fraction for an int", WithProbe(R"("count": 1.5)"), "field 'count': expected an integer, got 1.5"},
         {"short vector", WithProbe(R"("offset": [1, 2])"), "field 'offset': expected an array of 3 numbers"},
         {"number for a bool", WithProbe(R"("flag": 1)"), "field 'flag': expected true or false, got 1"},
-        {"missing id", WithProbe(R"("target": { "ref": "nope" })"), "field 'target': dangling reference: no object with id 'nope'"},
-        {"object without the type", WithProbe(R"("other": { "ref": "b" })"), "field 'other': dangling reference: object 'b' has no Probe"},
-        {"component of another type", WithProbe(R"("other": { "ref": "b", "component": "Late" })"), "Late is not a Probe"},
-        {"named component missing", WithProbe(R"("other": { "ref": "b", "component": "Probe" })"), "object 'b' has no component Probe"},
-        {"bad item in a ref list", WithProbe(R"("list": [ { "ref": "a" }, 5 ])"), "field 'list': item 1: expected a reference"},
-        {"unknown enum member", WithProbe(R"("kind": "Run")"), R"(field 'kind': unknown member "Run" (one of Walk, Fly, Swim))"},
+        {"missing id", WithProbe(R"("target": { "ref": "nope" })"),
+         "field 'target': dangling reference: no object with id 'nope'"},
+        {"object without the type", WithProbe(R"("other": { "ref": "b" })"),
+         "field 'other': dangling reference: object 'b' has no Probe"},
+        {"component of another type", WithProbe(R"("other": { "ref": "b", "component": "Late" })"),
+         "Late is not a Probe"},
+        {"named component missing", WithProbe(R"("other": { "ref": "b", "component": "Probe" })"),
+         "object 'b' has no component Probe"},
+        {"bad item in a ref list", WithProbe(R"("list": [ { "ref": "a" }, 5 ])"),
+         "field 'list': item 1: expected a reference"},
+        {"unknown enum member", WithProbe(R"("kind": "Run")"),
+         R"(field 'kind': unknown member "Run" (one of Walk, Fly, Swim))"},
         {"enum number not a member", WithProbe(R"("kind": 3)"), "field 'kind': no member has the value 3"},
-        {"unknown layer in a mask", WithProbe(R"("mask": ["Crowd", "Sky"])"), "field 'mask': unknown layer 'Sky'"},
-        {"bad record list item", WithProbe(R"("levels": [ { "cost": 1 }, { "cost": "x" } ])"), "field 'levels[1].cost': expected an integer"},
-        {"unknown record field", WithProbe(R"("tuning": { "gian": 1 })"), "field 'tuning.gian': unknown field"},
-        {"unregistered operation", WithProbe(R"("onClick": { "ref": "a", "component": "Probe", "method": "Explode" })"),
+        {"unknown layer in a mask", WithProbe(R"("mask": ["Crowd", "Sky"])"),
+         "field 'mask': unknown layer 'Sky'"},
+        {"bad record list item", WithProbe(R"("levels": [ { "cost": 1 }, { "cost": "x" } ])"),
+         "field 'levels[1].cost': expected an integer"},
+        {"unknown record field", WithProbe(R"("tuning": { "gian": 1 })"),
+         "field 'tuning.gian': unknown field"},
+        {"unregistered operation",
+         WithProbe(R"("onClick": { "ref": "a", "component": "Probe", "method": "Explode" })"),
          "field 'onClick': no operation 'Explode' on Probe"},
         {"missing prefab", WithProbe(R"("target": { "prefab": "templates/missing.json" })"),
          "field 'target': dangling reference: template 'templates/missing.json' cannot be loaded"},
         {"unknown component type", R"({ "id": "a", "components": [ { "type": "Nope" } ] })",
          "scenes/bad.json: object 'a' (id 'a'): Nope: unknown component type 'Nope'"},
-        {"unknown object key", R"({ "id": "a", "postion": [0, 0, 0] })", "scenes/bad.json: object 'a' (id 'a'): key 'postion': unknown key"},
+        {"unknown object key", R"({ "id": "a", "postion": [0, 0, 0] })",
+         "scenes/bad.json: object 'a' (id 'a'): key 'postion': unknown key"},
         {"unknown object layer", R"({ "id": "a", "layer": "Sky" })", "key 'layer': unknown layer 'Sky'"},
-        {"id used twice", R"({ "id": "b" })", "object 'B' (id 'b'): key 'id': id 'b' is used twice in this file"},
-        {"missing template", R"({ "template": "templates/none.json", "id": "a" })", "templates/none.json: cannot open"},
+        {"id used twice", R"({ "id": "b" })",
+         "object 'B' (id 'b'): key 'id': id 'b' is used twice in this file"},
+        {"missing template", R"({ "template": "templates/none.json", "id": "a" })",
+         "templates/none.json: cannot open"},
         {"template inside itself", R"({ "template": "templates/loop.json", "id": "a" })",
          "template 'templates/loop.json' contains an instance of itself"},
-        {"override path not in the template", R"({ "template": "templates/plain.json", "id": "a", "components": [ { "type": "Probe", "path": "X" } ] })",
+        {"override path not in the template",
+         R"({ "template": "templates/plain.json", "id": "a", "components": [ { "type": "Probe", "path": "X" } ] })",
          "field 'path': \"X\" names no object inside the template"},
     };
     for (const BadCase& c : cases) {
@@ -235,10 +256,11 @@ TEST_F(ContentTest, EachFaultIsALoadErrorNamingFileObjectAndField) {
 
 TEST_F(ContentTest, EveryFaultOfAFileIsReportedNotJustTheFirst) {
     std::string error;
-    Load("scenes/bad.json",
-         R"({ "objects": [ { "id": "a", "name": "A", "components": [ { "type": "Probe", "count": "x", "speed": true } ] },
+    Load(
+        "scenes/bad.json",
+        R"({ "objects": [ { "id": "a", "name": "A", "components": [ { "type": "Probe", "count": "x", "speed": true } ] },
                            { "id": "c", "colour": 1 } ] })",
-         &error);
+        &error);
     EXPECT_NE(error.find("field 'count'"), std::string::npos) << error;
     EXPECT_NE(error.find("field 'speed'"), std::string::npos) << error;
     EXPECT_NE(error.find("key 'colour'"), std::string::npos) << error;
@@ -284,9 +306,12 @@ TEST_F(ContentTest, TemplateInstancesOverrideTheirRootAndNamedDescendants) {
     // Ids inside a template are private to it.
     std::string error;
     Load("scenes/private.json", R"({ "objects": [ { "template": "templates/enemy.json", "id": "e" },
-        { "id": "x", "components": [ { "type": "Probe", "target": { "ref": "hips" } } ] } ] })", &error);
-    EXPECT_NE(error.find("object 'x' (id 'x'): Probe: field 'target': dangling reference: no object with id 'hips'"),
-              std::string::npos) << error;
+        { "id": "x", "components": [ { "type": "Probe", "target": { "ref": "hips" } } ] } ] })",
+         &error);
+    EXPECT_NE(error.find(
+                  "object 'x' (id 'x'): Probe: field 'target': dangling reference: no object with id 'hips'"),
+              std::string::npos)
+        << error;
 }
 
 TEST_F(ContentTest, PrefabFieldsNameAPrototypeThatNeverWakesAndCopiesThatDo) {
@@ -296,7 +321,8 @@ TEST_F(ContentTest, PrefabFieldsNameAPrototypeThatNeverWakesAndCopiesThatDo) {
         "components": [ { "type": "Probe", "label": "unit", "target": { "ref": "gun" },
                           "levels": [ { "prefab": { "prefab": "templates/unit.json" } }, { "prefab": { "prefab": "templates/gem.json" } } ] } ],
         "children": [ { "id": "gun", "name": "Gun", "components": [ { "type": "Early", "probe": { "ref": "u" } } ] } ] } })");
-    engine::Scene* scene = Load("scenes/spawn.json", R"({ "objects": [ { "id": "spawner", "components": [ { "type": "Probe",
+    engine::Scene* scene =
+        Load("scenes/spawn.json", R"({ "objects": [ { "id": "spawner", "components": [ { "type": "Probe",
         "target": { "prefab": "templates/unit.json" },
         "other": { "prefab": "templates/unit.json", "component": "Probe" } } ] } ] })");
     ASSERT_NE(scene, nullptr);
@@ -352,20 +378,24 @@ TEST_F(ContentTest, AsyncLoadCompletesOnALaterFrameAndWakesByExecutionOrder) {
     ASSERT_NE(op.scene(), nullptr);
     EXPECT_EQ(op.scene()->buildIndex(), 1);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"Awake E early", "Awake P", "Awake L late", "Start P"}));
-    EXPECT_TRUE(Named(*op.scene(), "P")->GetComponent<Probe>()->targetSetInAwake) << "refs are set before any Awake";
+    EXPECT_TRUE(Named(*op.scene(), "P")->GetComponent<Probe>()->targetSetInAwake)
+        << "refs are set before any Awake";
 
-    dir.Write("scenes/broken.json", R"({ "objects": [ { "id": "x", "components": [ { "type": "Probe", "count": "many" } ] } ] })");
+    dir.Write("scenes/broken.json",
+              R"({ "objects": [ { "id": "x", "components": [ { "type": "Probe", "count": "many" } ] } ] })");
     engine::AsyncOperation bad = world.scenes().LoadSceneAsync(2);
     world.Step(1.0f / 60);
     EXPECT_TRUE(bad.isDone());
     EXPECT_TRUE(bad.failed());
-    EXPECT_NE(bad.error().find("scenes/broken.json: object 'x' (id 'x'): Probe: field 'count'"), std::string::npos)
+    EXPECT_NE(bad.error().find("scenes/broken.json: object 'x' (id 'x'): Probe: field 'count'"),
+              std::string::npos)
         << bad.error();
     EXPECT_EQ(Content::Of(world), &content);
 }
 
 TEST_F(ContentTest, ValidateListsEveryFaultAndWakesNothing) {
-    dir.Write("templates/good.json", R"({ "object": { "name": "Good", "components": [ { "type": "Probe", "count": 2 } ] } })");
+    dir.Write("templates/good.json",
+              R"({ "object": { "name": "Good", "components": [ { "type": "Probe", "count": 2 } ] } })");
     dir.Write("scenes/check.json", R"({ "objects": [
         { "id": "a", "components": [ { "type": "Probe", "count": "x", "target": { "prefab": "templates/good.json" } } ] },
         { "id": "b", "components": [ { "type": "Probe", "other": { "ref": "zz" } }, { "type": "Nope" } ] } ] })");
@@ -373,9 +403,11 @@ TEST_F(ContentTest, ValidateListsEveryFaultAndWakesNothing) {
     EXPECT_FALSE(engine::ValidateFile(content, "scenes/check.json", faults));
     ASSERT_EQ(faults.size(), 3u);
     EXPECT_EQ(faults[0], "scenes/check.json: object 'b' (id 'b'): Nope: unknown component type 'Nope'");
-    EXPECT_EQ(faults[1], "scenes/check.json: object 'a' (id 'a'): Probe: field 'count': expected an integer, got \"x\"");
+    EXPECT_EQ(faults[1],
+              "scenes/check.json: object 'a' (id 'a'): Probe: field 'count': expected an integer, got \"x\"");
     EXPECT_EQ(faults[2],
-              "scenes/check.json: object 'b' (id 'b'): Probe: field 'other': dangling reference: no object with id 'zz' in this file");
+              "scenes/check.json: object 'b' (id 'b'): Probe: field 'other': dangling reference: no object "
+              "with id 'zz' in this file");
     EXPECT_TRUE(Calls().empty());
     EXPECT_EQ(engine::World::Current(), &world);
 

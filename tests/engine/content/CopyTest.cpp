@@ -11,7 +11,7 @@ using engine::GameObject;
 using engine::Vec3;
 
 class CopyTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         RegisterTestComponents();
         Calls().clear();
@@ -40,8 +40,8 @@ TEST_F(CopyTest, CopiesTheTreeRemappingInsideRefsAndKeepingOutsideOnes) {
     p->mask.value = 6;
     p->kind = Kind::Fly;
     p->points = {{1, 1, 1}};
-    p->target = arm;                       // inside
-    p->other = outsideProbe;               // outside
+    p->target = arm;          // inside
+    p->other = outsideProbe;  // outside
     p->list = {arm, outside, nullptr, root};
     p->levels = {{4, 1.0f, arm}, {5, 2.0f, outside}};
     p->tuning.note = "t";
@@ -90,7 +90,8 @@ TEST_F(CopyTest, CopiesTheTreeRemappingInsideRefsAndKeepingOutsideOnes) {
     EXPECT_FALSE(copyArm->GetComponent<Late>()->enabled());
     EXPECT_EQ(copyArm->GetComponent<Early>()->probe.get(), copyHiddenProbe);
 
-    // The original is untouched; the copy woke once it was whole, by execution order; the inactive part did not.
+    // The original is untouched; the copy woke once it was whole, by execution order; the inactive part did
+    // not.
     EXPECT_EQ(p->target.get(), arm);
     EXPECT_EQ(p->list[0].get(), arm);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"Awake Arm early", "Awake Root", "Awake Arm late"}));

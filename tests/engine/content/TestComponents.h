@@ -38,7 +38,7 @@ struct Tuning {
 std::vector<std::string>& Calls();
 
 class Probe : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(Probe)
     bool flag = false;
     int count = 3;
@@ -102,7 +102,7 @@ public:
 
 /// Wakes early (execution order -5).
 class Early : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(Early)
     int ExecutionOrder() const override { return -5; }
     engine::Ref<Probe> probe;
@@ -112,7 +112,7 @@ public:
 
 /// Wakes late (execution order 10).
 class Late : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(Late)
     int ExecutionOrder() const override { return 10; }
     void Awake() override { Calls().push_back("Awake " + gameObject().name() + " late"); }
@@ -122,13 +122,13 @@ void RegisterTestComponents();
 
 /// A fresh folder under the system temp folder; files written relative to it.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     const std::string& path() const { return path_; }
     void Write(const std::string& relative, const std::string& text) const;
 
-private:
+  private:
     std::string path_;
 };
 
