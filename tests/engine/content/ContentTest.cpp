@@ -451,3 +451,45 @@ TEST(ContentOpen, RejectsBadBuildAndLayerFilesAndNamesLayers) {
 
 }  // namespace
 }  // namespace contenttest
+
+namespace contenttest {
+namespace {
+
+// Either may go first: the world owns the prototypes, the content only points at the worlds.
+TEST(ContentLifetime, WorldOrContentMayGoFirst) {
+    RegisterTestComponents();
+    TempDir dir;
+    dir.Write("build.json", R"({"scenes": []})");
+    dir.Write("templates/unit.json",
+              R"({ "object": { "name": "Unit", "components": [ { "type": "Probe" } ] } })");
+    std::string error;
+    {
+        Content content;
+        ASSERT_TRUE(content.Open(dir.path(), error)) << error;
+        {
+            engine::World world;
+            content.Attach(world);
+            ASSERT_NE(content.Prefab(world, "templates/unit.json"), nullptr);
+        }
+        engine::World second;
+        content.Attach(second);
+        EXPECT_NE(content.Prefab(second, "templates/unit.json"), nullptr);
+    }
+    const std::size_t live = engine::Object::LiveCount();
+    {
+        engine::World world;
+        {
+            Content content;
+            ASSERT_TRUE(content.Open(dir.path(), error)) << error;
+            content.Attach(world);
+            ASSERT_NE(content.Prefab(world, "templates/unit.json"), nullptr);
+        }
+        EXPECT_EQ(Content::Of(world), nullptr);
+        std::string loadError;
+        EXPECT_EQ(world.scenes().LoadSceneNowFromPath("scenes/x.json", &loadError), nullptr);
+    }
+    EXPECT_EQ(engine::Object::LiveCount(), live) << "prototypes go with their world";
+}
+
+}  // namespace
+}  // namespace contenttest
