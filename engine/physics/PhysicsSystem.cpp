@@ -262,6 +262,7 @@ struct PhysicsSystem::Impl {
     void Clear();
     // Registration.
     void DetachJoints(BodyProxy& b);
+    void TakeOut(BodyProxy& b);
     void RemoveFromWorld(ColliderProxy& c);
     void RemoveBody(BodyProxy& b);
     // Sync.
@@ -355,9 +356,7 @@ void PhysicsSystem::Remove(Collider& c) {
     if (!p) return;
     if (BodyProxy* b = p->body) {
         // The body loses its shape; it is rebuilt (with another collider or none) at the next sync.
-        m.DetachJoints(*b);
-        if (b->inWorld) m.dynamics.removeRigidBody(b->body.get());
-        b->inWorld = false;
+        m.TakeOut(*b);
         b->body->setCollisionShape(&m.emptyShape);
         b->body->setUserPointer(nullptr);
         b->primary = nullptr;
@@ -384,16 +383,13 @@ void PhysicsSystem::Add(Rigidbody& rb) {
 }
 
 void PhysicsSystem::Impl::RemoveBody(BodyProxy& b) {
-    DetachJoints(b);
-    if (b.inWorld) dynamics.removeRigidBody(b.body.get());
-    b.inWorld = false;
+    TakeOut(b);
     if (b.primary) {
         b.primary->body = nullptr;  // it follows its transform on its own from the next sync
         b.primary->version = ~0ull;
         b.primary = nullptr;
     }
     if (b.moving) std::erase(movingBodies, &b);
-    std::erase(dynamicBodies, &b);
     bodiesChanged = jointsChanged = true;
 }
 
@@ -401,10 +397,6 @@ void PhysicsSystem::Remove(Rigidbody& rb) {
     Impl& m = *impl_;
     BodyProxy* p = rb.proxy_;
     if (!p) return;
-    if (p->body && !p->kinematic && p->inWorld) {
-        rb.velocity_ = ToVec(p->body->getLinearVelocity());
-        rb.angularVelocity_ = ToVec(p->body->getAngularVelocity());
-    }
     m.RemoveBody(*p);
     rb.proxy_ = nullptr;
     const std::size_t i = p->index;
@@ -434,6 +426,20 @@ void PhysicsSystem::Remove(Joint& j) {
     std::swap(m.joints[i], m.joints.back());
     m.joints[i]->index = i;
     m.joints.pop_back();
+}
+
+// Out of the world, keeping a dynamic body's motion for when it comes back.
+void PhysicsSystem::Impl::TakeOut(BodyProxy& b) {
+    DetachJoints(b);
+    if (!b.inWorld) return;
+    if (!b.kinematic) {
+        b.rb->velocity_ = ToVec(b.body->getLinearVelocity());
+        b.rb->angularVelocity_ = ToVec(b.body->getAngularVelocity());
+    }
+    dynamics.removeRigidBody(b.body.get());
+    b.inWorld = false;
+    std::erase(dynamicBodies, &b);
+    bodiesChanged = true;
 }
 
 void PhysicsSystem::Impl::DetachJoints(BodyProxy& b) {
@@ -643,14 +649,8 @@ void PhysicsSystem::Impl::BuildShape(ColliderProxy& c) {
         offset->addChildShape(c.centre, shape.get());
     }
     if (c.body && c.body->body) {
-        BodyProxy& b = *c.body;
-        if (b.inWorld) {
-            DetachJoints(b);
-            dynamics.removeRigidBody(b.body.get());
-            b.inWorld = false;
-            bodiesChanged = true;
-        }
-        b.body->setCollisionShape(&emptyShape);
+        TakeOut(*c.body);
+        c.body->body->setCollisionShape(&emptyShape);
     }
     c.offset = std::move(offset);
     c.shape = std::move(shape);
@@ -692,17 +692,11 @@ void PhysicsSystem::Impl::PickPrimary(BodyProxy& b) {
 void PhysicsSystem::Impl::RebuildBody(BodyProxy& b) {
     Rigidbody& rb = *b.rb;
     b.rebuild = false;
-    // Carry a dynamic body's motion across the rebuild; a body turning dynamic starts from the velocity
+    // A dynamic body keeps its motion across the rebuild; one turning dynamic starts from the velocity
     // last asked for.
-    btVector3 lin = ToBt(rb.velocity_), ang = ToBt(rb.angularVelocity_);
-    if (b.body && b.inWorld && !b.kinematic) {
-        lin = b.body->getLinearVelocity();
-        ang = b.body->getAngularVelocity();
-    }
-    DetachJoints(b);
-    if (b.inWorld) dynamics.removeRigidBody(b.body.get());
-    b.inWorld = false;
+    TakeOut(b);
     bodiesChanged = true;
+    btVector3 lin = ToBt(rb.velocity_), ang = ToBt(rb.angularVelocity_);
     if (b.moving) {
         b.moving = false;
         std::erase(movingBodies, &b);
