@@ -18,6 +18,9 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
         ->check(CLI::Range(0.0, 1.0e7));
     cli.add_option("--trace", o.tracePath, "write every gameplay event, save write and analytics call as JSON lines");
     cli.add_flag("--quiet", o.quiet, "print only the report");
+    cli.add_flag("--bot", o.bot, "let the built-in bot play: start, steer towards the best gates, go on after each end");
+    cli.add_option("--levels", o.levels, "with --bot: stop after this many levels have ended")->check(CLI::Range(1, 100000));
+    cli.add_option("--report", o.report, "report format: text or json")->check(CLI::IsMember({"text", "json"}));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -15,6 +15,10 @@ struct Options {
     double maxSeconds = 0;        // 0: no limit of game time
     std::string tracePath;
     bool quiet = false;
+    bool bot = false;             // play with the built-in bot
+    int levels = 1;               // with --bot: stop after this many level ends
+    std::string report = "text";  // "text" or "json"
+
 };
 
 /// Parses argv. Returns the exit code to stop with (0 for --help) or nothing to go on; messages go to

@@ -1,8 +1,10 @@
 // skycrowd: the window app and the headless runner in one binary.
 #include <cstdio>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
+#include "app/Bot.h"
 #include "app/Game.h"
 #include "app/Options.h"
 #include "engine/core/Log.h"
@@ -21,21 +23,41 @@ int RunHeadless(const skycrowd::app::Options& o) {
         return 1;
     }
     const float dt = 1.0f / float(o.fps);
-    const double limit = o.maxSeconds > 0 ? o.maxSeconds : 10.0;
     engine::World& world = game.world();
-    while (world.time() + 1e-9 < limit) game.Step(dt);
+    std::unique_ptr<skycrowd::app::Bot> bot;
+    if (o.bot) bot = std::make_unique<skycrowd::app::Bot>(world, o.levels);
+    // Without a limit a bot run ends with its levels (a generous cap guards against a level that never ends).
+    const double limit = o.maxSeconds > 0 ? o.maxSeconds : (bot ? 600.0 * o.levels : 10.0);
+    while (world.time() + 1e-9 < limit) {
+        if (bot) {
+            bot->BeforeStep();
+            if (bot->done()) break;
+        }
+        game.Step(dt);
+    }
     game.FlushSave();
 
     nlohmann::ordered_json report;
     report["frames"] = world.frameCount();
-    report["seconds"] = world.time();
+    report["seconds"] = std::round(world.time() * 1000.0) / 1000.0;
     if (skycrowd::SaveLoadData* d = skycrowd::SLS::Data()) {
         report["level"] = d->Game.Level.Value();
         report["coins"] = d->Game.Coins.Value();
     }
-    report["gameActive"] = skycrowd::GameC::isGameActive;
-    std::printf("%s\n", report.dump(2).c_str());
-    return 0;
+    if (bot) {
+        report["levels"] = bot->ReportJson()["levels"];
+        if (!bot->done()) report["unfinished"] = true;
+    }
+    if (o.report == "json") {
+        std::printf("%s\n", report.dump(2).c_str());
+    } else {
+        std::printf("skycrowd headless run: %llu frames, %.2f s of game time\n",
+                    static_cast<unsigned long long>(world.frameCount()), world.time());
+        if (bot) std::printf("%s", bot->ReportText().c_str());
+        if (report.contains("level"))
+            std::printf("saved: level %d, coins %d\n", report["level"].get<int>(), report["coins"].get<int>());
+    }
+    return bot && !bot->done() ? 3 : 0;
 }
 
 }  // namespace

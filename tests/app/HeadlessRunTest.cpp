@@ -79,7 +79,7 @@ TEST_F(HeadlessRun, FreshSaveStartsTheFirstLevelInOrder) {
     ASSERT_GT(loading, start);
     ASSERT_GT(loaded, loading);
     EXPECT_GT(t[std::size_t(loaded)]["frame"].get<int>(), t[std::size_t(loading)]["frame"].get<int>());
-    EXPECT_NE(r.out.find("\"level\": 0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("saved: level 0, coins 0"), std::string::npos) << r.out;
 }
 
 TEST_F(HeadlessRun, CorruptDocumentIsKeptWarnedAboutAndPlayGoesOn) {

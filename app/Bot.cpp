@@ -1,0 +1,251 @@
+#include "app/Bot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+#include "crowd/Controller.h"
+#include "crowd/CrowdHart.h"
+#include "crowd/Mover.h"
+#include "engine/input/PointerSystem.h"
+#include "engine/input/Screen.h"
+#include "engine/scene/World.h"
+#include "game/EventManager.h"
+#include "game/GameC.h"
+#include "level/Boss.h"
+#include "level/EnemyGroup.h"
+#include "level/MultiplierGate.h"
+#include "save/SaveLoadSystem.h"
+
+namespace skycrowd::app {
+namespace {
+
+// A player looks at the board and at the end screen for a moment before tapping.
+constexpr double kThinkSeconds = 0.5;
+// How hard the finger chases the wanted height: units/s of vertical speed per unit of height error.
+constexpr float kSteerGain = 4.0f;
+constexpr float kMaxClimb = 25.0f;
+
+int Coins() {
+    SaveLoadData* d = SLS::Data();
+    return d ? d->Game.Coins.Value() : 0;
+}
+
+}  // namespace
+
+Bot::Bot(engine::World& world, int levels) : world_(world), levels_(std::max(1, levels)) {}
+
+Bot::~Bot() {
+    if (GameC* g = GameC::Instance()) {
+        g->OnLevelStart.Remove(this, &Bot::OnLevelStart);
+        g->OnLevelEnd.Remove(this, &Bot::OnLevelEnd);
+    }
+    EventManager::OnMultiplie.Remove(this, &Bot::OnMultiplie);
+    EventManager::OnFlyEnded.Remove(this, &Bot::OnFlyEnded);
+    if (CrowdHart* c = CrowdHart::Instance()) c->OnStickmanCountChanged.Remove(this, &Bot::OnCountChanged);
+}
+
+double Bot::now() const { return world_.time(); }
+
+void Bot::HookLevel() {
+    if (!hooked_) {
+        GameC* g = GameC::Instance();
+        if (!g) return;
+        g->OnLevelStart.Add(this, &Bot::OnLevelStart);
+        g->OnLevelEnd.Add(this, &Bot::OnLevelEnd);
+        EventManager::OnMultiplie.Add(this, &Bot::OnMultiplie);
+        EventManager::OnFlyEnded.Add(this, &Bot::OnFlyEnded);
+        hooked_ = true;
+    }
+}
+
+void Bot::OnLevelStart(int level) {
+    current_ = LevelRecord{};
+    current_.level = level;
+    current_.coinsBefore = Coins();
+    phase_ = Phase::WaitLevel;
+    phaseSince_ = now();
+}
+
+void Bot::OnLevelEnd(bool win) {
+    current_.result = win ? "won" : "lost";
+    current_.coinsAfter = Coins();
+    current_.seconds = now() - startTime_;
+    if (Boss* b = Boss::Instance()) current_.bossHp = b->HP();
+    if (CrowdHart* c = CrowdHart::Instance()) c->OnStickmanCountChanged.Remove(this, &Bot::OnCountChanged);
+    records_.push_back(current_);
+    Release();
+    phase_ = Phase::Ended;
+    phaseSince_ = now();
+}
+
+void Bot::OnCountChanged(int count) {
+    lastCount_ = count;
+    if (countAfterGate_) {
+        current_.afterGates.push_back(count);
+        countAfterGate_ = false;
+    }
+}
+
+void Bot::OnMultiplie() { countAfterGate_ = true; }
+
+void Bot::OnFlyEnded() {
+    if (current_.atLanding < 0) current_.atLanding = CrowdHart::Instance() ? CrowdHart::Instance()->Count() : 0;
+}
+
+void Bot::OnFightEnded() {
+    current_.afterFights.push_back(CrowdHart::Instance() ? CrowdHart::Instance()->Count() : 0);
+}
+
+void Bot::BeforeStep() {
+    HookLevel();
+    switch (phase_) {
+        case Phase::WaitLevel:
+            if (GameC::isGameActive && CrowdHart::Instance()) {
+                phase_ = Phase::Ready;
+                phaseSince_ = now();
+            }
+            break;
+        case Phase::Ready:
+            if (now() - phaseSince_ >= kThinkSeconds) {
+                CrowdHart* crowd = CrowdHart::Instance();
+                crowd->OnStickmanCountChanged.Add(this, &Bot::OnCountChanged);
+                // Fights end on each group's own event; hook every group of the level once.
+                world_.ForEachObject([this](engine::GameObject& go) {
+                    if (auto* g = go.GetComponent<EnemyGroup>()) g->OnFightEnded.Add(this, &Bot::OnFightEnded);
+                });
+                startTime_ = now();
+                EventManager::GameStarted();
+                current_.unitsAtStart = crowd->Count();
+                phase_ = Phase::Running;
+                phaseSince_ = now();
+            }
+            break;
+        case Phase::Running: Steer(); break;
+        case Phase::Ended:
+            if (int(records_.size()) >= levels_) {
+                finished_ = true;
+                break;
+            }
+            if (now() - phaseSince_ >= kThinkSeconds) {
+                GameC* g = GameC::Instance();
+                if (!g) break;
+                phase_ = Phase::WaitLevel;
+                if (records_.back().result == "won") g->NextLevel();
+                else g->RestartLevel();
+            }
+            break;
+    }
+}
+
+void Bot::Steer() {
+    SlideController* slide = world_.FindObjectOfType<SlideController>();
+    CrowdHart* crowd = CrowdHart::Instance();
+    if (!slide || !crowd || !slide->CanControl()) {
+        Release();
+        return;
+    }
+    Mover* mover = crowd->gameObject().GetComponent<Mover>();
+    Stickman* front = crowd->FirstZStickman();
+    if (!mover || !front) return;
+    const engine::Vec3 root = crowd->transform().position();
+    const float frontZ = front->transform().position().z;
+
+    // The nearest row of open gates ahead, and in it the largest multiplier.
+    float rowZ = std::numeric_limits<float>::infinity();
+    std::vector<MultiplierGate*> gates;
+    world_.ForEachObject([&](engine::GameObject& go) {
+        auto* gate = go.GetComponent<MultiplierGate>();
+        if (!gate || gate->Collected() || !gate->enabled() || !go.activeInHierarchy()) return;
+        const float z = go.transform().position().z;
+        if (z < frontZ - 0.5f) return;
+        gates.push_back(gate);
+        rowZ = std::min(rowZ, z);
+    });
+    float target = root.y;
+    int best = -1;
+    for (MultiplierGate* g : gates) {
+        const engine::Vec3 p = g->transform().position();
+        if (p.z > rowZ + 4.0f) continue;
+        const bool better = g->Multiplier() > best ||
+                            (g->Multiplier() == best && std::abs(p.y - root.y) < std::abs(target - root.y));
+        if (better) {
+            best = g->Multiplier();
+            target = p.y;
+        }
+    }
+    target = std::clamp(target, mover->MinY, mover->MaxY);
+    const float climb = std::clamp((target - root.y) * kSteerGain, -kMaxClimb, kMaxClimb);
+    // The mover turns a frame's drag of n pixels into n × sensetivity units/s for that frame.
+    const float sens = slide->sensetivity != 0 ? slide->sensetivity : 1.0f;
+    Drag(climb / sens);
+}
+
+void Bot::Drag(float pixelsY) {
+    engine::PointerSystem& ps = engine::PointerSystem::Of(world_);
+    const float h = float(engine::Screen::height());
+    const engine::Vec2 centre(float(engine::Screen::width()) * 0.5f, h * 0.5f);
+    if (!pressed_) {
+        finger_ = centre;
+        ps.QueueDown(finger_);
+        pressed_ = true;
+        return;
+    }
+    if (std::abs(pixelsY) < 1e-4f) return;
+    const float next = finger_.y + pixelsY;
+    if (next < h * 0.1f || next > h * 0.9f) {
+        // Out of room on the glass: lift the finger and put it down again in the middle.
+        Release();
+        return;
+    }
+    finger_.y = next;
+    ps.QueueMove(finger_);
+}
+
+void Bot::Release() {
+    if (!pressed_) return;
+    engine::PointerSystem::Of(world_).QueueUp(finger_);
+    pressed_ = false;
+}
+
+nlohmann::ordered_json Bot::ReportJson() const {
+    nlohmann::ordered_json levels = nlohmann::ordered_json::array();
+    for (const LevelRecord& r : records_) {
+        nlohmann::ordered_json l;
+        l["level"] = r.level;
+        l["result"] = r.result;
+        l["unitsAtStart"] = r.unitsAtStart;
+        l["unitsAfterGates"] = r.afterGates;
+        l["unitsAfterFights"] = r.afterFights;
+        l["unitsAtLanding"] = r.atLanding;
+        l["bossHp"] = std::round(double(r.bossHp) * 1000.0) / 1000.0;
+        l["coinsBefore"] = r.coinsBefore;
+        l["coinsAfter"] = r.coinsAfter;
+        l["seconds"] = std::round(r.seconds * 1000.0) / 1000.0;
+        levels.push_back(std::move(l));
+    }
+    nlohmann::ordered_json out;
+    out["levels"] = std::move(levels);
+    return out;
+}
+
+std::string Bot::ReportText() const {
+    std::ostringstream s;
+    auto list = [](const std::vector<int>& v) {
+        std::string t;
+        for (int x : v) t += (t.empty() ? "" : ", ") + std::to_string(x);
+        return t.empty() ? std::string("-") : t;
+    };
+    for (const LevelRecord& r : records_) {
+        s << "level " << r.level + 1 << ": " << r.result << "\n"
+          << "  units: start " << r.unitsAtStart << "; after gates " << list(r.afterGates) << "; after fights "
+          << list(r.afterFights) << "; at landing " << (r.atLanding < 0 ? std::string("-") : std::to_string(r.atLanding))
+          << "\n"
+          << "  boss health at the end " << r.bossHp << "\n"
+          << "  coins " << r.coinsBefore << " -> " << r.coinsAfter << "\n";
+    }
+    return s.str();
+}
+
+}  // namespace skycrowd::app

@@ -1,0 +1,76 @@
+#pragma once
+// The headless player: starts each level, steers the flying crowd's height towards the best gate ahead
+// by drag events (as a finger would), and after each level end goes on to the next level or the retry.
+// Records what happened to the crowd for the report.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+class World;
+}
+
+namespace skycrowd::app {
+
+struct LevelRecord {
+    int level = 0;
+    std::string result;  // "won", "lost", or "unfinished"
+    int unitsAtStart = 0;
+    std::vector<int> afterGates;
+    std::vector<int> afterFights;
+    int atLanding = -1;
+    float bossHp = 0;
+    int coinsBefore = 0;
+    int coinsAfter = 0;
+    double seconds = 0;  // game time from the start tap to the level's end
+};
+
+class Bot {
+public:
+    /// Plays until `levels` levels have ended.
+    Bot(engine::World& world, int levels);
+    ~Bot();
+
+    /// Decides and queues this frame's input; call before every World::Step.
+    void BeforeStep();
+    bool done() const { return int(records_.size()) >= levels_ && !records_.empty() && finished_; }
+    const std::vector<LevelRecord>& records() const { return records_; }
+
+    nlohmann::ordered_json ReportJson() const;
+    std::string ReportText() const;
+
+private:
+    enum class Phase { WaitLevel, Ready, Running, Ended };
+
+    void OnLevelStart(int level);
+    void OnLevelEnd(bool win);
+    void OnCountChanged(int count);
+    void OnMultiplie();
+    void OnFlyEnded();
+    void OnFightEnded();
+    void HookLevel();
+    void Steer();
+    void Drag(float pixelsY);
+    void Release();
+    double now() const;
+
+    engine::World& world_;
+    int levels_;
+    Phase phase_ = Phase::WaitLevel;
+    double phaseSince_ = 0;
+    bool hooked_ = false;
+    bool finished_ = false;
+    bool countAfterGate_ = false;
+    int lastCount_ = 0;
+    double startTime_ = 0;
+    std::vector<LevelRecord> records_;
+    LevelRecord current_;
+    bool pressed_ = false;
+    engine::Vec2 finger_{0.0f};
+};
+
+}  // namespace skycrowd::app
