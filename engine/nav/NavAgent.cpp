@@ -46,6 +46,7 @@ bool NavAgent::SetDestination(Vec3 target) {
     remaining_ = glm::length(Vec2(onMesh[0] - ag->npos[0], onMesh[2] - ag->npos[2]));
     hasPath_ = true;
     arrived_ = false;
+    anchored_ = stopped_;
     return true;
 }
 
@@ -57,18 +58,24 @@ Vec3 NavAgent::destination() const {
 void NavAgent::Stop() {
     stopped_ = true;
     if (dtCrowdAgent* ag = surface_ ? surface_->mesh_->crowd->getEditableAgent(crowdIndex_) : nullptr) {
+        if (!anchored_) anchor_ = Vec3(ag->npos[0], ag->npos[1], ag->npos[2]);
+        anchored_ = true;
         dtVset(ag->vel, 0, 0, 0);
         dtVset(ag->dvel, 0, 0, 0);
         dtVset(ag->nvel, 0, 0, 0);
     }
 }
 
-void NavAgent::Resume() { stopped_ = false; }
+void NavAgent::Resume() {
+    stopped_ = false;
+    anchored_ = arrived_ && autoBraking;
+}
 
 void NavAgent::ResetPath() {
     if (surface_) surface_->mesh_->crowd->resetMoveTarget(crowdIndex_);
     hasPath_ = false;
     arrived_ = false;
+    anchored_ = stopped_;
     remaining_ = 0.0f;
 }
 
@@ -86,6 +93,7 @@ void NavAgent::Move(Vec3 offset) {
     const Vec3 d = glm::inverse(surface_->transform().rotation()) * offset;
     const float target[3] = {ag->npos[0] + d.x, ag->npos[1], ag->npos[2] + d.z};
     if (ag->corridor.movePosition(target, m.query, &m.filter)) dtVcopy(ag->npos, ag->corridor.getPos());
+    anchor_ = Vec3(ag->npos[0], ag->npos[1], ag->npos[2]);
     NavSystem::Of(world()).WriteBack(*this, /*force=*/true);
 }
 

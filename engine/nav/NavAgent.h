@@ -104,7 +104,9 @@ private:
     bool hasPath_ = false;
     bool arrived_ = false;
     bool stopped_ = false;
-    bool targetPending_ = false;  // a destination waits for the crowd (set while stopped or off the crowd)
+    // A stopped agent, and one that braked to a stop on arrival, holds its place against pushes.
+    bool anchored_ = false;
+    Vec3 anchor_{0.0f};
 
     // The crowd parameters last handed to the crowd, to push only changes.
     float pushedSpeed_ = -1.0f;

@@ -183,8 +183,10 @@ std::unique_ptr<NavSurfaceMesh> NavSurfaceMesh::Build(const NavMeshSettings& s, 
     m->query = dtAllocNavMeshQuery();
     if (!m->query || dtStatusFailed(m->query->init(m->mesh, kQueryNodes))) return fail("the mesh query failed");
 
+    // The crowd's neighbour grid has cells of three times this radius and a query keeps the first 32
+    // agents of the cells it touches: cells about one agent across keep that from missing touching ones.
     m->crowd = dtAllocCrowd();
-    if (!m->crowd || !m->crowd->init(s.maxAgents, std::max(1.0f, s.agentRadius * 2.0f), m->mesh))
+    if (!m->crowd || !m->crowd->init(s.maxAgents, std::max(0.1f, s.agentRadius * 0.67f), m->mesh))
         return fail("the crowd could not be set up");
     // Cheap sampling: the avoidance is the main cost of a crowd step.
     dtObstacleAvoidanceParams avoid = *m->crowd->getObstacleAvoidanceParams(0);

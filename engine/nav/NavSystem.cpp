@@ -52,7 +52,9 @@ dtCrowdAgentParams ParamsOf(const NavAgent& a, float maxSpeed, unsigned char fla
     p.height = std::max(a.height, 0.01f);
     p.maxAcceleration = std::max(a.acceleration, 0.0f);
     p.maxSpeed = maxSpeed;
-    p.collisionQueryRange = p.radius * 12.0f;
+    // The crowd's grid query returns at most 32 candidates: in a packed crowd a long range fills up with
+    // far agents and misses the touching ones, which then overlap (see also the grid's cell size).
+    p.collisionQueryRange = p.radius * 4.0f;
     p.pathOptimizationRange = p.radius * 30.0f;
     p.separationWeight = 0.0f;
     p.updateFlags = flags;
@@ -139,7 +141,7 @@ void NavSystem::RemoveSurface(NavSurface& s) {
 
 void NavSystem::AddAgent(NavAgent& a) {
     a.registered_ = true;
-    if (!Place(a, a.transform().position())) unplaced_.push_back(&a);
+    Place(a, a.transform().position());
 }
 
 void NavSystem::RemoveAgent(NavAgent& a) {
@@ -180,6 +182,7 @@ bool NavSystem::NearestPoint(const NavSurface& s, Vec3 world, Vec3* onMesh) cons
 }
 
 bool NavSystem::Place(NavAgent& a, Vec3 world) {
+    if (a.surface_) Detach(a);
     for (const Candidate& c : CandidatesFor(surfaces_, world)) {
         NavSurfaceMesh& m = *c.surface->mesh_;
         const float p[3] = {c.local.x, 0.0f, c.local.z};
@@ -203,6 +206,8 @@ bool NavSystem::Place(NavAgent& a, Vec3 world) {
         a.pushedFlags_ = params.updateFlags;
         a.hasPath_ = a.arrived_ = false;
         a.remaining_ = 0.0f;
+        a.anchor_ = Vec3(at[0], at[1], at[2]);
+        a.anchored_ = a.stopped_;
         const Vec3 forward = glm::inverse(c.surface->transform().rotation()) * a.transform().forward();
         const Vec2 h(forward.x, forward.z);
         a.heading_ = glm::length(h) > 1e-4f ? glm::normalize(h) : Vec2(0.0f, 1.0f);
@@ -225,7 +230,7 @@ void NavSystem::Detach(NavAgent& a) {
     m.members.pop_back();
     a.surface_ = nullptr;
     a.crowdIndex_ = a.memberIndex_ = -1;
-    a.hasPath_ = a.arrived_ = false;
+    a.hasPath_ = a.arrived_ = a.anchored_ = false;
     a.remaining_ = 0.0f;
     a.written_ = false;
 }
@@ -330,7 +335,8 @@ void NavSystem::Step(float dt) {
     dt = std::clamp(dt, 0.0f, kMaxStep);
     // 1. Agents waiting for a surface.
     if (!unplaced_.empty())
-        for (NavAgent* a : std::vector<NavAgent*>(unplaced_)) Place(*a, a->transform().position());
+        for (NavAgent* a : std::vector<NavAgent*>(unplaced_))
+            if (!a->surface_) Place(*a, a->transform().position());
     // 2. Obstacles that changed.
     for (NavObstacle* o : obstacles_) {
         const NavObstacle::Pose pose{o->shape, o->center, o->size, o->radius, o->height, o->transform().version()};
@@ -344,8 +350,9 @@ void NavSystem::Step(float dt) {
 void NavSystem::StepSurface(NavSurface& s, float dt) {
     NavSurfaceMesh& m = *s.mesh_;
     dtCrowd& crowd = *m.crowd;
-    // 1. Tiles touched by obstacle changes are rebuilt (a few a step).
-    m.cache->update(dt, m.mesh);
+    // 1. Tiles touched by obstacle changes are rebuilt; the cache does one tile a call.
+    bool upToDate = false;
+    for (int i = 0; i < 256 && !upToDate; ++i) m.cache->update(dt, m.mesh, &upToDate);
 
     // 2. Parameters for this step: speed capped by braking, the crowd's own end slowdown undone.
     for (NavAgent* a : m.members) {
@@ -390,6 +397,26 @@ void NavSystem::StepSurface(NavSurface& s, float dt) {
     crowd.update(dt, nullptr);
 
     // 4. Turning limit, remaining distance, arrival, and the objects.
+    // Many agents sent to one point cannot all reach it: one that touches an agent already arrived at the
+    // same destination, standing in its way, has arrived too. Without this the crowd would push forever.
+    auto blockedByArrived = [&](const NavAgent& a, const dtCrowdAgent& ag) {
+        const Vec2 self(ag.npos[0], ag.npos[2]);
+        const Vec2 toGoal = Vec2(a.destinationLocal_.x, a.destinationLocal_.z) - self;
+        const float goal = glm::length(toGoal);
+        for (int i = 0; i < ag.nneis; ++i) {
+            const NavAgent* b = m.byIndex[std::size_t(ag.neis[i].idx)];
+            if (!b || !b->arrived_ || !b->hasPath_) continue;
+            const float touch = std::max(a.radius, 0.01f) + std::max(b->radius, 0.01f);
+            const float reach = touch * 1.2f;
+            if (glm::distance(b->destinationLocal_, a.destinationLocal_) > reach) continue;
+            const float* pb = crowd.getAgent(b->crowdIndex_)->npos;
+            const Vec2 toOther = Vec2(pb[0], pb[2]) - self;
+            const float other = glm::length(toOther);
+            // In the way: touching, and within about 70° of the direction to the destination; or wedged in.
+            if (other < touch || (other <= reach && glm::dot(toOther, toGoal) >= 0.35f * other * goal)) return true;
+        }
+        return false;
+    };
     const Frame f = FrameOf(s);
     std::vector<NavAgent*> lost;
     for (NavAgent* a : m.members) {
@@ -413,6 +440,14 @@ void NavSystem::StepSurface(NavSurface& s, float dt) {
                 const float dest[3] = {a->destinationLocal_.x, 0.0f, a->destinationLocal_.z};
                 if (m.Nearest(dest, kRescueReach, &targetRef, target)) crowd.requestMoveTarget(a->crowdIndex_, targetRef, target);
             }
+        }
+
+        if (a->anchored_) {
+            if (ag.npos[0] != a->anchor_.x || ag.npos[2] != a->anchor_.z) {
+                const float back[3] = {a->anchor_.x, ag.npos[1], a->anchor_.z};
+                if (ag.corridor.movePosition(back, m.query, &m.filter)) dtVcopy(ag.npos, ag.corridor.getPos());
+            }
+            dtVset(ag.vel, 0, 0, 0);
         }
 
         Vec2 v(ag.vel[0], ag.vel[2]);
@@ -457,11 +492,12 @@ void NavSystem::StepSurface(NavSurface& s, float dt) {
                 ends = valid;
             }
             a->remaining_ = d;
-            if (ends && d <= a->stoppingDistance + kArriveSlack + speed * dt) {
+            const bool reached = ends && d <= a->stoppingDistance + kArriveSlack + speed * dt;
+            if (reached || (valid && blockedByArrived(*a, ag))) {
                 a->arrived_ = true;
                 a->remaining_ = 0.0f;
                 if (a->autoBraking) {
-                    if (a->stoppingDistance <= 0.0f) {
+                    if (reached && a->stoppingDistance <= 0.0f) {
                         const float* goal = ag.corridor.getTarget();
                         const float end[3] = {goal[0], ag.npos[1], goal[2]};
                         if (ag.corridor.movePosition(end, m.query, &m.filter)) dtVcopy(ag.npos, ag.corridor.getPos());
@@ -469,6 +505,24 @@ void NavSystem::StepSurface(NavSurface& s, float dt) {
                     dtVset(ag.vel, 0, 0, 0);
                     dtVset(ag.dvel, 0, 0, 0);
                     dtVset(ag.nvel, 0, 0, 0);
+                    // Anchored agents never push each other apart, so none may be anchored overlapping.
+                    Vec2 push(0.0f);
+                    for (int i = 0; i < ag.nneis; ++i) {
+                        const NavAgent* b = m.byIndex[std::size_t(ag.neis[i].idx)];
+                        if (!b || !b->anchored_) continue;
+                        const float* pb = crowd.getAgent(b->crowdIndex_)->npos;
+                        const Vec2 away(ag.npos[0] - pb[0], ag.npos[2] - pb[2]);
+                        const float dist = glm::length(away);
+                        const float touch = std::max(a->radius, 0.01f) + std::max(b->radius, 0.01f);
+                        if (dist >= touch) continue;
+                        push += (dist > 1e-4f ? away / dist : Vec2(-a->heading_.y, a->heading_.x)) * (touch - dist);
+                    }
+                    if (push != Vec2(0.0f)) {
+                        const float out[3] = {ag.npos[0] + push.x, ag.npos[1], ag.npos[2] + push.y};
+                        if (ag.corridor.movePosition(out, m.query, &m.filter)) dtVcopy(ag.npos, ag.corridor.getPos());
+                    }
+                    a->anchored_ = true;
+                    a->anchor_ = Vec3(ag.npos[0], ag.npos[1], ag.npos[2]);
                 }
                 crowd.resetMoveTarget(a->crowdIndex_);
             }
