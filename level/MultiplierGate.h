@@ -1,0 +1,79 @@
+#pragma once
+// MultiplierGate: a gate with a number on it. The unit that enters it asks the crowd to clone and then
+// calls Collect(); a gate the crowd's front unit has passed by more than 1 unit closes itself (Deactivate).
+// Open → Collected or Open → Passed; both are final.
+//
+// The trigger volume is a collider on the gate's own object (units find the gate through it); the gate
+// switches off the first collider on its object, or if there is none, among its descendants.
+#include <string>
+#include <vector>
+
+#include "engine/content/ComponentRegistry.h"
+#include "engine/core/Math.h"
+#include "engine/scene/Component.h"
+#include "level/ITrigger.h"
+
+namespace engine {
+class Text;
+class ParticleEffect;
+class NavObstacle;
+class Renderer;
+class Collider;
+}  // namespace engine
+
+namespace skycrowd {
+
+class GateMover;
+
+class MultiplierGate : public engine::Component, public ITrigger {
+public:
+    ENGINE_COMPONENT(MultiplierGate)
+
+    /// Scene: the factor shown and passed to the crowd, >= 1.
+    int multiplier = 1;
+    /// Scene: composite format of the label; argument 0 is the multiplier.
+    std::string textFormat = "{0}X";
+    /// Scene: the label on the gate.
+    engine::Ref<engine::Text> Text;
+    /// Scene, may be empty: played on Collect.
+    engine::Ref<engine::ParticleEffect> CollectParticle;
+    /// Scene: the idle effect, hidden on Collect.
+    engine::Ref<engine::ParticleEffect> iddleParticle;
+    /// Scene, inactive: activated when the gate is passed by.
+    engine::Ref<engine::NavObstacle> blockObstacle;
+    /// Scene, inactive: all activated on Collect.
+    std::vector<engine::Ref<engine::NavObstacle>> obstacles;
+    engine::Ref<GateMover> gateMover;
+    /// Scene: the body whose own material colour fades.
+    engine::Ref<engine::Renderer> renderer;
+    engine::Color StartColor{1.0f, 235.0f / 255.0f, 4.0f / 255.0f, 1.0f};
+    engine::Color EndColor{0.5f, 0.5f, 0.5f, 1.0f};
+    /// Scene: seconds of the colour fade (in-out sine).
+    float deactivatingDuration = 0.5f;
+
+    ::skycrowd::TriggerType TriggerType() const override { return ::skycrowd::TriggerType::Gate; }
+    int Multiplier() const { return multiplier; }
+    bool Collected() const { return collected; }
+
+    /// Called by the unit that entered the gate, after it asked the crowd to clone.
+    void Collect();
+    /// Called by the per-frame check once the crowd's front unit is past the gate.
+    void Deactivate();
+    /// The label becomes textFormat formatted with the multiplier.
+    void ChangeText();
+
+    void Reflect(engine::Fields& f) override;
+    void Start() override;
+    /// Closes the gate once CrowdHart's front unit is more than 1 unit past it along z.
+    void Update() override;
+
+private:
+    engine::Collider* TriggerVolume() const;
+    void DisableTriggerVolume();
+    void StartColorFade();
+    void ApplyFade(float value);
+
+    bool collected = false;
+};
+
+}  // namespace skycrowd

@@ -1,0 +1,20 @@
+#pragma once
+// Trigger: a plain volume of the track (take-off, lose control, landing) whose kind is scene data.
+#include "engine/content/ComponentRegistry.h"
+#include "engine/scene/Component.h"
+#include "level/ITrigger.h"
+
+namespace skycrowd {
+
+class Trigger : public engine::Component, public ITrigger {
+public:
+    ENGINE_COMPONENT(Trigger)
+
+    /// Scene: the kind of this volume.
+    ::skycrowd::TriggerType triggerType = ::skycrowd::TriggerType::StartFly;
+
+    ::skycrowd::TriggerType TriggerType() const override { return triggerType; }
+    void Reflect(engine::Fields& f) override;
+};
+
+}  // namespace skycrowd
