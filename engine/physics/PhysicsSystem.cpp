@@ -38,8 +38,7 @@ struct ColliderProxy {
     std::size_t index = 0;     // in Impl::colliders
     BodyProxy* body = nullptr;                // set while this collider is its body's shape
     std::unique_ptr<btCollisionObject> own;   // set while it follows its transform on its own
-    std::unique_ptr<btConvexShape> shape;     // the volume, centred on the collider's centre
-    std::unique_ptr<btCompoundShape> offset;  // `shape` moved to the centre, for a body
+    std::unique_ptr<btConvexShape> shape;  // the volume, centred on the collider's centre
     btTransform centre = btTransform::getIdentity();  // shape centre in the object's frame (scaled)
     ColliderShape desc;
     Vec3 scale{1.0f};
@@ -81,7 +80,11 @@ struct BodyProxy {
     btTransform prePose = btTransform::getIdentity();
 
     bool dynamic() const { return inWorld && !kinematic; }
+    // A body's frame sits at its collider's centre (its centre of mass), not at the object's origin.
+    btTransform Offset() const;
 };
+
+btTransform BodyProxy::Offset() const { return primary ? primary->centre : btTransform::getIdentity(); }
 
 btCollisionObject* ColliderProxy::object() const {
     if (body) return body->body.get();
@@ -205,6 +208,7 @@ struct PhysicsSystem::Impl {
     explicit Impl(World& w) : world(w) {
         dynamics.setGravity(btVector3(0, -9.81f, 0));
         dynamics.setForceUpdateAllAabbs(false);
+        broadphase.m_deferedcollide = true;
         dynamics.getPairCache()->setOverlapFilterCallback(&filter);
         matrix.fill(0xffffffffu);
     }
@@ -250,7 +254,7 @@ struct PhysicsSystem::Impl {
     std::vector<Touch> current;
     struct Move {
         ColliderProxy* sweep;  // the collider to sweep, or null
-        btTransform from, to;  // object poses
+        btTransform from, to;  // poses of the collider's centre
     };
     std::vector<Move> moves;
     std::vector<std::uint64_t> currentKeys;
@@ -282,6 +286,7 @@ struct PhysicsSystem::Impl {
     void Deliver();
     // Contacts.
     void Collect();
+    // `from` and `to` are poses of the mover's centre.
     void Sweep(ColliderProxy& mover, const btTransform& from, const btTransform& to);
     btVector3 VelocityOf(const ColliderProxy& c) const;
 };
@@ -550,17 +555,17 @@ void PhysicsSystem::Impl::Sync() {
         if (b.primary) b.primary->version = b.version;
         const btTransform pose = PoseOf(t);
         if (b.kinematic) {
+            // Bullet updates the bounds of kinematic bodies in the step; a query updates them itself.
             b.target = pose;
-            b.body->setWorldTransform(pose);
-            dynamics.updateSingleAabb(b.body.get());
+            b.body->setWorldTransform(pose * b.Offset());
             if (!b.moving) {
                 b.moving = true;
                 movingBodies.push_back(&b);
             }
         } else {
             // The scene moved a dynamic body: it jumps there, keeping its velocity.
-            b.body->setWorldTransform(pose);
-            b.body->setInterpolationWorldTransform(pose);
+            b.body->setWorldTransform(pose * b.Offset());
+            b.body->setInterpolationWorldTransform(pose * b.Offset());
             b.body->activate(true);
             b.stepPose = pose;
             dynamics.updateSingleAabb(b.body.get());
@@ -643,16 +648,10 @@ void PhysicsSystem::Impl::BuildShape(ColliderProxy& c) {
     if (c.own) RemoveFromWorld(c);
     if (c.body) c.body->rebuild = true;
     auto shape = MakeShape(c.desc, c.thickness);
-    std::unique_ptr<btCompoundShape> offset;
-    if (col.center != Vec3(0.0f)) {
-        offset = std::make_unique<btCompoundShape>(false, 1);
-        offset->addChildShape(c.centre, shape.get());
-    }
     if (c.body && c.body->body) {
         TakeOut(*c.body);
         c.body->body->setCollisionShape(&emptyShape);
     }
-    c.offset = std::move(offset);
     c.shape = std::move(shape);
 }
 
@@ -716,7 +715,7 @@ void PhysicsSystem::Impl::RebuildBody(BodyProxy& b) {
     ColliderProxy* c = b.primary;
     if (c && !c->shape) SyncColliderParams(*c, true);
     btCollisionShape* shape = &emptyShape;
-    if (c) shape = c->offset ? static_cast<btCollisionShape*>(c->offset.get()) : c->shape.get();
+    if (c) shape = c->shape.get();
     const float mass = b.kinematic ? 0.0f : std::max(rb.mass, 1e-4f);
     btVector3 inertia(0, 0, 0);
     if (mass > 0) {
@@ -728,7 +727,7 @@ void PhysicsSystem::Impl::RebuildBody(BodyProxy& b) {
     const Transform& t = rb.transform();
     const btTransform pose = PoseOf(t);
     btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
-    info.m_startWorldTransform = pose;
+    info.m_startWorldTransform = pose * b.Offset();
     info.m_linearDamping = std::clamp(1.0f - std::exp(-std::max(rb.drag, 0.0f)), 0.0f, 1.0f);
     info.m_angularDamping = std::clamp(1.0f - std::exp(-std::max(rb.angularDrag, 0.0f)), 0.0f, 1.0f);
     b.body = std::make_unique<btRigidBody>(info);
@@ -794,7 +793,6 @@ void PhysicsSystem::Impl::HoldJoint(JointProxy& j) {
     Joint& joint = *j.joint;
     btRigidBody& ra = *j.a->body;
     const Transform& ta = j.a->rb->transform();
-    const btTransform poseA = ra.getWorldTransform();
     const Vec3 axisLocal = [&] {
         if (auto* cj = dynamic_cast<CharacterJoint*>(&joint)) return cj->axis;
         if (auto* hj = dynamic_cast<HingeJoint*>(&joint)) return hj->axis;
@@ -807,8 +805,8 @@ void PhysicsSystem::Impl::HoldJoint(JointProxy& j) {
     const bool hinge = dynamic_cast<HingeJoint*>(&joint) != nullptr;
     btVector3 frameAxis = hinge ? btVector3(0, 0, 1) : btVector3(1, 0, 0);
     const btQuaternion q = shortestArcQuatNormalize2(frameAxis, axis);
-    const btTransform frameA(q, ToBt(joint.anchor * ta.lossyScale()));
-    const btTransform world = poseA * frameA;
+    const btTransform world = PoseOf(ta) * btTransform(q, ToBt(joint.anchor * ta.lossyScale()));
+    const btTransform frameA = ra.getWorldTransform().inverse() * world;
     // Without a connected body the joint holds to the fixed world at its current place.
     btRigidBody& rb = j.b ? *j.b->body : btTypedConstraint::getFixedBody();
     const btTransform frameB = rb.getWorldTransform().inverse() * world;
@@ -883,18 +881,19 @@ void PhysicsSystem::Impl::SubStep(int k, int n) {
         if (n > 1) dynamics.updateSingleAabb(c->own.get());
         c->moveVelocity = (to.getOrigin() - from.getOrigin()) * inv;
         c->moveStamp = steps;
-        moves.push_back({c, from, to});
+        moves.push_back({c, from * c->centre, to * c->centre});
         if (k == n) c->stepPose = c->target;
     }
     for (BodyProxy* b : movingBodies) {
         const btTransform from = k == 1 ? b->stepPose : Lerp(b->stepPose, b->target, float(k - 1) / float(n));
         const btTransform to = k == n ? b->target : Lerp(b->stepPose, b->target, t);
-        b->body->setWorldTransform(to);
+        const btTransform offset = b->Offset();
+        b->body->setWorldTransform(to * offset);
         if (b->primary) {
             b->primary->moveVelocity = (to.getOrigin() - from.getOrigin()) * inv;
             b->primary->moveStamp = steps;
         }
-        moves.push_back({b->primary, from, to});
+        moves.push_back({b->primary, from * offset, to * offset});
         if (k == n) b->stepPose = b->target;
     }
     for (BodyProxy* b : dynamicBodies) {
@@ -935,7 +934,7 @@ void PhysicsSystem::Impl::SubStep(int k, int n) {
 void PhysicsSystem::Impl::WriteBack() {
     // Parents first: a child's world pose is set against its parent's new one.
     for (BodyProxy* b : dynamicBodies) {
-        const btTransform& pose = b->body->getWorldTransform();
+        const btTransform pose = b->body->getWorldTransform() * b->Offset().inverse();
         b->rb->transform().SetPositionAndRotation(ToVec(pose.getOrigin()), ToQuat(pose.getRotation()));
         b->stepPose = pose;
     }
@@ -1033,7 +1032,7 @@ void PhysicsSystem::Impl::Sweep(ColliderProxy& mover, const btTransform& from, c
     if (!mover.inWorld || !mover.object() || !mover.object()->getBroadphaseHandle()) return;
     SweepCallback cb;
     cb.self = &mover;
-    btTransform a = from * mover.centre, b = to * mover.centre;
+    btTransform a = from, b = to;
     if (a.getOrigin() == b.getOrigin()) return;
     // A cast needs a pure translation here; the end rotation is good enough for a crossing test.
     a.setRotation(b.getRotation());
@@ -1070,6 +1069,7 @@ bool PhysicsSystem::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Laye
     if (!(len > 1e-12f) || !(maxDistance > 0)) return false;
     const float distance = std::min(maxDistance, Physics::kMaxRayDistance);
     m.Sync();
+    for (BodyProxy* b : m.movingBodies) m.dynamics.updateSingleAabb(b->body.get());
     const Vec3 dir = direction / len;
     const btVector3 from = ToBt(origin), to = ToBt(origin + dir * distance);
     RayCallback cb(from, to);
