@@ -17,7 +17,11 @@
 //     moves along its heading (a target behind it is faced first, then approached);
 //   - with autoBraking the agent slows down in time to stop at stoppingDistance from its destination
 //     without passing it; on arrival it stops, remainingDistance() is 0 and hasPath() stays true;
-//   - without autoBraking it keeps its speed up to the destination and coasts to a stop after it.
+//   - without autoBraking it keeps its speed up to the destination and coasts to a stop after it;
+//   - an agent sent to the same point as others arrives when it touches one of them that has arrived there
+//     and stands in its way (a crowd sent to one point gathers round it instead of pushing forever);
+//   - an agent stopped, or braked to a stop on arrival, holds its place: others go round it, not through.
+// Moving the object directly does not move the agent; use Warp or Move.
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
