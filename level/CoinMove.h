@@ -7,7 +7,7 @@
 
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/Math.h"
-#include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
 
 namespace skycrowd {
 

@@ -1,0 +1,57 @@
+#include "level/EnemyGroup.h"
+
+#include "crowd/CrowdHart.h"
+#include "crowd/Stickman.h"
+#include "engine/content/Fields.h"
+#include "engine/nav/NavAgent.h"
+#include "engine/physics/Collider.h"
+#include "engine/scene/GameObject.h"
+#include "level/Enemy.h"
+
+namespace skycrowd {
+
+void EnemyGroup::Reflect(engine::Fields& f) { f.Field("TriggerCollider", TriggerCollider); }
+
+void EnemyGroup::Awake() {
+    enemies.clear();
+    for (Enemy* e : gameObject().GetComponentsInChildren<Enemy>()) enemies.emplace_back(e);
+}
+
+void EnemyGroup::StartFight() {
+    if (TriggerCollider) TriggerCollider->SetEnabled(false);
+    StartRoutine(GoToStickmans());
+    if (!OnFightStarted.Empty()) OnFightStarted.Raise();
+}
+
+engine::Routine EnemyGroup::GoToStickmans() {
+    bool someoneAlive = true;
+    for (auto& e : enemies)
+        if (Enemy* enemy = e.get()) enemy->StartFly();
+    while (true) {
+        if (!someoneAlive) {
+            OnFightEnded.Raise();
+            co_return;
+        }
+        someoneAlive = false;
+        // A copy: a handler of a death below may replace the group's list.
+        const std::vector<engine::Ref<Enemy>> current = enemies;
+        for (const auto& e : current) {
+            Enemy* enemy = e.get();
+            if (!enemy || !enemy->IsAlive()) continue;
+            someoneAlive = true;
+            engine::NavAgent* agent = enemy->Agent();
+            if (!agent) continue;
+            CrowdHart* crowd = CrowdHart::Instance();
+            if (crowd && crowd->FirstZStickman()) {
+                Stickman* target = crowd->FirstStickman();
+                // A refused destination (agent disabled or off the mesh) is skipped.
+                if (target && agent->enabled()) agent->SetDestination(target->transform().position());
+            } else {
+                agent->SetEnabled(false);
+            }
+        }
+        co_await engine::WaitSeconds(0.1);
+    }
+}
+
+}  // namespace skycrowd
