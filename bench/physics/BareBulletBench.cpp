@@ -11,7 +11,6 @@
 
 namespace {
 
-
 void BM_BareBulletCrowd(benchmark::State& state) {
     const int figures = int(state.range(0));
     btDefaultCollisionConfiguration config;
@@ -47,8 +46,9 @@ void BM_BareBulletCrowd(benchmark::State& state) {
     auto place = [&] {
         for (int i = 0; i < figures; ++i) {
             const int lane = i % 8, row = i / 8;
-            bodies[std::size_t(i)]->setWorldTransform(btTransform(
-                btQuaternion::getIdentity(), btVector3((float(lane) - 3.5f) * 1.2f, 0.9f, distance - float(row) * 1.5f)));
+            bodies[std::size_t(i)]->setWorldTransform(
+                btTransform(btQuaternion::getIdentity(),
+                            btVector3((float(lane) - 3.5f) * 1.2f, 0.9f, distance - float(row) * 1.5f)));
         }
     };
     place();
@@ -69,8 +69,8 @@ void BM_BareBulletCrowd(benchmark::State& state) {
     for (auto& b : bodies) world.removeRigidBody(b.get());
     for (auto& g : gates) world.removeCollisionObject(g.get());
     state.counters["bodies"] = double(figures);
-    state.counters["per_body"] =
-        benchmark::Counter(double(figures), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_body"] = benchmark::Counter(
+        double(figures), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_BareBulletCrowd)->Arg(40)->Arg(400)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -10,8 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <memory>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -82,7 +82,7 @@ std::vector<Rigidbody*> AddSkeleton(World& world, GameObject& root, bool collide
 }
 
 class Scenario {
-public:
+  public:
     Scenario(int figures, bool bones, int ragdolls) : figures_(figures), bones_(bones), ragdolls_(ragdolls) {
         Log::SetStderr(false);
         Build();
@@ -104,7 +104,7 @@ public:
 
     int bodies() const { return bodies_; }
 
-private:
+  private:
     void Build() {
         crowd_.clear();
         ragdollBodies_.clear();
@@ -165,7 +165,8 @@ private:
     }
     void DropRagdolls() {
         for (std::size_t i = 0; i < ragdollBodies_.size(); ++i) {
-            ragdollBodies_[i]->transform().SetPositionAndRotation(ragdollStart_[i].first, ragdollStart_[i].second);
+            ragdollBodies_[i]->transform().SetPositionAndRotation(ragdollStart_[i].first,
+                                                                  ragdollStart_[i].second);
             ragdollBodies_[i]->SetVelocity({0, 0, 0});
             ragdollBodies_[i]->SetAngularVelocity({0, 0, 0});
         }
@@ -189,14 +190,22 @@ void Run(benchmark::State& state, int figures, bool bones, int ragdolls) {
     for (auto _ : state) state.SetIterationTime(s.Frame());
     state.counters["bodies"] = double(s.bodies());
     // Time per body and frame.
-    state.counters["per_body"] =
-        benchmark::Counter(double(s.bodies()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_body"] = benchmark::Counter(
+        double(s.bodies()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_Crowd(benchmark::State& state) { Run(state, int(state.range(0)), false, 0); }
-void BM_CrowdWithBones(benchmark::State& state) { Run(state, int(state.range(0)), true, 0); }
-void BM_Ragdolls(benchmark::State& state) { Run(state, 0, false, int(state.range(0))); }
-void BM_CrowdWithBonesAndRagdolls(benchmark::State& state) { Run(state, int(state.range(0)), true, 20); }
+void BM_Crowd(benchmark::State& state) {
+    Run(state, int(state.range(0)), false, 0);
+}
+void BM_CrowdWithBones(benchmark::State& state) {
+    Run(state, int(state.range(0)), true, 0);
+}
+void BM_Ragdolls(benchmark::State& state) {
+    Run(state, 0, false, int(state.range(0)));
+}
+void BM_CrowdWithBonesAndRagdolls(benchmark::State& state) {
+    Run(state, int(state.range(0)), true, 20);
+}
 
 BENCHMARK(BM_Crowd)->Arg(40)->Arg(400)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CrowdWithBones)->Arg(40)->Arg(400)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -29,7 +29,9 @@ void Collider::Reflect(Fields& f) {
     f.Field("center", center);
 }
 
-void Collider::OnEnable() { PhysicsSystem::Of(world()).Add(*this); }
+void Collider::OnEnable() {
+    PhysicsSystem::Of(world()).Add(*this);
+}
 
 void Collider::OnDisable() {
     if (proxy_)

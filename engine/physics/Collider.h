@@ -9,6 +9,7 @@
 // Fields may be changed at any time; the physics world picks the change up at its next step or ray cast.
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/Math.h"
+#include "engine/physics/Collision.h"
 #include "engine/scene/Component.h"
 
 namespace engine {
@@ -29,7 +30,7 @@ struct ColliderShape {
 };
 
 class Collider : public Component {
-public:
+  public:
     ~Collider() override;
 
     /// A trigger reports contacts (OnTriggerEnter) but never pushes or is pushed.
@@ -47,13 +48,13 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     friend class PhysicsSystem;
     ColliderProxy* proxy_ = nullptr;  // owned by the PhysicsSystem; null while out of the physics world
 };
 
 class BoxCollider : public Collider {
-public:
+  public:
     ENGINE_COMPONENT(BoxCollider)
     /// Edge lengths in local units, each >= 0.
     Vec3 size{1.0f};
@@ -63,7 +64,7 @@ public:
 };
 
 class SphereCollider : public Collider {
-public:
+  public:
     ENGINE_COMPONENT(SphereCollider)
     /// Local units, >= 0; scaled by the largest axis of the world scale.
     float radius = 0.5f;
@@ -73,7 +74,7 @@ public:
 };
 
 class CapsuleCollider : public Collider {
-public:
+  public:
     ENGINE_COMPONENT(CapsuleCollider)
     /// Local units, >= 0; scaled by the larger of the two axes across the capsule.
     float radius = 0.5f;

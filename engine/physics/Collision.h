@@ -13,7 +13,7 @@ struct Collision {
     GameObject* gameObject = nullptr;  // the other collider's object
     Rigidbody* rigidbody = nullptr;    // the other collider's attached body, or null
     Vec3 point{0.0f};                  // a contact point, world units
-    Vec3 relativeVelocity{0.0f};       // the other's velocity minus the receiver's, units/s, just before contact
+    Vec3 relativeVelocity{0.0f};  // the other's velocity minus the receiver's, units/s, just before contact
 };
 
 }  // namespace engine

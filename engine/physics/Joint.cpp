@@ -17,7 +17,9 @@ void Joint::Reflect(Fields& f) {
     f.Field("anchor", anchor);
 }
 
-void Joint::OnEnable() { PhysicsSystem::Of(world()).Add(*this); }
+void Joint::OnEnable() {
+    PhysicsSystem::Of(world()).Add(*this);
+}
 
 void Joint::OnDisable() {
     if (proxy_)

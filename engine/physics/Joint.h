@@ -3,7 +3,8 @@
 //
 // A joint holds while both bodies are in the physics world and at least one of them is dynamic. Its rest
 // pose is the bodies' pose at the moment it starts to hold (for a skeleton: when its bones turn dynamic),
-// so switching a posed figure to physics never snaps it. Bodies joined by a joint do not collide.
+// so switching a posed figure to physics never snaps it. The fields are read at that moment too. Bodies
+// joined by a joint do not collide.
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
@@ -16,7 +17,7 @@ class PhysicsSystem;
 struct JointProxy;
 
 class Joint : public Component {
-public:
+  public:
     ~Joint() override;
 
     Ref<Rigidbody> connectedBody;
@@ -27,14 +28,14 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     friend class PhysicsSystem;
     JointProxy* proxy_ = nullptr;  // owned by the PhysicsSystem
 };
 
 /// A ball joint with a swing cone and a twist range, as between the bones of a figure.
 class CharacterJoint : public Joint {
-public:
+  public:
     ENGINE_COMPONENT(CharacterJoint)
     /// Twist axis in the joint object's local frame (the bone's length).
     Vec3 axis{0.0f, 1.0f, 0.0f};
@@ -48,7 +49,7 @@ public:
 
 /// A hinge about `axis` through `anchor`.
 class HingeJoint : public Joint {
-public:
+  public:
     ENGINE_COMPONENT(HingeJoint)
     /// Hinge axis in the joint object's local frame.
     Vec3 axis{1.0f, 0.0f, 0.0f};

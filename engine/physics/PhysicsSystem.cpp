@@ -34,11 +34,11 @@ struct BodyProxy;
 
 struct ColliderProxy {
     Collider* collider = nullptr;
-    std::uint32_t serial = 0;  // names the collider in contact pairs; never reused
-    std::size_t index = 0;     // in Impl::colliders
-    BodyProxy* body = nullptr;                // set while this collider is its body's shape
-    std::unique_ptr<btCollisionObject> own;   // set while it follows its transform on its own
-    std::unique_ptr<btConvexShape> shape;  // the volume, centred on the collider's centre
+    std::uint32_t serial = 0;                         // names the collider in contact pairs; never reused
+    std::size_t index = 0;                            // in Impl::colliders
+    BodyProxy* body = nullptr;                        // set while this collider is its body's shape
+    std::unique_ptr<btCollisionObject> own;           // set while it follows its transform on its own
+    std::unique_ptr<btConvexShape> shape;             // the volume, centred on the collider's centre
     btTransform centre = btTransform::getIdentity();  // shape centre in the object's frame (scaled)
     ColliderShape desc;
     Vec3 scale{1.0f};
@@ -84,7 +84,9 @@ struct BodyProxy {
     btTransform Offset() const;
 };
 
-btTransform BodyProxy::Offset() const { return primary ? primary->centre : btTransform::getIdentity(); }
+btTransform BodyProxy::Offset() const {
+    return primary ? primary->centre : btTransform::getIdentity();
+}
 
 btCollisionObject* ColliderProxy::object() const {
     if (body) return body->body.get();
@@ -109,12 +111,22 @@ constexpr float kMinSize = 1e-3f;
 constexpr float kSolidBeginDistance = 0.01f;
 constexpr float kTriggerBeginDistance = 0.0f;
 
-btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }
-Vec3 ToVec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-btQuaternion ToBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
-Quat ToQuat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+btVector3 ToBt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+Vec3 ToVec(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+btQuaternion ToBt(Quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
+Quat ToQuat(const btQuaternion& q) {
+    return Quat(q.w(), q.x(), q.y(), q.z());
+}
 
-btTransform PoseOf(const Transform& t) { return btTransform(ToBt(t.rotation()), ToBt(t.position())); }
+btTransform PoseOf(const Transform& t) {
+    return btTransform(ToBt(t.rotation()), ToBt(t.position()));
+}
 
 ColliderProxy* ProxyOf(const btCollisionObject* o) {
     return o ? static_cast<ColliderProxy*>(o->getUserPointer()) : nullptr;
@@ -129,9 +141,13 @@ int Depth(const Transform& t) {
     return d;
 }
 
-ObjectId RootOf(Transform& t) { return t.root()->gameObject().id(); }
+ObjectId RootOf(Transform& t) {
+    return t.root()->gameObject().id();
+}
 
-bool SameFigure(const ColliderProxy& a, const ColliderProxy& b) { return a.root == b.root; }
+bool SameFigure(const ColliderProxy& a, const ColliderProxy& b) {
+    return a.root == b.root;
+}
 
 bool LayersAllow(const btBroadphaseProxy* a, const btBroadphaseProxy* b) {
     return (a->m_collisionFilterGroup & b->m_collisionFilterMask) != 0 &&
@@ -151,7 +167,7 @@ struct PairFilter : btOverlapFilterCallback {
 // Bullet skips pairs of two sleeping objects; colliders that follow their transforms are kept asleep so
 // that only those that move pay for bounds updates, yet two of them must still be able to touch.
 class Dispatcher : public btCollisionDispatcher {
-public:
+  public:
     using btCollisionDispatcher::btCollisionDispatcher;
     bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
         if (!a->isActive() && !b->isActive() && !(a->isStaticObject() && b->isStaticObject())) return false;
@@ -228,7 +244,7 @@ struct PhysicsSystem::Impl {
     std::vector<std::unique_ptr<ColliderProxy>> colliders;
     std::vector<std::unique_ptr<BodyProxy>> bodies;
     std::vector<std::unique_ptr<JointProxy>> joints;
-    std::vector<JointProxy*> heldJoints;  // joints whose constraint is in the world
+    std::vector<JointProxy*> heldJoints;    // joints whose constraint is in the world
     std::vector<BodyProxy*> dynamicBodies;  // parents before children
     std::vector<ColliderProxy*> movingColliders;
     std::vector<BodyProxy*> movingBodies;
@@ -520,18 +536,32 @@ void PhysicsSystem::Impl::RefreshMasks() {
     }
 }
 
-void PhysicsSystem::SetGravity(Vec3 g) { impl_->dynamics.setGravity(ToBt(g)); }
-Vec3 PhysicsSystem::gravity() const { return ToVec(impl_->dynamics.getGravity()); }
+void PhysicsSystem::SetGravity(Vec3 g) {
+    impl_->dynamics.setGravity(ToBt(g));
+}
+Vec3 PhysicsSystem::gravity() const {
+    return ToVec(impl_->dynamics.getGravity());
+}
 
-std::size_t PhysicsSystem::colliderCount() const { return impl_->colliders.size(); }
-std::size_t PhysicsSystem::bodyCount() const { return impl_->bodies.size(); }
-std::size_t PhysicsSystem::activeJointCount() const { return impl_->heldJoints.size(); }
-std::uint64_t PhysicsSystem::stepCount() const { return impl_->steps; }
+std::size_t PhysicsSystem::colliderCount() const {
+    return impl_->colliders.size();
+}
+std::size_t PhysicsSystem::bodyCount() const {
+    return impl_->bodies.size();
+}
+std::size_t PhysicsSystem::activeJointCount() const {
+    return impl_->heldJoints.size();
+}
+std::uint64_t PhysicsSystem::stepCount() const {
+    return impl_->steps;
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // [SECTION] Sync
 
-void PhysicsSystem::SyncTransforms() { impl_->Sync(); }
+void PhysicsSystem::SyncTransforms() {
+    impl_->Sync();
+}
 
 void PhysicsSystem::Impl::Sync() {
     // 1. Bodies: pick their collider, pick up configuration changes, follow or teleport to transforms.
@@ -621,7 +651,8 @@ bool PhysicsSystem::Impl::SyncColliderParams(ColliderProxy& c, bool versionChang
             c.root = root;
             if (btCollisionObject* o = c.object())
                 if (o->getBroadphaseHandle())
-                    broadphase.getOverlappingPairCache()->cleanProxyFromPairs(o->getBroadphaseHandle(), &dispatcher);
+                    broadphase.getOverlappingPairCache()->cleanProxyFromPairs(o->getBroadphaseHandle(),
+                                                                              &dispatcher);
         }
         const Vec3 s = t.lossyScale();
         if (s != c.scale) {
@@ -734,7 +765,8 @@ void PhysicsSystem::Impl::RebuildBody(BodyProxy& b) {
     btRigidBody& body = *b.body;
     body.setUserPointer(c);
     int flags = body.getCollisionFlags();
-    if (b.kinematic) flags = (flags & ~btCollisionObject::CF_STATIC_OBJECT) | btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (b.kinematic)
+        flags = (flags & ~btCollisionObject::CF_STATIC_OBJECT) | btCollisionObject::CF_KINEMATIC_OBJECT;
     if (c && c->trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     body.setCollisionFlags(flags);
     if (!b.gravity) body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);

@@ -10,11 +10,13 @@
 //   - OnCollisionEnter(collision) to the components of both objects when neither is.
 // Each fires once per contact that begins (touching in a step, not touching in the step before). A
 // collider that moves more than about its own thickness in a step is swept from its old to its new pose,
-// so it enters every trigger it crosses. Callbacks come from a list buffered during the steps: a
-// collider disabled or destroyed by an earlier callback gets no further ones, and contacts whose collider
-// is no longer enabled are skipped. Contacts between colliders of the same object tree (same root) never
-// happen, so a figure's bones do not fight its own root collider. Layers that do not collide (see
-// SetLayersCollide) never touch. A disabled collider is out of the world: it neither touches nor fires.
+// so it enters every trigger it crosses (and a trigger that moves so enters every collider it crosses).
+// Callbacks come from a list buffered during the steps. A contact is skipped when either collider is no
+// longer enabled, or its object destroyed, when its turn comes; once its first receiver has heard of it,
+// the second one still does unless the second's own collider went away (a gate that closes itself when
+// entered still tells the one entering). Colliders of the same object tree (same root) never touch, so a
+// figure's bones do not fight its own root collider. Layers that do not collide (SetLayersCollide) never
+// touch. A disabled collider is out of the world: it neither touches, nor fires, nor is hit by rays.
 #include <cstddef>
 #include <memory>
 
@@ -30,7 +32,7 @@ class Joint;
 struct RaycastHit;
 
 class PhysicsSystem : public WorldSystem {
-public:
+  public:
     static constexpr float kFixedStep = 1.0f / 60.0f;
     static constexpr int kMaxStepsPerFrame = 5;
 
@@ -75,7 +77,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 

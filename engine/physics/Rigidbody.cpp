@@ -43,7 +43,9 @@ void Rigidbody::Reflect(Fields& f) {
     f.Field("angularDrag", angularDrag);
 }
 
-void Rigidbody::OnEnable() { PhysicsSystem::Of(world()).Add(*this); }
+void Rigidbody::OnEnable() {
+    PhysicsSystem::Of(world()).Add(*this);
+}
 
 void Rigidbody::OnDisable() {
     if (proxy_)

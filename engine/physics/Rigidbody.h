@@ -20,7 +20,7 @@ class PhysicsSystem;
 struct BodyProxy;
 
 class Rigidbody : public Component {
-public:
+  public:
     ENGINE_COMPONENT(Rigidbody)
     ~Rigidbody() override;
 
@@ -46,7 +46,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     friend class PhysicsSystem;
     BodyProxy* proxy_ = nullptr;  // owned by the PhysicsSystem
     Vec3 velocity_{0.0f};         // the velocity to give the body when it (re)enters the world

@@ -105,7 +105,7 @@ TEST_F(PhysicsTest, DisabledColliderNeverFires) {
 
 // Closes its own collider on the first entry, as a collected gate does.
 class ClosingGate : public Component {
-public:
+  public:
     ENGINE_COMPONENT(ClosingGate)
     int entries = 0;
     void OnTriggerEnter(Collider&) override {
@@ -118,7 +118,8 @@ TEST_F(PhysicsTest, ColliderDisabledByAHandlerGetsNoFurtherCallbacks) {
     BoxCollider* gate = Box("Gate", {0, 0, 5}, {4, 4, 0.5f}, true);
     auto* closing = gate->gameObject().AddComponent<ClosingGate>();
     std::vector<SphereCollider*> units;
-    for (int i = 0; i < 4; ++i) units.push_back(Sphere("Unit" + std::to_string(i), {float(i) - 1.5f, 0, 0}, 0.3f));
+    for (int i = 0; i < 4; ++i)
+        units.push_back(Sphere("Unit" + std::to_string(i), {float(i) - 1.5f, 0, 0}, 0.3f));
     Frames(1);
     for (auto* u : units) u->transform().SetPosition(u->transform().position() + Vec3(0, 0, 5));
     Frames(3);
@@ -130,7 +131,7 @@ TEST_F(PhysicsTest, ColliderDisabledByAHandlerGetsNoFurtherCallbacks) {
 
 // Destroys the other object on contact (a pickup).
 class Eater : public Component {
-public:
+  public:
     ENGINE_COMPONENT(Eater)
     void OnTriggerEnter(Collider& other) override { world().Destroy(&other.gameObject()); }
 };

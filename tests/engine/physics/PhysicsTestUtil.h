@@ -18,7 +18,7 @@ namespace engine::test {
 
 /// Records every contact its object receives, by the other object's name.
 class ContactRecorder : public Component {
-public:
+  public:
     ENGINE_COMPONENT(ContactRecorder)
     std::vector<std::string> triggers;
     std::vector<std::string> collisions;
@@ -28,14 +28,16 @@ public:
         collisions.push_back(c.gameObject->name());
         details.push_back(c);
     }
-    int TriggersWith(const std::string& name) const { return int(std::count(triggers.begin(), triggers.end(), name)); }
+    int TriggersWith(const std::string& name) const {
+        return int(std::count(triggers.begin(), triggers.end(), name));
+    }
     int CollisionsWith(const std::string& name) const {
         return int(std::count(collisions.begin(), collisions.end(), name));
     }
 };
 
 class PhysicsTest : public ::testing::Test {
-protected:
+  protected:
     World world;
     PhysicsSystem& physics = PhysicsSystem::Of(world);
 

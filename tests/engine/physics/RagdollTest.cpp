@@ -40,7 +40,7 @@ struct Figure {
 };
 
 class RagdollTest : public PhysicsTest {
-protected:
+  protected:
     // The root carries the figure's own kinematic capsule, which its bones lie inside.
     Figure Build(Vec3 at, bool boneColliders) {
         Figure f;
@@ -90,8 +90,9 @@ protected:
 TEST_F(RagdollTest, FigureDroppedOnTheGroundComesToRestLyingOnIt) {
     Box("Ground", {0, -0.5f, 0}, {20, 1, 20});
     Figure f = Build({0, 2, 0}, true);
-    f.root->transform().SetLocalEulerAngles({25, 0, 0});  // a dying figure leans: it falls over, not on its feet
-    Frames(5);  // kinematic: nothing moves, nothing fights the root capsule
+    f.root->transform().SetLocalEulerAngles(
+        {25, 0, 0});  // a dying figure leans: it falls over, not on its feet
+    Frames(5);        // kinematic: nothing moves, nothing fights the root capsule
     const Vec3 hipsBefore = f.root->transform().TransformPoint(kBones[0].local);
     EXPECT_LT(glm::length(f.bones["Hips"]->transform().position() - hipsBefore), 1e-5f);
     EXPECT_EQ(physics.activeJointCount(), 0u);
@@ -113,7 +114,8 @@ TEST_F(RagdollTest, FigureDroppedOnTheGroundComesToRestLyingOnIt) {
     // The root's capsule stayed where it was, and bones never touched it.
     EXPECT_FLOAT_EQ(f.root->transform().position().y, 2.0f);
     for (auto& [name, bone] : f.bones) EXPECT_EQ(Rec(bone).CollisionsWith("Figure"), 0) << name;
-    EXPECT_GE(Rec(f.bones["Hips"]).CollisionsWith("Ground") + Rec(f.bones["Spine"]).CollisionsWith("Ground"), 1);
+    EXPECT_GE(Rec(f.bones["Hips"]).CollisionsWith("Ground") + Rec(f.bones["Spine"]).CollisionsWith("Ground"),
+              1);
 }
 
 TEST_F(RagdollTest, SkeletonWithoutCollidersFallsTogetherWithTheVelocityGiven) {
@@ -147,6 +149,53 @@ TEST_F(RagdollTest, DestroyingAFallingFigureLeavesNothingBehind) {
     EXPECT_EQ(physics.colliderCount(), ground);
     EXPECT_EQ(physics.bodyCount(), 0u);
     EXPECT_EQ(physics.activeJointCount(), 0u);
+}
+
+}  // namespace
+}  // namespace engine::test
+
+namespace engine::test {
+namespace {
+
+// A bar hanging from the fixed world by its top end, pushed sideways: the pivot holds and the swing stays
+// within the joint's limit.
+TEST_F(PhysicsTest, JointsToTheWorldHoldTheirPivotAndLimit) {
+    struct Case {
+        const char* what;
+        bool hinge;
+    };
+    for (const Case& c : {Case{"hinge", true}, Case{"character", false}}) {
+        SCOPED_TRACE(c.what);
+        World w;
+        GameObject* bar = w.CreateObject("Bar");
+        bar->transform().SetPosition({0, 5, 0});
+        auto* box = bar->AddComponent<BoxCollider>();
+        box->size = {0.2f, 1.0f, 0.2f};
+        box->center = {0, -0.5f, 0};
+        auto* rb = bar->AddComponent<Rigidbody>();
+        if (c.hinge) {
+            auto* j = bar->AddComponent<HingeJoint>();
+            j->axis = {0, 0, 1};
+            j->minAngle = -30;
+            j->maxAngle = 30;
+        } else {
+            auto* j = bar->AddComponent<CharacterJoint>();
+            j->axis = {0, -1, 0};
+            j->swingLimit = 30;
+        }
+        w.Step(1.0f / 60.0f);
+        EXPECT_EQ(PhysicsSystem::Of(w).activeJointCount(), 1u);
+        rb->SetVelocity({6, 0, 0});
+        float widest = 0;
+        for (int i = 0; i < 120; ++i) {
+            w.Step(1.0f / 60.0f);
+            const Vec3 down = bar->transform().TransformDirection({0, -1, 0});
+            widest = std::max(widest, std::acos(std::clamp(-down.y, -1.0f, 1.0f)) * kRad2Deg);
+            EXPECT_LT(glm::length(bar->transform().position() - Vec3(0, 5, 0)), 0.05f);
+        }
+        EXPECT_GT(widest, 20.0f);  // it did swing
+        EXPECT_LT(widest, 36.0f);  // and was stopped near the limit
+    }
 }
 
 }  // namespace

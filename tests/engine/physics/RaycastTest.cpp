@@ -13,7 +13,7 @@ LayerMask Layers(std::initializer_list<int> layers) {
 // Along +z from the origin: a trigger on layer 3 at z = 2, a plate on layer 5 at z = 5, a wall on layer 6
 // at z = 9 (each 1 unit thick).
 class RaycastTest : public PhysicsTest {
-protected:
+  protected:
     void SetUp() override {
         trigger = Box("Trigger", {0, 0, 2}, {2, 2, 1}, true);
         plate = Box("Plate", {0, 0, 5}, {2, 2, 1});
@@ -48,7 +48,8 @@ TEST_F(RaycastTest, NearestHitOnTheMaskedLayers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RaycastHit hit;
-        const bool found = Physics::Raycast(world, {0.3f, -0.2f, 0}, {0, 0, 2}, c.maxDistance, c.mask, hit, c.hitTriggers);
+        const bool found =
+            Physics::Raycast(world, {0.3f, -0.2f, 0}, {0, 0, 2}, c.maxDistance, c.mask, hit, c.hitTriggers);
         ASSERT_EQ(found, c.expected != nullptr);
         if (!found) continue;
         EXPECT_EQ(hit.collider->gameObject().name(), c.expected);
