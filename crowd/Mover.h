@@ -1,0 +1,74 @@
+#pragma once
+// Mover: moves the crowd root forward (slow before the flight and in fights, fast in flight) and up and
+// down by the steering's input, keeping it near the crowd's front unit.
+//
+// Every Update while IsMoving (dt the frame time, p the target's world position, f the front unit's):
+//   1. v = moveDirection + Direction + DeltaDirection; DeltaDirection is reset
+//   2. y = clamp(p.y + v.y·dt, MinY, MaxY); z = p.z + v.z·dt
+//   3. with a front unit: z more than MaxZDistanceFromPlaner ahead of f is pulled towards that distance
+//      by min(1, 20·dt); y more than MaxYDistanceFromPlaner from f.y is pulled towards the point that far
+//      above f by min(1, 3·dt) (this may leave [MinY, MaxY])
+//   4. raises EventManager::UnitVelovityChanged(|p.y − y| / 5) and UnitHeightChanged((y − MinY) / (MaxY − MinY))
+//   5. the target moves to (p.x + v.x·dt, y, z)
+// Idle → slow (OnGameStarted) → fast (first OnFlyStarted; slow in fights, fast after) → disabled at
+// GameC::OnLevelEnd.
+#include <vector>
+
+#include "engine/content/ComponentRegistry.h"
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+#include "engine/scene/Component.h"
+
+namespace skycrowd {
+
+class GameC;
+class SlideController;
+
+class Mover : public engine::Component {
+public:
+    ENGINE_COMPONENT(Mover)
+
+    /// Scene: forward speed before the flight and during fights, units/s.
+    float SlowSpeed = 3.5f;
+    /// Scene: forward speed in flight, units/s.
+    float FastSpeed = 15.0f;
+    /// A steady velocity added to the movement, units/s; TapController writes its y.
+    engine::Vec3 Direction{0.0f};
+    /// Input velocity accumulated since the last frame, units/s; consumed and reset every frame.
+    engine::Vec3 DeltaDirection{0.0f};
+    /// The base velocity; its z is the current forward speed, units/s.
+    engine::Vec3 moveDirection{0.0f, 0.0f, 1.0f};
+    /// Scene: the object moved; this mover's own object when empty.
+    engine::Ref<engine::GameObject> targetTransform;
+    /// Scene: the steering that fights switch off and on.
+    engine::Ref<SlideController> controller;
+    /// Scene: the band of the root's height, units. [Limit: MaxY > MinY]
+    float MaxY = 0.0f;
+    float MinY = 0.0f;
+    bool IsMoving = false;
+    bool IsMovingFast = false;
+    /// Scene: how far the root may run ahead of the front unit along z, units.
+    float MaxZDistanceFromPlaner = 3.0f;
+    /// Scene: how far the root's height may differ from the front unit's, units.
+    float MaxYDistanceFromPlaner = 5.0f;
+
+    void GameStarted();
+    void FlyStarted();
+    /// Slow speed, steering off.
+    void MakeSlow();
+    /// Fast speed, steering on.
+    void MakeFast();
+    /// Disables the mover; `win` is not used.
+    void LevelEnd(bool win);
+
+    void Reflect(engine::Fields& fields) override;
+    void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    engine::Ref<GameC> game_;  // whose OnLevelEnd was subscribed
+    bool subscribed_ = false;
+};
+
+}  // namespace skycrowd
