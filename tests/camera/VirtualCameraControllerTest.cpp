@@ -332,6 +332,8 @@ TEST_F(RigTest, ASecondMultiplieRestartsTheBoostFromWhereItIs) {
         Step(c.framesBeforeSecond);
         const float from = rig->multiplierDeltaFov;
         EventManager::Multiplie();
+        // The offsets, the field of view and one boost: the first boost's routine is stopped.
+        EXPECT_EQ(world->routines().CountOf(rig), 3u);
         std::vector<float> v;
         for (int i = 0; i < 200; ++i) {
             Step();
