@@ -15,8 +15,8 @@ bool Button::Click() {
     for (std::size_t i = 0; i < bindings.size(); ++i) {
         const MethodBinding& b = bindings[i];
         auto* target = dynamic_cast<Component*>(Object::Find(b.target));
-        const std::string where =
-            "Button '" + gameObject().name() + "': onClick binding " + std::to_string(i) + " (" + b.method + ")";
+        const std::string where = "Button '" + gameObject().name() + "': onClick binding " +
+                                  std::to_string(i) + " (" + b.method + ")";
         if (!target) {
             Log::Error(where + ": its target component is gone or was never set; skipped");
             continue;

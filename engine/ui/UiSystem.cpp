@@ -253,8 +253,9 @@ std::vector<UiDrawItem> UiSystem::DrawList() {
         if (image) items.push_back({UiDrawItem::Kind::Image, image, rect, faded(image->color()), n.order});
         if (text) items.push_back({UiDrawItem::Kind::Text, text, rect, faded(text->color()), n.order});
     }
-    std::stable_sort(items.begin(), items.end(),
-                     [](const UiDrawItem& a, const UiDrawItem& b) { return a.sortingOrder < b.sortingOrder; });
+    std::stable_sort(items.begin(), items.end(), [](const UiDrawItem& a, const UiDrawItem& b) {
+        return a.sortingOrder < b.sortingOrder;
+    });
     return items;
 }
 

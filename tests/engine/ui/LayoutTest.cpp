@@ -28,15 +28,23 @@ struct LayoutCase {
 };
 
 const LayoutCase kCases[] = {
-    {"centred", {{.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {200, 100}, {0, 0}}, {440, 910, 200, 100},
+    {"centred",
+     {{.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {200, 100}, {0, 0}},
+     {440, 910, 200, 100},
      {310, 335, 100, 50}},
     {"bottom-left corner", {{0, 0}, {0, 0}, {0, 0}, {100, 50}, {10, 20}}, {10, 20, 100, 50}, {5, 10, 50, 25}},
-    {"stretched with insets", {{0, 0}, {1, 1}, {.5f, .5f}, {-100, -200}, {0, 0}}, {50, 100, 980, 1720},
+    {"stretched with insets",
+     {{0, 0}, {1, 1}, {.5f, .5f}, {-100, -200}, {0, 0}},
+     {50, 100, 980, 1720},
      {25, 50, 670, 620}},
-    {"top-right corner", {{1, 1}, {1, 1}, {1, 1}, {100, 100}, {-20, -30}}, {960, 1790, 100, 100},
+    {"top-right corner",
+     {{1, 1}, {1, 1}, {1, 1}, {100, 100}, {-20, -30}},
+     {960, 1790, 100, 100},
      {660, 655, 50, 50}},
     {"top bar", {{0, 1}, {1, 1}, {.5f, 1}, {0, 150}, {0, 0}}, {0, 1770, 1080, 150}, {0, 645, 720, 75}},
-    {"off-centre pivot", {{.5f, 0}, {.5f, 0}, {.25f, .75f}, {400, 80}, {0, 300}}, {440, 240, 400, 80},
+    {"off-centre pivot",
+     {{.5f, 0}, {.5f, 0}, {.25f, .75f}, {400, 80}, {0, 300}},
+     {440, 240, 400, 80},
      {310, 120, 200, 40}},
 };
 
@@ -50,7 +58,8 @@ TEST(LayoutTest, AnchorsPivotsAndScaleOnTwoScreens) {
             ScopedScreen size(screen == 0 ? 1080 : 720, screen == 0 ? 1920 : 720);
             const std::string what = std::string(c.name) + (screen == 0 ? " on portrait" : " on square");
             const UiRect want = screen == 0 ? c.onPortrait : c.onSquare;
-            EXPECT_NEAR(canvas->GetComponent<engine::Canvas>()->scaleFactor(), screen == 0 ? 1.0f : 0.5f, 1e-5f);
+            EXPECT_NEAR(canvas->GetComponent<engine::Canvas>()->scaleFactor(), screen == 0 ? 1.0f : 0.5f,
+                        1e-5f);
             ExpectRect(rt->ScreenRect(), want, what);
             // The Transform sits at the pivot's screen position, so code reading positions gets pixels.
             const Vec3 p = element->transform().position();
@@ -76,7 +85,8 @@ TEST(LayoutTest, NestedRectsFollowTheScreenEachFrame) {
     ScopedScreen size(1080, 1920);
     engine::World world;
     engine::GameObject* canvas = MakeCanvas(world, "Canvas");
-    engine::GameObject* panel = MakeRect(world, *canvas, "Panel", {{0, 0}, {1, 1}, {.5f, .5f}, {-200, -200}, {0, 0}});
+    engine::GameObject* panel =
+        MakeRect(world, *canvas, "Panel", {{0, 0}, {1, 1}, {.5f, .5f}, {-200, -200}, {0, 0}});
     engine::GameObject* corner = MakeRect(world, *panel, "Corner", At(0, 0, 10, 10));
     world.Step(1.0f / 60.0f);
     EXPECT_NEAR(corner->transform().position().x, 100.0f, 1e-3f);
@@ -91,7 +101,8 @@ TEST(LayoutTest, NestedRectsFollowTheScreenEachFrame) {
 
     // Scale applies around the pivot and carries the children along.
     panel->transform().SetLocalScale(Vec3(0.5f, 0.5f, 1.0f));
-    ExpectRect(panel->GetComponent<engine::RectTransform>()->ScreenRect(), {160, 265, 220, 430}, "scaled panel");
+    ExpectRect(panel->GetComponent<engine::RectTransform>()->ScreenRect(), {160, 265, 220, 430},
+               "scaled panel");
     ExpectRect(corner->GetComponent<engine::RectTransform>()->ScreenRect(), {160, 265, 2.5f, 2.5f},
                "child of scaled panel");
 }

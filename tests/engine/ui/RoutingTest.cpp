@@ -75,39 +75,56 @@ TEST_F(RoutingTest, TopmostInteractableControlTakesTheTap) {
         bool wantScreen;
     };
     const Case cases[] = {
-        {"plain overlap: the later sibling is on top", [](Button&, Button&, RoutingTest&) {}, {"Upper"}, false},
+        {"plain overlap: the later sibling is on top",
+         [](Button&, Button&, RoutingTest&) {},
+         {"Upper"},
+         false},
         {"upper not interactable: ignored, and it still covers the lower",
-         [](Button&, Button& up, RoutingTest&) { up.interactable = false; }, {}, true},
+         [](Button&, Button& up, RoutingTest&) { up.interactable = false; },
+         {},
+         true},
         {"upper's group not interactable",
          [](Button&, Button& up, RoutingTest&) {
              up.gameObject().AddComponent<engine::CanvasGroup>()->interactable = false;
          },
-         {}, true},
+         {},
+         true},
         {"upper's group lets raycasts through",
          [](Button&, Button& up, RoutingTest&) {
              up.gameObject().AddComponent<engine::CanvasGroup>()->blocksRaycasts = false;
          },
-         {"Lower"}, false},
+         {"Lower"},
+         false},
         {"upper's group faded out",
-         [](Button&, Button& up, RoutingTest&) { up.gameObject().AddComponent<engine::CanvasGroup>()->alpha = 0; },
-         {"Lower"}, false},
-        {"upper inactive", [](Button&, Button& up, RoutingTest&) { up.gameObject().SetActive(false); },
-         {"Lower"}, false},
+         [](Button&, Button& up, RoutingTest&) {
+             up.gameObject().AddComponent<engine::CanvasGroup>()->alpha = 0;
+         },
+         {"Lower"},
+         false},
+        {"upper inactive",
+         [](Button&, Button& up, RoutingTest&) { up.gameObject().SetActive(false); },
+         {"Lower"},
+         false},
         {"upper's button disabled: its image still covers",
-         [](Button&, Button& up, RoutingTest&) { up.SetEnabled(false); }, {}, true},
+         [](Button&, Button& up, RoutingTest&) { up.SetEnabled(false); },
+         {},
+         true},
         {"a plain image above both covers them",
-         [](Button&, Button&, RoutingTest& t) { t.MakeImage(*t.canvas, "Cover", At(0, 0, 1080, 1920)); }, {},
+         [](Button&, Button&, RoutingTest& t) { t.MakeImage(*t.canvas, "Cover", At(0, 0, 1080, 1920)); },
+         {},
          true},
         {"an image that is no raycast target does not",
          [](Button&, Button&, RoutingTest& t) {
              t.MakeImage(*t.canvas, "Cover", At(0, 0, 1080, 1920))->raycastTarget = false;
          },
-         {"Upper"}, false},
+         {"Upper"},
+         false},
         {"nor does a fully transparent one",
          [](Button&, Button&, RoutingTest& t) {
              t.MakeImage(*t.canvas, "Cover", At(0, 0, 1080, 1920))->SetColor({0, 0, 0, 0});
          },
-         {"Upper"}, false},
+         {"Upper"},
+         false},
     };
     for (const Case& c : cases) {
         clicks.clear();
@@ -129,7 +146,9 @@ TEST_F(RoutingTest, TopmostInteractableControlTakesTheTap) {
 
 TEST_F(RoutingTest, TapsOutsideControlsReachTheScreenListeners) {
     MakeButton(*canvas, "Start", At(100, 100, 200, 200));
-    MakeRect(world, *canvas, "Label", At(500, 500, 300, 100))->AddComponent<engine::Text>()->SetText("Level 1");
+    MakeRect(world, *canvas, "Label", At(500, 500, 300, 100))
+        ->AddComponent<engine::Text>()
+        ->SetText("Level 1");
     TapAt({900, 1500});
     TapAt({600, 550});  // labels are never hit
     EXPECT_TRUE(clicks.empty());
@@ -175,7 +194,8 @@ TEST_F(RoutingTest, AClickNeedsPressAndReleaseOnTheSameControl) {
 
 TEST_F(RoutingTest, AChildImageOrLabelOfAButtonClicksTheButton) {
     Button* start = MakeButton(*canvas, "Start", At(100, 100, 300, 200));
-    GameObject* icon = MakeRect(world, start->gameObject(), "Icon", {{.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {50, 50}, {0, 0}});
+    GameObject* icon =
+        MakeRect(world, start->gameObject(), "Icon", {{.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {50, 50}, {0, 0}});
     icon->AddComponent<engine::Image>();
     MakeRect(world, start->gameObject(), "Caption", {})->AddComponent<engine::Text>()->SetText("Start");
     TapAt({250, 200});  // on the icon, in the middle of the button
@@ -186,7 +206,8 @@ TEST_F(RoutingTest, AChildImageOrLabelOfAButtonClicksTheButton) {
 
 TEST_F(RoutingTest, OverrideSortingLiftsANestedCanvasAboveLaterSiblings) {
     // The merge tutorial: the buy button in a nested canvas, a dimming image over the whole screen after it.
-    GameObject* nested = MakeRect(world, *canvas, "ButtonCanvas", {{0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {0, 0}});
+    GameObject* nested =
+        MakeRect(world, *canvas, "ButtonCanvas", {{0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {0, 0}});
     auto* nestedCanvas = nested->AddComponent<engine::Canvas>();
     nestedCanvas->sortingOrder = 10;
     MakeButton(*nested, "Buy", At(100, 100, 200, 200));

@@ -36,8 +36,8 @@ TEST(CanvasGroupTest, AlphaMultipliesThroughNestedGroups) {
         float want;
     };
     const Case cases[] = {
-        {1.0f, 1.0f, true, 1.0f},    {0.5f, 0.5f, true, 0.25f}, {0.5f, 0.5f, false, 0.5f},
-        {0.0f, 1.0f, true, 0.0f},    {2.0f, 0.8f, true, 0.8f},  // clamped to 1 × 0.8
+        {1.0f, 1.0f, true, 1.0f},  {0.5f, 0.5f, true, 0.25f}, {0.5f, 0.5f, false, 0.5f},
+        {0.0f, 1.0f, true, 0.0f},  {2.0f, 0.8f, true, 0.8f},  // clamped to 1 × 0.8
         {0.5f, -1.0f, true, 0.0f},
     };
     for (const Case& c : cases) {
@@ -109,17 +109,23 @@ TEST(SliderTest, ValueStaysWithinTheRange) {
         float wantValue;
     };
     const Step steps[] = {
-        {Step::Value, 0.5f, 0.5f},  {Step::Value, 2.0f, 1.0f},   {Step::Value, -3.0f, 0.0f},
-        {Step::Max, 10.0f, 0.0f},   {Step::Value, 10.0f, 10.0f},  // the boss bar: max first, then value
-        {Step::Max, 4.0f, 4.0f},                                   // a lower max pulls the value down
-        {Step::Min, 6.0f, 4.0f},                                   // min above max: the range is [4, 6]
-        {Step::Value, 5.0f, 5.0f},  {Step::Value, 7.0f, 6.0f},
+        {Step::Value, 0.5f, 0.5f}, {Step::Value, 2.0f, 1.0f},   {Step::Value, -3.0f, 0.0f},
+        {Step::Max, 10.0f, 0.0f},  {Step::Value, 10.0f, 10.0f},  // the boss bar: max first, then value
+        {Step::Max, 4.0f, 4.0f},                                 // a lower max pulls the value down
+        {Step::Min, 6.0f, 4.0f},                                 // min above max: the range is [4, 6]
+        {Step::Value, 5.0f, 5.0f}, {Step::Value, 7.0f, 6.0f},
     };
     for (const Step& s : steps) {
         switch (s.what) {
-            case Step::Value: slider->SetValue(s.set); break;
-            case Step::Min: slider->SetMinValue(s.set); break;
-            case Step::Max: slider->SetMaxValue(s.set); break;
+            case Step::Value:
+                slider->SetValue(s.set);
+                break;
+            case Step::Min:
+                slider->SetMinValue(s.set);
+                break;
+            case Step::Max:
+                slider->SetMaxValue(s.set);
+                break;
         }
         EXPECT_FLOAT_EQ(slider->value(), s.wantValue) << "after setting " << s.set;
     }
