@@ -85,9 +85,14 @@ void UiSystem::Collect() {
         Canvas* c = ref.get();
         if (!c->isActiveAndEnabled() || c->destroyRequested() || UiLayout::RootCanvasOf(c->gameObject()) != c)
             continue;
-        roots.push_back({HierarchyKey(world_, c->gameObject()), c});
+        roots.push_back({{}, c});
     }
-    std::sort(roots.begin(), roots.end(), [](const Root& a, const Root& b) { return a.key < b.key; });
+    // Keys cost a walk up and a search of the scene's roots each: only worth it when there is an order to
+    // find.
+    if (roots.size() > 1) {
+        for (Root& r : roots) r.key = HierarchyKey(world_, r.canvas->gameObject());
+        std::sort(roots.begin(), roots.end(), [](const Root& a, const Root& b) { return a.key < b.key; });
+    }
     for (const Root& r : roots) {
         GameObject& go = r.canvas->gameObject();
         // Groups above a root canvas still count.
