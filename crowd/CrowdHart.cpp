@@ -1,0 +1,281 @@
+#include "crowd/CrowdHart.h"
+
+#include <algorithm>
+
+#include "crowd/Mover.h"
+#include "crowd/Stickman.h"
+#include "engine/content/Fields.h"
+#include "engine/content/Instantiate.h"
+#include "engine/input/Pointer.h"
+#include "engine/nav/NavAgent.h"
+#include "engine/physics/Collider.h"
+#include "engine/scene/World.h"
+#include "engine/tween/Tween.h"
+#include "game/EventManager.h"
+#include "game/GameC.h"
+#include "level/EnemyGroup.h"
+#include "level/ITrigger.h"
+#include "merge/MergeManager.h"
+#include "services/TapticController.h"
+
+namespace skycrowd {
+
+namespace {
+engine::Ref<CrowdHart> instance;
+}
+
+CrowdHart* CrowdHart::Instance() { return instance.get(); }
+
+Stickman* CrowdHart::FirstStickman() const {
+    // The boss kicks whoever is first; an empty crowd (or one whose first object vanished) has nobody.
+    for (const auto& s : stickmen)
+        if (Stickman* unit = s.get()) return unit;
+    return nullptr;
+}
+
+Stickman* CrowdHart::FirstZStickman() const { return Count() > 0 ? firstZStickman.get() : nullptr; }
+
+int CrowdHart::Count() const {
+    return int(std::count_if(stickmen.begin(), stickmen.end(), [](const engine::Ref<Stickman>& s) { return bool(s); }));
+}
+
+void CrowdHart::StartGame() {
+    stickmen = mergeManager ? mergeManager->GetUnits() : std::vector<engine::Ref<Stickman>>{};
+    OnStickmanCountChanged.Raise(Count());
+    InitStickmans();
+    SetPositions();
+    StartRoutine(FindFirstZStickmanRoutine());
+}
+
+void CrowdHart::AddNewStickman(Stickman* newStickman) {
+    if (newStickman) stickmen.emplace_back(newStickman);
+    ListChanged();
+}
+
+void CrowdHart::AddNewStickmans(const std::vector<Stickman*>& newStickmans) {
+    for (Stickman* s : newStickmans)
+        if (s) stickmen.emplace_back(s);
+    ListChanged();
+}
+
+void CrowdHart::CloneAll(int Multiplier) { StartRoutine(Clonning(Multiplier)); }
+
+void CrowdHart::DeleteStickman(Stickman* stickman) {
+    auto it = std::find_if(stickmen.begin(), stickmen.end(),
+                           [stickman](const engine::Ref<Stickman>& s) { return s.get() == stickman; });
+    // A copy that dies before its cloning routine ends was never in the list.
+    if (!stickman || it == stickmen.end()) return;
+    stickmen.erase(it);
+    Prune();
+    OnStickmanCountChanged.Raise(Count());
+    if (!bossfightStarted) {
+        InitStickmans();
+        SetPositions();
+    }
+    if (stickmen.empty() && GameC::isGameActive) {
+        if (GameC* game = GameC::Instance()) game->LevelEnd(false);
+        return;
+    }
+    if (firstZStickman.get() == stickman) FindFirstZStickman();
+}
+
+void CrowdHart::StartFight(EnemyGroup* enemyGroup) {
+    if (!enemyGroup) return;
+    enemyGroup->StartFight();
+    if (Mover* m = mover.get()) {
+        m->MakeSlow();
+        enemyGroup->OnFightEnded.Add(m, &Mover::MakeFast);
+        fights_.emplace_back(enemyGroup);
+    }
+    const auto units = stickmen;  // a unit may die while joining
+    for (const auto& s : units)
+        if (Stickman* unit = s.get()) unit->StartFight(enemyGroup);
+}
+
+void CrowdHart::InitStickmans() {
+    Prune();
+    for (std::size_t index = 0; index < stickmen.size(); ++index) {
+        Stickman& s = *stickmen[index];
+        const float i = float(index);
+        s.MaxAgentSpeed = std::max(MinimumSpeed, MaximumSpeed - SpeedLosePerIndex * i);
+        s.MaxSlowDistance = std::min(MaximumSlowingRadius, StartSlowDistance + SlowingRadiusIncreasePerIndex * i);
+        s.MinSlowDistance = s.MaxSlowDistance - DeltaBetweenMaxAndMin;
+        if (engine::NavAgent* a = s.Agent()) {
+            a->acceleration = std::max(MinimumAcceleration, MaximumAcceleration - AccelerationLosingPerIndex * i);
+            a->angularSpeed = std::max(MinimumAngularSpeed, MaximumAngularSpeed - AngularSpeedLosePerIndex * i);
+        }
+        s.Parent = this;
+    }
+    LockX();
+    EventManager::UnitFillingChanged(float(stickmen.size()) / float(maxStickmansCount));
+}
+
+void CrowdHart::SetPositions() {
+    for (const auto& s : stickmen)
+        if (Stickman* unit = s.get()) unit->DeltaPos = engine::Vec3(0.0f);
+    LockX();
+}
+
+void CrowdHart::LockX() {
+    for (const auto& s : stickmen) {
+        Stickman* unit = s.get();
+        if (!unit) continue;
+        engine::Vec3& d = unit->DeltaPos;
+        if (std::abs(d.x) > std::abs(d.y)) d.y = d.x;
+        d.x = 0.0f;
+    }
+}
+
+void CrowdHart::LockY() {
+    for (const auto& s : stickmen) {
+        Stickman* unit = s.get();
+        if (!unit) continue;
+        engine::Vec3& d = unit->DeltaPos;
+        if (std::abs(d.y) > std::abs(d.x)) d.x = d.y;
+        d.y = 0.0f;
+    }
+}
+
+void CrowdHart::FindFirstZStickman() {
+    Stickman* candidate = nullptr;
+    for (const auto& s : stickmen) {
+        Stickman* unit = s.get();
+        if (!unit) continue;
+        // Strictly greater: ties keep the earlier index.
+        if (!candidate || candidate->transform().position().z < unit->transform().position().z) candidate = unit;
+    }
+    if (candidate) firstZStickman = candidate;
+}
+
+void CrowdHart::BossfightStarted() {
+    if (bossfightStarted) return;
+    bossfightStarted = true;
+    StartRoutine(TapticWhileBossfight());
+}
+
+void CrowdHart::BossfightEnded(bool _) { bossfightStarted = false; }
+
+void CrowdHart::Reflect(engine::Fields& fields) {
+    fields.Field("SpeedLosePerIndex", SpeedLosePerIndex);
+    fields.Field("MaximumSpeed", MaximumSpeed);
+    fields.Field("MinimumSpeed", MinimumSpeed);
+    fields.Field("AccelerationLosingPerIndex", AccelerationLosingPerIndex);
+    fields.Field("MaximumAcceleration", MaximumAcceleration);
+    fields.Field("MinimumAcceleration", MinimumAcceleration);
+    fields.Field("SlowingRadiusIncreasePerIndex", SlowingRadiusIncreasePerIndex);
+    fields.Field("MaximumSlowingRadius", MaximumSlowingRadius);
+    fields.Field("StartSlowDistance", StartSlowDistance);
+    fields.Field("DeltaBetweenMaxAndMin", DeltaBetweenMaxAndMin);
+    fields.Field("AngularSpeedLosePerIndex", AngularSpeedLosePerIndex);
+    fields.Field("MaximumAngularSpeed", MaximumAngularSpeed);
+    fields.Field("MinimumAngularSpeed", MinimumAngularSpeed);
+    fields.Field("finalBossYValue", finalBossYValue);
+    fields.Field("goToBossfightDuration", goToBossfightDuration);
+    fields.Field("goToBossfightCurve", goToBossfightCurve);
+    fields.Field("mergeManager", mergeManager);
+    fields.Field("maxStickmansCount", maxStickmansCount);
+    fields.Field("stickmen", stickmen);
+}
+
+void CrowdHart::Awake() { instance = this; }
+
+void CrowdHart::Start() {
+    mover = gameObject().GetComponent<Mover>();
+    EventManager::OnGameStarted.Add(this, &CrowdHart::StartGame);
+    EventManager::OnBossfightStarted.Add(this, &CrowdHart::BossfightStarted);
+    if (GameC* game = GameC::Instance()) {
+        game_ = game;
+        game->OnLevelEnd.Add(this, &CrowdHart::BossfightEnded);
+    }
+    subscribed_ = true;
+}
+
+void CrowdHart::OnDestroy() {
+    if (subscribed_) {
+        EventManager::OnGameStarted.Remove(this, &CrowdHart::StartGame);
+        EventManager::OnBossfightStarted.Remove(this, &CrowdHart::BossfightStarted);
+        if (GameC* game = game_.get()) game->OnLevelEnd.Remove(this, &CrowdHart::BossfightEnded);
+        subscribed_ = false;
+    }
+    // The mover dies with this object; a group that outlives it must not call it.
+    if (Mover* m = mover.get())
+        for (const auto& g : fights_)
+            if (EnemyGroup* group = g.get()) group->OnFightEnded.Remove(m, &Mover::MakeFast);
+    fights_.clear();
+    if (instance.get() == this) instance.reset();
+}
+
+void CrowdHart::OnTriggerEnter(engine::Collider& other) {
+    ITrigger* trigger = other.gameObject().GetComponentInParent<ITrigger>();
+    if (!trigger) return;
+    switch (trigger->TriggerType()) {
+        case skycrowd::TriggerType::EndFly:
+            EventManager::FlyEnded();
+            break;
+        case skycrowd::TriggerType::LoseControl: {
+            EventManager::ControlLosed();
+            engine::Tween glide = engine::Tweens::MoveY(transform(), finalBossYValue, goToBossfightDuration);
+            if (!goToBossfightCurve.empty()) glide.SetEase(goToBossfightCurve);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+engine::Routine CrowdHart::FindFirstZStickmanRoutine() {
+    while (enabled()) {
+        if (!stickmen.empty()) FindFirstZStickman();
+        co_await engine::WaitSeconds(0.1);
+    }
+}
+
+engine::Routine CrowdHart::Clonning(int Multiplier) {
+    const int passes = Multiplier - 1;
+    const int room = maxStickmansCount - Count();
+    std::vector<engine::Ref<Stickman>> newStickmen;
+    for (int pass = 0; pass < passes; ++pass) {
+        co_await engine::NextFrame();
+        // Copies join only at the end, so each pass copies the crowd of that moment.
+        const auto crowd = stickmen;
+        for (const auto& s : crowd) {
+            if (int(newStickmen.size()) >= room) break;
+            Stickman* source = s.get();
+            if (!source) continue;
+            Stickman* front = FirstZStickman();
+            const engine::Transform& at = front ? front->transform() : source->transform();
+            Stickman* copy = engine::Instantiate(*source, at.position(), at.rotation());
+            if (!copy) continue;
+            newStickmen.emplace_back(copy);
+            copy->StartGame();
+            world().MoveToScene(&copy->gameObject(), gameObject().scene());
+            copy->InitSpawned();
+        }
+    }
+    EventManager::Multiplie();
+    // A copy that died meanwhile never joins: its death found it outside the list.
+    for (const auto& s : newStickmen)
+        if (Stickman* copy = s.get(); copy && copy->IsAlive) stickmen.push_back(s);
+    ListChanged();
+}
+
+engine::Routine CrowdHart::TapticWhileBossfight() {
+    while (bossfightStarted) {
+        if (engine::Pointer::GetDown()) TapticController::AddTaptic(TapticPower::Light);
+        co_await engine::NextFrame();
+    }
+}
+
+void CrowdHart::ListChanged() {
+    Prune();
+    OnStickmanCountChanged.Raise(Count());
+    InitStickmans();
+    SetPositions();
+}
+
+void CrowdHart::Prune() {
+    // A unit whose object went away without dying (an unload) is no longer part of the crowd.
+    std::erase_if(stickmen, [](const engine::Ref<Stickman>& s) { return !s; });
+}
+
+}  // namespace skycrowd

@@ -1,0 +1,102 @@
+#include "crowd/Mover.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "crowd/CrowdHart.h"
+#include "crowd/SlideController.h"
+#include "crowd/Stickman.h"
+#include "engine/content/Fields.h"
+#include "engine/scene/World.h"
+#include "game/EventManager.h"
+#include "game/GameC.h"
+
+namespace skycrowd {
+
+void Mover::GameStarted() { IsMoving = true; }
+
+void Mover::FlyStarted() {
+    // Every unit's take-off raises this; only the first one counts.
+    if (IsMovingFast) return;
+    IsMovingFast = true;
+    moveDirection.z = FastSpeed;
+}
+
+void Mover::MakeSlow() {
+    IsMovingFast = false;
+    moveDirection.z = SlowSpeed;
+    if (SlideController* c = controller.get()) c->CanControl(false);
+}
+
+void Mover::MakeFast() {
+    IsMovingFast = true;
+    moveDirection.z = FastSpeed;
+    if (SlideController* c = controller.get()) c->CanControl(true);
+}
+
+void Mover::LevelEnd(bool win) { SetEnabled(false); }
+
+void Mover::Reflect(engine::Fields& fields) {
+    fields.Field("SlowSpeed", SlowSpeed);
+    fields.Field("FastSpeed", FastSpeed);
+    fields.Field("Direction", Direction);
+    fields.Field("DeltaDirection", DeltaDirection);
+    fields.Field("moveDirection", moveDirection);
+    fields.Field("targetTransform", targetTransform);
+    fields.Field("controller", controller);
+    fields.Field("MaxY", MaxY);
+    fields.Field("MinY", MinY);
+    fields.Field("IsMoving", IsMoving);
+    fields.Field("IsMovingFast", IsMovingFast);
+    fields.Field("MaxZDistanceFromPlaner", MaxZDistanceFromPlaner);
+    fields.Field("MaxYDistanceFromPlaner", MaxYDistanceFromPlaner);
+}
+
+void Mover::Awake() {
+    if (!targetTransform) targetTransform = &gameObject();
+    moveDirection.z = SlowSpeed;
+    EventManager::OnGameStarted.Add(this, &Mover::GameStarted);
+    EventManager::OnFlyStarted.Add(this, &Mover::FlyStarted);
+    if (GameC* game = GameC::Instance()) {
+        game_ = game;
+        game->OnLevelEnd.Add(this, &Mover::LevelEnd);
+    }
+    subscribed_ = true;
+}
+
+void Mover::Update() {
+    if (!IsMoving) return;
+    const engine::Vec3 v = moveDirection + Direction + DeltaDirection;
+    DeltaDirection = engine::Vec3(0.0f);
+    const float dt = engine::Time::deltaTime();
+    engine::Transform& target = targetTransform ? targetTransform->transform() : transform();
+    const engine::Vec3 p = target.position();
+
+    // min/max rather than std::clamp: an inverted band is level data, not undefined behaviour.
+    float y = std::min(std::max(p.y + v.y * dt, MinY), MaxY);
+    float z = p.z + v.z * dt;
+    CrowdHart* crowd = CrowdHart::Instance();
+    if (Stickman* front = crowd ? crowd->FirstZStickman() : nullptr) {
+        const engine::Vec3 f = front->transform().position();
+        if (z - f.z > MaxZDistanceFromPlaner) z += (f.z + MaxZDistanceFromPlaner - z) * std::min(1.0f, dt * 20.0f);
+        // Towards the point above the front unit from either side: a root below gets the larger step.
+        if (std::abs(y - f.y) > MaxYDistanceFromPlaner)
+            y += (f.y + MaxYDistanceFromPlaner - y) * std::min(1.0f, dt * 3.0f);
+    }
+
+    EventManager::UnitVelovityChanged(std::abs(p.y - y) / 5.0f);
+    // An empty band would report NaN to every trail; it reads as the bottom instead.
+    const float band = MaxY - MinY;
+    EventManager::UnitHeightChanged(band > 0.0f ? (y - MinY) / band : 0.0f);
+    target.SetPosition({p.x + v.x * dt, y, z});
+}
+
+void Mover::OnDestroy() {
+    if (!subscribed_) return;
+    EventManager::OnGameStarted.Remove(this, &Mover::GameStarted);
+    EventManager::OnFlyStarted.Remove(this, &Mover::FlyStarted);
+    if (GameC* game = game_.get()) game->OnLevelEnd.Remove(this, &Mover::LevelEnd);
+    subscribed_ = false;
+}
+
+}  // namespace skycrowd
