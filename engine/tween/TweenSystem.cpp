@@ -14,6 +14,11 @@ namespace {
 
 // Sums of float frame times land a hair short of round durations; this much short counts as there.
 constexpr double kEndTolerance = 1e-5;
+constexpr std::size_t kPrefetchAhead = 8;
+constexpr std::uint8_t kManyAxes = 3;  // RotateBy about more than one axis
+
+// The per-tween steps are small and run 10^4 times a frame: keep them in the loop, not behind calls.
+#define SKYCROWD_TWEEN_INLINE [[gnu::always_inline]] inline
 
 struct Registered {
     std::uint32_t serial;
@@ -30,6 +35,11 @@ Vec3 WorldPosition(const Transform& t) { return t.parent() ? t.position() : t.lo
 void SetWorldPosition(Transform& t, Vec3 p) {
     if (t.parent()) t.SetPosition(p);
     else t.SetLocalPosition(p);
+}
+
+// Constant indices: writing p[axis] through memory stalls the store-to-load forwarding of the whole vector.
+Vec3 WithAxis(Vec3 p, int axis, float v) {
+    return axis == 0 ? Vec3(v, p.y, p.z) : axis == 1 ? Vec3(p.x, v, p.z) : Vec3(p.x, p.y, v);
 }
 
 // Ends are returned as given so that finished tweens sit exactly on their end (or start) value.
@@ -79,6 +89,7 @@ TweenSystem* TweenSystem::FromSerial(std::uint32_t serial) {
 void TweenSystem::Shutdown() {
     slots_.clear();
     cold_.clear();
+    setters_.clear();
     live_.clear();
     dying_.clear();
     free_.clear();
@@ -89,6 +100,12 @@ void TweenSystem::Step(float dt) {
     // Tweens started by callbacks during this loop sit beyond `n`: they first advance next frame.
     const std::size_t n = live_.size();
     for (std::size_t k = 0; k < n; ++k) {
+        // The pool is walked in order, but transforms and setters live elsewhere: ask for them early.
+        if (k + kPrefetchAhead < n) {
+            const std::uint32_t ahead = live_[k + kPrefetchAhead];
+            if (const Transform* t = slots_[ahead].transform) __builtin_prefetch(t, 1);
+            else if (slots_[ahead].kind == Kind::Float) __builtin_prefetch(&setters_[ahead]);
+        }
         const std::uint32_t i = live_[k];
         Slot& s = slots_[i];
         if (s.state != State::Live || s.inSequence) continue;
@@ -97,9 +114,19 @@ void TweenSystem::Step(float dt) {
             continue;
         }
         s.position += dt;
+        if (s.started && !s.hasCurve && !s.hasUpdate && s.kind != Kind::Sequence) {
+            // The common case, Evaluate without the branches that cannot apply to a running top-level tween.
+            const Pass pass = PassAt(s, s.position - s.delay);
+            Apply(i, EaseValue(s.ease, pass.fraction));
+            if (pass.ended && slots_[i].state == State::Live) Complete(i);
+            continue;
+        }
         Evaluate(i, s.position, false);
     }
-    std::erase_if(live_, [this](std::uint32_t i) { return slots_[i].state != State::Live || slots_[i].inSequence; });
+    if (!dying_.empty() || adopted_) {
+        std::erase_if(live_, [this](std::uint32_t i) { return slots_[i].state != State::Live || slots_[i].inSequence; });
+        adopted_ = false;
+    }
     // Freed only now: a callback of an ended tween may still have been running above.
     for (std::uint32_t i : dying_) free_.push_back(i);
     dying_.clear();
@@ -116,6 +143,7 @@ std::uint32_t TweenSystem::Allocate(Kind kind) {
         i = static_cast<std::uint32_t>(slots_.size());
         slots_.emplace_back();
         cold_.emplace_back();
+        setters_.emplace_back();
     }
     Slot& s = slots_[i];
     std::uint32_t generation = s.generation + 1;
@@ -126,6 +154,7 @@ std::uint32_t TweenSystem::Allocate(Kind kind) {
     s.state = State::Live;
     if (kind == Kind::Sequence) s.ease = Ease::Linear;
     cold_[i] = Cold{};
+    setters_[i] = nullptr;
     live_.push_back(i);
     ++activeCount_;
     return i;
@@ -142,7 +171,7 @@ Tween TweenSystem::HandleOf(std::uint32_t i) const {
 Tween TweenSystem::Create(Kind kind, Transform* transform, int axis, Vec4 to, float duration) {
     const std::uint32_t i = Allocate(kind);
     Slot& s = slots_[i];
-    s.duration = std::max(0.0f, duration);
+    SetDuration(s, duration);
     s.axis = static_cast<std::uint8_t>(std::clamp(axis, 0, 2));
     s.to = to;
     s.transform = transform;
@@ -153,7 +182,7 @@ Tween TweenSystem::Create(Kind kind, Transform* transform, int axis, Vec4 to, fl
 Tween TweenSystem::CreateFloat(std::function<float()> get, std::function<void(float)> set, float to, float duration) {
     Tween t = Create(Kind::Float, nullptr, 0, Vec4(to, 0, 0, 0), duration);
     cold_[t.index_].get = std::move(get);
-    cold_[t.index_].set = std::move(set);
+    setters_[t.index_] = std::move(set);
     return t;
 }
 
@@ -175,7 +204,7 @@ TweenSystem::Slot* TweenSystem::GetLive(const Tween& t) {
     return s && s->state == State::Live ? s : nullptr;
 }
 
-bool TweenSystem::TargetsAlive(const Slot& s) const {
+SKYCROWD_TWEEN_INLINE bool TweenSystem::TargetsAlive(const Slot& s) const {
     if (s.owner.generation != 0 && !Object::Find(s.owner)) return false;
     if (s.target.generation != 0 && !(s.target == s.owner) && !Object::Find(s.target)) return false;
     return true;
@@ -185,27 +214,29 @@ double TweenSystem::Span(const Slot& s) const {
     return double(s.delay) + double(s.duration) * (s.loops < 0 ? 1 : s.loops);
 }
 
-TweenSystem::Pass TweenSystem::PassAt(const Slot& s, double local) const {
+void TweenSystem::SetDuration(Slot& s, float seconds) {
+    s.duration = std::max(0.0f, seconds);
+    s.rate = s.duration > 0.0f ? 1.0 / double(s.duration) : 0.0;
+}
+
+SKYCROWD_TWEEN_INLINE TweenSystem::Pass TweenSystem::PassAt(const Slot& s, double local) const {
     Pass p{0, 1.0f, true};
     if (s.duration <= 0.0f) {
         p.index = s.loops > 0 ? s.loops - 1 : 0;
+    } else if (s.loops >= 0 && local >= double(s.duration) * s.loops - kEndTolerance) {
+        p.index = s.loops - 1;
     } else {
-        const double total =
-            s.loops < 0 ? std::numeric_limits<double>::infinity() : double(s.duration) * s.loops;
-        if (local >= total - kEndTolerance) {
-            p.index = s.loops - 1;
-        } else {
-            const double n = std::floor(local / s.duration);
-            p.index = int(n);
-            p.fraction = float(std::clamp((local - n * s.duration) / s.duration, 0.0, 1.0));
-            p.ended = false;
-        }
+        // Multiply and truncate instead of divide and floor: this runs for every tween every frame.
+        const double passes = local * s.rate;
+        p.index = static_cast<std::int64_t>(passes);
+        p.fraction = float(passes - double(p.index));
+        p.ended = false;
     }
     if (s.loopType == LoopType::Yoyo && (p.index & 1)) p.fraction = 1.0f - p.fraction;
     return p;
 }
 
-float TweenSystem::EaseAt(std::uint32_t i, float fraction) const {
+SKYCROWD_TWEEN_INLINE float TweenSystem::EaseAt(std::uint32_t i, float fraction) const {
     const Slot& s = slots_[i];
     return s.hasCurve ? cold_[i].curve.Evaluate(fraction) : EaseValue(s.ease, fraction);
 }
@@ -249,15 +280,15 @@ void TweenSystem::EvaluateSequence(std::uint32_t i, double position, bool child)
     }
     if (!slots_[i].started) {
         slots_[i].started = true;
-        slots_[i].pass = 0;
-        slots_[i].playhead = -1;
+        cold_[i].pass = 0;
+        cold_[i].playhead = -1;
     }
     const Slot& s = slots_[i];
     const Pass pass = PassAt(s, local);
     const double length = s.duration;
     const double head = double(EaseAt(i, pass.fraction)) * length;
-    const int lastPass = s.pass;
-    const double lastHead = s.playhead;
+    const std::int64_t lastPass = cold_[i].pass;
+    const double lastHead = cold_[i].playhead;
     const bool yoyo = s.loopType == LoopType::Yoyo;
 
     auto live = [&] { return slots_[i].state == State::Live; };
@@ -276,8 +307,8 @@ void TweenSystem::EvaluateSequence(std::uint32_t i, double position, bool child)
         if (live()) Drive(i, -1, head);
     }
     if (!live()) return;
-    slots_[i].pass = pass.index;
-    slots_[i].playhead = head;
+    cold_[i].pass = pass.index;
+    cold_[i].playhead = head;
     if (slots_[i].hasUpdate) {
         Call(cold_[i].onUpdate);
         if (!live()) return;
@@ -327,50 +358,79 @@ void TweenSystem::ReadStart(std::uint32_t i) {
         case Kind::WorldPosition: s.from = Vec4(WorldPosition(*t), 0.0f); break;
         case Kind::LocalPosition: s.from = Vec4(t->localPosition(), 0.0f); break;
         case Kind::LocalScale: s.from = Vec4(t->localScale(), 0.0f); break;
-        case Kind::LocalRotate: s.from = QuatXYZW(t->localRotation()); break;
-        case Kind::RotateBy:
+        case Kind::LocalRotate: {
+            // Slerp set up once: the short way (flip the end into the start's hemisphere), its angle, 1/sin.
+            const Quat a = t->localRotation();
+            Quat b = QuatFromXYZW(s.to);
+            float c = glm::dot(a, b);
+            if (c < 0.0f) {
+                b = -b;
+                c = -c;
+            }
+            s.from = QuatXYZW(a);
+            s.to = QuatXYZW(b);
+            s.amount = c < 0.9995f ? std::acos(c) : 0.0f;
+            s.inverseSine = s.amount > 0.0f ? 1.0f / std::sin(s.amount) : 0.0f;
+            break;
+        }
+        case Kind::RotateBy: {
             s.from = QuatXYZW(kIdentity);
             s.amount = 0;
+            const int turning = (s.to.x != 0.0f) + (s.to.y != 0.0f) + (s.to.z != 0.0f);
+            s.axis = turning > 1 ? kManyAxes : s.to.x != 0.0f ? 0 : s.to.z != 0.0f ? 2 : 1;
             break;
+        }
         case Kind::Sequence: break;
     }
 }
 
-void TweenSystem::Apply(std::uint32_t i, float e) {
+SKYCROWD_TWEEN_INLINE void TweenSystem::Apply(std::uint32_t i, float e) {
     Slot& s = slots_[i];
     Transform* t = s.transform;
     switch (s.kind) {
         case Kind::Float:
-            if (cold_[i].set) cold_[i].set(LerpExact(s.from.x, s.to.x, e));
+            if (setters_[i]) setters_[i](LerpExact(s.from.x, s.to.x, e));
             break;
-        case Kind::WorldAxis: {
-            Vec3 p = WorldPosition(*t);
-            p[s.axis] = LerpExact(s.from.x, s.to.x, e);
-            SetWorldPosition(*t, p);
+        case Kind::WorldAxis:
+            SetWorldPosition(*t, WithAxis(WorldPosition(*t), s.axis, LerpExact(s.from.x, s.to.x, e)));
             break;
-        }
-        case Kind::LocalAxis: {
-            Vec3 p = t->localPosition();
-            p[s.axis] = LerpExact(s.from.x, s.to.x, e);
-            t->SetLocalPosition(p);
+        case Kind::LocalAxis:
+            t->SetLocalPosition(WithAxis(t->localPosition(), s.axis, LerpExact(s.from.x, s.to.x, e)));
             break;
-        }
         case Kind::WorldPosition: SetWorldPosition(*t, LerpExact(Vec3(s.from), Vec3(s.to), e)); break;
         case Kind::LocalPosition: t->SetLocalPosition(LerpExact(Vec3(s.from), Vec3(s.to), e)); break;
         case Kind::LocalScale: t->SetLocalScale(LerpExact(Vec3(s.from), Vec3(s.to), e)); break;
         case Kind::LocalRotate: {
             const Quat a = QuatFromXYZW(s.from), b = QuatFromXYZW(s.to);
-            t->SetLocalRotation(e == 1.0f ? b : e == 0.0f ? a : glm::slerp(a, b, e));  // slerp takes the short way
+            if (e == 1.0f || e == 0.0f) {
+                t->SetLocalRotation(e == 1.0f ? b : a);
+            } else if (s.inverseSine == 0.0f) {
+                t->SetLocalRotation(Nlerp(a, b, e));
+            } else {
+                // a·cos(eθ) + c·sin(eθ), c the unit quaternion orthogonal to a towards b: one sincos a step.
+                const Quat c = (b - a * glm::dot(a, b)) * s.inverseSine;
+                const float angle = e * s.amount;
+                t->SetLocalRotation(a * std::cos(angle) + c * std::sin(angle));
+            }
             break;
         }
         case Kind::RotateBy: {
             if (e == s.amount) break;
             // Only the change since the last advance is applied; the changes multiply up to the whole
             // rotation, however many turns it holds, and leave room for other rotation tweens.
-            const Quat now = EulerToQuat(Vec3(s.to) * e);
-            const Quat change = now * glm::inverse(QuatFromXYZW(s.from));
+            const Vec3 angles(s.to);
+            Quat change;
+            if (s.axis != kManyAxes) {
+                // About one axis the change is itself a rotation about that axis: one sincos.
+                Vec3 axis(0.0f);
+                axis[s.axis] = 1.0f;
+                change = glm::angleAxis((e - s.amount) * angles[s.axis] * kDeg2Rad, axis);
+            } else {
+                const Quat now = EulerToQuat(angles * e);
+                change = now * glm::inverse(QuatFromXYZW(s.from));
+                s.from = QuatXYZW(now);
+            }
             t->SetLocalRotation(change * t->localRotation());
-            s.from = QuatXYZW(now);
             s.amount = e;
             break;
         }
@@ -378,7 +438,7 @@ void TweenSystem::Apply(std::uint32_t i, float e) {
     }
 }
 
-void TweenSystem::Reached(std::uint32_t i, bool ended, bool child) {
+SKYCROWD_TWEEN_INLINE void TweenSystem::Reached(std::uint32_t i, bool ended, bool child) {
     Slot& s = slots_[i];
     const bool wasAtEnd = s.atEnd;
     s.atEnd = ended;
@@ -416,9 +476,10 @@ void TweenSystem::Kill(std::uint32_t i, bool complete) {
     }
     // An endless tween finishes the pass it is in.
     if (s.loops < 0) {
-        if (s.kind == Kind::Sequence) s.loops = s.started ? s.pass + 1 : 1;
-        else if (!s.inSequence) s.loops = PassAt(s, std::max(0.0, s.position - s.delay)).index + 1;
-        else s.loops = 1;
+        std::int64_t pass = 0;
+        if (s.kind == Kind::Sequence) pass = s.started ? cold_[i].pass : 0;
+        else if (!s.inSequence) pass = PassAt(s, std::max(0.0, s.position - s.delay)).index;
+        s.loops = int(std::min<std::int64_t>(pass + 1, std::numeric_limits<int>::max()));
     }
     const double end = Span(s);
     const bool child = s.inSequence;
@@ -452,6 +513,7 @@ bool TweenSystem::AddToSequence(std::uint32_t seq, const Tween& child, float sta
     }
     c->inSequence = true;
     c->parent = seq;
+    adopted_ = true;
     const double span = Span(*c);
     Item item;
     item.start = std::max(0.0f, start);
@@ -460,7 +522,7 @@ bool TweenSystem::AddToSequence(std::uint32_t seq, const Tween& child, float sta
     cold_[seq].items.push_back(std::move(item));
     cold_[seq].lastStart = std::max(0.0f, start);
     Slot& s = slots_[seq];
-    s.duration = std::max(s.duration, float(std::max(0.0f, start) + span));
+    SetDuration(s, std::max(s.duration, float(std::max(0.0f, start) + span)));
     return true;
 }
 
@@ -563,7 +625,7 @@ Sequence& Sequence::Insert(float time, Tween tween) {
 
 Sequence& Sequence::AppendInterval(float seconds) {
     if (TweenSystem* sys = System())
-        if (auto* s = sys->GetLive(*this)) s->duration += std::max(0.0f, seconds);
+        if (auto* s = sys->GetLive(*this)) TweenSystem::SetDuration(*s, s->duration + std::max(0.0f, seconds));
     return *this;
 }
 

@@ -79,9 +79,9 @@ private:
         Transform* transform = nullptr;
         Vec4 from{0.0f};          // start value; RotateBy: rotation applied so far (quaternion xyzw)
         Vec4 to{0.0f};            // end value; LocalRotate: quaternion xyzw; RotateBy: Euler degrees
-        float amount = 0;         // RotateBy: fraction applied so far
-        int pass = 0;             // Sequence: pass of the last evaluation
-        double playhead = -1;     // Sequence: timeline time of the last evaluation; -1 before the start
+        float amount = 0;         // RotateBy: fraction applied so far; LocalRotate: angle between the ends (rad)
+        float inverseSine = 0;    // LocalRotate: 1 / sin(amount), 0 when the ends are too close to slerp
+        double rate = 0;          // 1 / duration, or 0
         std::uint32_t parent = kNone;
     };
     struct Item {                 // one entry of a sequence's timeline
@@ -93,14 +93,15 @@ private:
     };
     struct Cold {
         std::function<float()> get;
-        std::function<void(float)> set;
         std::shared_ptr<std::function<void()>> onComplete, onUpdate;
         AnimationCurve curve;
         std::vector<Item> items;
         float lastStart = 0;      // start time of the last tween added (Join)
+        std::int64_t pass = 0;    // pass of the last evaluation
+        double playhead = -1;     // timeline time of the last evaluation; -1 before the start
     };
     struct Pass {
-        int index;
+        std::int64_t index;
         float fraction;           // 0..1 within the pass, already reversed on backward yoyo passes
         bool ended;
     };
@@ -113,6 +114,7 @@ private:
     std::uint32_t Allocate(Kind kind);
     bool TargetsAlive(const Slot& s) const;
     double Span(const Slot& s) const;
+    static void SetDuration(Slot& s, float seconds);
     Pass PassAt(const Slot& s, double local) const;
     float EaseAt(std::uint32_t i, float fraction) const;
 
@@ -132,10 +134,12 @@ private:
     std::uint32_t serial_;
     std::vector<Slot> slots_;
     std::deque<Cold> cold_;              // parallel to slots_; a deque so that running callbacks never move
+    std::deque<std::function<void(float)>> setters_;  // parallel to slots_; apart, as they run every step
     std::vector<std::uint32_t> live_;    // top-level tweens in creation order
     std::vector<std::uint32_t> dying_;   // ended since the last step; freed after it
     std::deque<std::uint32_t> free_;
     std::size_t activeCount_ = 0;
+    bool adopted_ = false;               // a tween joined a sequence: live_ needs compacting
 };
 
 }  // namespace engine

@@ -311,6 +311,9 @@ TEST_F(TweenTest, RotateByTurnsAFullTurnAndAddsUpWithOtherRotations) {
     Tweens::RotateBy(spinner, Vec3(0, 360, 0), 1.0f).SetEase(Ease::Linear);
     Tweens::RotateBy(twice, Vec3(0, 90, 0), 1.0f).SetEase(Ease::Linear);
     Tweens::RotateBy(twice, Vec3(0, 90, 0), 0.5f).SetEase(Ease::InQuad);
+    Transform& skew = Object("skew");
+    skew.SetLocalEulerAngles(Vec3(0, 0, 10));
+    Tweens::RotateBy(skew, Vec3(30, 60, 0), 1.0f).SetEase(Ease::InOutSine);
     float turned = 0;
     float last = tweentest::Yaw(spinner);
     for (int i = 0; i < 60; ++i) {
@@ -326,6 +329,8 @@ TEST_F(TweenTest, RotateByTurnsAFullTurnAndAddsUpWithOtherRotations) {
         }
     }
     EXPECT_NEAR(turned, 360.0f, 0.05f) << "a full turn, not a standstill";
+    EXPECT_LT(AngleBetween(skew.localRotation(), EulerToQuat(Vec3(30, 60, 0)) * EulerToQuat(Vec3(0, 0, 10))), 1e-2f)
+        << "about several axes the changes multiply up to the whole rotation, applied before the start";
     EXPECT_LT(AngleBetween(spinner.localRotation(), engine::kIdentity), 0.05f);
     EXPECT_NEAR(std::abs(tweentest::Yaw(twice)), 180.0f, 0.05f);
 }
