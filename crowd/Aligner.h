@@ -15,16 +15,16 @@ class NavAgent;
 namespace skycrowd {
 
 class Aligner : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(Aligner)
 
     /// What each frame's alignment keeps of the rotation's (x, y, z, w) before normalising.
     enum class AlighType {
-        ZX,       // x, z zeroed: yaw only
-        ZY,       // y, z zeroed: pitch only
-        subZY,    // y set to 180, z zeroed: a half turn about the vertical with a trace of pitch
-        YX,       // x, y zeroed: roll only
-        All,      // the rest: no restriction
+        ZX,     // x, z zeroed: yaw only
+        ZY,     // y, z zeroed: pitch only
+        subZY,  // y set to 180, z zeroed: a half turn about the vertical with a trace of pitch
+        YX,     // x, y zeroed: roll only
+        All,    // the rest: no restriction
         LocalZX,
         LocalZY,
         LocalYX,
@@ -58,7 +58,7 @@ public:
     /// `q` with the mode applied to its components, normalised (the identity when nothing is left).
     static engine::Quat Restrict(engine::Quat q, AlighType type);
 
-private:
+  private:
     engine::Quat TargetRotation = engine::kIdentity;
 };
 

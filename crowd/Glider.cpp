@@ -32,7 +32,9 @@ void Glider::Reflect(engine::Fields& f) {
     f.Field("trail", trail);
 }
 
-engine::GameObject* Glider::Plane() const { return &gameObject(); }
+engine::GameObject* Glider::Plane() const {
+    return &gameObject();
+}
 
 void Glider::MoveTo(engine::Vec3 position, engine::Vec3 scale, engine::Vec3 rotation, float duration,
                     const engine::AnimationCurve& yCurve, const engine::AnimationCurve& zCurve) {

@@ -17,7 +17,7 @@ class Trail;
 namespace skycrowd {
 
 class Glider : public engine::Component, public IFlyable {
-public:
+  public:
     ENGINE_COMPONENT(Glider)
 
     // Scene values; positions local to the parent, rotations Euler degrees, durations seconds (>= 0).
@@ -51,7 +51,7 @@ public:
     /// HidingDuration.
     void ScaleToZero();
 
-private:
+  private:
     void MoveTo(engine::Vec3 position, engine::Vec3 scale, engine::Vec3 rotation, float duration,
                 const engine::AnimationCurve& yCurve, const engine::AnimationCurve& zCurve);
 };

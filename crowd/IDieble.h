@@ -3,7 +3,7 @@
 namespace skycrowd {
 
 class IDieble {
-public:
+  public:
     virtual ~IDieble() = default;
 
     virtual void Die() = 0;

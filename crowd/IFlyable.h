@@ -7,7 +7,7 @@ class GameObject;
 namespace skycrowd {
 
 class IFlyable {
-public:
+  public:
     virtual ~IFlyable() = default;
 
     /// The glider's scene object; null when the flyer has none. Valid for the current frame only.

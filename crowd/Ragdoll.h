@@ -17,7 +17,7 @@ class Rigidbody;
 namespace skycrowd {
 
 class Ragdoll : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(Ragdoll)
 
     /// Scene: switched off while the ragdoll is active.
@@ -38,7 +38,8 @@ public:
     /// In this order: animator off, bodies dynamic, colliders on, each step only when asked.
     void EnableRagdoll(bool enableColliders = true, bool enableRigidbody = true, bool disableAnimator = true);
     /// In this order: animator on, bodies kinematic, colliders off, each step only when asked.
-    void DisableRagdoll(bool disableColliders = true, bool disableRigidbody = true, bool enableAnimator = true);
+    void DisableRagdoll(bool disableColliders = true, bool disableRigidbody = true,
+                        bool enableAnimator = true);
     /// Velocity of every body, units/s.
     void SetVelocityToAll(engine::Vec3 direction);
     void DisableColliders();

@@ -21,7 +21,9 @@ void SexanglePositionCreator::Reflect(engine::Fields& f) {
     f.Field("points", points);
 }
 
-void SexanglePositionCreator::Start() { GeneratePoints(); }
+void SexanglePositionCreator::Start() {
+    GeneratePoints();
+}
 
 void SexanglePositionCreator::GeneratePoints() {
     const int r = radius;
@@ -35,7 +37,8 @@ void SexanglePositionCreator::GeneratePoints() {
     for (float side : {1.0f, -1.0f}) {
         for (int c = 1; c <= r; ++c) {
             for (int j = 0; j <= 2 * r - c; ++j)
-                out.emplace_back(side * kColumnSpacing * float(c), 0.0f, float(r) - 0.5f * float(c) - float(j));
+                out.emplace_back(side * kColumnSpacing * float(c), 0.0f,
+                                 float(r) - 0.5f * float(c) - float(j));
         }
     }
     points = std::move(out);
@@ -46,7 +49,8 @@ std::vector<engine::Vec3> SexanglePositionCreator::Points() const {
     std::vector<engine::Vec3> out;
     out.reserve(points.size());
     for (const engine::Vec3& p : points) out.push_back(origin + engine::Vec3(p.z, p.y, -p.x) * distance);
-    std::stable_sort(out.begin(), out.end(), [](const engine::Vec3& a, const engine::Vec3& b) { return a.z < b.z; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const engine::Vec3& a, const engine::Vec3& b) { return a.z < b.z; });
     return out;
 }
 

@@ -11,7 +11,7 @@
 namespace skycrowd {
 
 class SexanglePositionCreator : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(SexanglePositionCreator)
 
     /// Scene: rings around the centre point; below 1 only the centre.

@@ -17,7 +17,9 @@ void TriangleGridCreator::Reflect(engine::Fields& f) {
     f.Field("points", points);
 }
 
-void TriangleGridCreator::Start() { CreateGrid(); }
+void TriangleGridCreator::Start() {
+    CreateGrid();
+}
 
 void TriangleGridCreator::CreateGrid() {
     points.clear();

@@ -11,7 +11,7 @@
 namespace skycrowd {
 
 class TriangleGridCreator : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(TriangleGridCreator)
 
     /// Scene: the first row's position relative to the object, units.

@@ -6,7 +6,9 @@
 
 namespace skycrowd {
 
-void AnimationTester_Animator::Reflect(engine::Fields& f) { f.Field("animator", animator); }
+void AnimationTester_Animator::Reflect(engine::Fields& f) {
+    f.Field("animator", animator);
+}
 
 void AnimationTester_Animator::Init() {
     if (!animator) animator = gameObject().GetComponent<engine::Animator>();

@@ -12,7 +12,7 @@ class Animator;
 namespace skycrowd {
 
 class AnimationTester_Animator : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(AnimationTester_Animator)
 
     /// Scene: the controller to trigger.

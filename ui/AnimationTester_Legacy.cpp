@@ -6,7 +6,9 @@
 
 namespace skycrowd {
 
-void AnimationTester_Legacy::Reflect(engine::Fields& f) { f.Field("anim", anim); }
+void AnimationTester_Legacy::Reflect(engine::Fields& f) {
+    f.Field("anim", anim);
+}
 
 void AnimationTester_Legacy::Init() {
     if (!anim) anim = gameObject().GetComponent<engine::Animation>();

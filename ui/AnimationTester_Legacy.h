@@ -12,7 +12,7 @@ class Animation;
 namespace skycrowd {
 
 class AnimationTester_Legacy : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(AnimationTester_Legacy)
 
     /// Scene: the player to start.

@@ -5,8 +5,12 @@
 
 namespace skycrowd {
 
-void AutoDestroy::Reflect(engine::Fields& f) { f.Field("sec", sec); }
+void AutoDestroy::Reflect(engine::Fields& f) {
+    f.Field("sec", sec);
+}
 
-void AutoDestroy::OnEnable() { world().Destroy(&gameObject(), sec); }
+void AutoDestroy::OnEnable() {
+    world().Destroy(&gameObject(), sec);
+}
 
 }  // namespace skycrowd

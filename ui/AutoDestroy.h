@@ -6,7 +6,7 @@
 namespace skycrowd {
 
 class AutoDestroy : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(AutoDestroy)
 
     /// Seconds of life after being enabled; 0 or less: gone at the end of that frame.

@@ -25,7 +25,9 @@ void ObjectRotateControl::Reflect(engine::Fields& f) {
     f.Field("_rotateSpeed", _rotateSpeed);
 }
 
-void ObjectRotateControl::Awake() { SimpleRotateObject(); }
+void ObjectRotateControl::Awake() {
+    SimpleRotateObject();
+}
 
 void ObjectRotateControl::SimpleRotateObject() {
     _rotateSequence = engine::Tweens::Sequence();

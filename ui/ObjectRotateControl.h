@@ -12,7 +12,7 @@
 namespace skycrowd {
 
 class ObjectRotateControl : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(ObjectRotateControl)
 
     void Reflect(engine::Fields& fields) override;
@@ -23,7 +23,7 @@ public:
     /// The running sequence (inert before creation and once it ended).
     engine::Sequence rotateSequence() const { return _rotateSequence; }
 
-private:
+  private:
     // Scene values.
     bool _isLoop = false;
     engine::Ease _rotateEaseType = engine::Ease::Linear;

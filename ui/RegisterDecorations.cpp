@@ -19,10 +19,14 @@ void RegisterDecorationComponents() {
     r.Register<Spliter>("Spliter");
 
     using engine::Methods;
-    Methods::Register<AnimationTester_Animator>("AnimationTester_Animator", "Init", &AnimationTester_Animator::Init);
-    Methods::Register<AnimationTester_Animator>("AnimationTester_Animator", "Play", &AnimationTester_Animator::Play);
-    Methods::Register<AnimationTester_Legacy>("AnimationTester_Legacy", "Init", &AnimationTester_Legacy::Init);
-    Methods::Register<AnimationTester_Legacy>("AnimationTester_Legacy", "Play", &AnimationTester_Legacy::Play);
+    Methods::Register<AnimationTester_Animator>("AnimationTester_Animator", "Init",
+                                                &AnimationTester_Animator::Init);
+    Methods::Register<AnimationTester_Animator>("AnimationTester_Animator", "Play",
+                                                &AnimationTester_Animator::Play);
+    Methods::Register<AnimationTester_Legacy>("AnimationTester_Legacy", "Init",
+                                              &AnimationTester_Legacy::Init);
+    Methods::Register<AnimationTester_Legacy>("AnimationTester_Legacy", "Play",
+                                              &AnimationTester_Legacy::Play);
 }
 
 }  // namespace skycrowd

@@ -9,7 +9,7 @@
 namespace skycrowd {
 
 class Spliter : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(Spliter)
 
     enum class TextAnchor {
@@ -32,7 +32,7 @@ public:
     void Reflect(engine::Fields& fields) override;
     void Update() override;
 
-private:
+  private:
     // Scene values.
     engine::Color textColor{1, 1, 1, 1};
     engine::Color backgroundColor{0, 0, 0, 1};

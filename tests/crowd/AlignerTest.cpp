@@ -24,11 +24,13 @@ float AngleBetween(Vec3 a, Vec3 b) {
     return std::acos(std::clamp(c, -1.0f, 1.0f)) * engine::kRad2Deg;
 }
 
-bool SameRotation(Quat a, Quat b, float tolerance = 1e-4f) { return std::abs(glm::dot(a, b)) > 1.0f - tolerance; }
+bool SameRotation(Quat a, Quat b, float tolerance = 1e-4f) {
+    return std::abs(glm::dot(a, b)) > 1.0f - tolerance;
+}
 
 // A figure as the units carry it: the agent on the root, the aligner on the body below it.
 class AlignerTest : public ::testing::Test {
-protected:
+  protected:
     engine::World world;
     engine::NavSurface* surface = nullptr;
     engine::NavAgent* agent = nullptr;
@@ -57,7 +59,9 @@ protected:
         aligner->alighType = mode;
         world.EndBatch();
     }
-    void GoTo(Vec3 surfacePoint) { ASSERT_TRUE(agent->SetDestination(surface->SurfaceToWorld(surfacePoint))); }
+    void GoTo(Vec3 surfacePoint) {
+        ASSERT_TRUE(agent->SetDestination(surface->SurfaceToWorld(surfacePoint)));
+    }
     void Run(float seconds) {
         for (int i = 0; i < int(seconds / kDt + 0.5f); ++i) world.Step(kDt);
     }
@@ -147,10 +151,14 @@ TEST(AlignerModes, RestrictZeroesOrSetsComponents) {
         AlighType type;
         Vec4 expected;  // before normalising
     } cases[] = {
-        {AlighType::ZX, {0, c.y, 0, c.w}},     {AlighType::ZY, {c.x, 0, 0, c.w}},
-        {AlighType::subZY, {c.x, 180, 0, c.w}}, {AlighType::YX, {0, 0, c.z, c.w}},
-        {AlighType::All, c},                   {AlighType::LocalZX, c},
-        {AlighType::LocalZY, c},               {AlighType::LocalYX, c},
+        {AlighType::ZX, {0, c.y, 0, c.w}},
+        {AlighType::ZY, {c.x, 0, 0, c.w}},
+        {AlighType::subZY, {c.x, 180, 0, c.w}},
+        {AlighType::YX, {0, 0, c.z, c.w}},
+        {AlighType::All, c},
+        {AlighType::LocalZX, c},
+        {AlighType::LocalZY, c},
+        {AlighType::LocalYX, c},
         {AlighType::LocalAll, c},
     };
     for (const Case& k : cases) {
@@ -177,10 +185,14 @@ TEST(AlignerForce, EachTypeMixesTheCurrentAndTheParentRotation) {
         AlighType type;
         Vec4 expected;
     } cases[] = {
-        {AlighType::ZX, {0, p.y, r.z, r.w}},   {AlighType::ZY, {p.x, r.y, 0, r.w}},
-        {AlighType::YX, {r.x, 0, p.z, r.w}},   {AlighType::LocalAll, {0, 0, 0, 1}},
-        {AlighType::All, r},                   {AlighType::subZY, r},
-        {AlighType::LocalZX, r},               {AlighType::LocalZY, r},
+        {AlighType::ZX, {0, p.y, r.z, r.w}},
+        {AlighType::ZY, {p.x, r.y, 0, r.w}},
+        {AlighType::YX, {r.x, 0, p.z, r.w}},
+        {AlighType::LocalAll, {0, 0, 0, 1}},
+        {AlighType::All, r},
+        {AlighType::subZY, r},
+        {AlighType::LocalZX, r},
+        {AlighType::LocalZY, r},
         {AlighType::LocalYX, r},
     };
     for (const Case& k : cases) {

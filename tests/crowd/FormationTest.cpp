@@ -23,7 +23,7 @@ void ExpectPoints(const std::vector<Vec3>& got, const std::vector<Vec3>& want) {
 }
 
 class FormationTest : public ::testing::Test {
-protected:
+  protected:
     engine::World world;
     engine::GameObject* go = world.CreateObject("Formation");
 };
@@ -72,12 +72,12 @@ TEST_F(FormationTest, HexagonWorldPointsAreTurnedAcrossTheTrackAndSortedByZ) {
     hex->GeneratePoints();
     // (x, y, z) -> origin + (z, y, -x) * 2; equal z keep their list order.
     ExpectPoints(hex->Points(), {{11, 3, 100 - 1.732f},
-                                {9, 3, 100 - 1.732f},
-                                {10, 3, 100},
-                                {12, 3, 100},
-                                {8, 3, 100},
-                                {11, 3, 100 + 1.732f},
-                                {9, 3, 100 + 1.732f}});
+                                 {9, 3, 100 - 1.732f},
+                                 {10, 3, 100},
+                                 {12, 3, 100},
+                                 {8, 3, 100},
+                                 {11, 3, 100 + 1.732f},
+                                 {9, 3, 100 + 1.732f}});
     const auto markers = hex->Markers();
     ASSERT_EQ(markers.size(), 7u);
     EXPECT_FLOAT_EQ(markers[0].color.r, 0.0f);
@@ -126,9 +126,11 @@ TEST_F(FormationTest, TriangleLimits) {
         int maxPoints, maxZ, maxY;
         std::size_t count;
     } cases[] = {
-        {5, 14, 4, 5},     // rows 1 and 2, then the first two points of row 3
-        {0, 14, 4, 0},     {100, 1, 4, 0},  // row numbers stay below MaxZSize
-        {100, 4, 4, 6},    {100, 14, 1, 13},
+        {5, 14, 4, 5},  // rows 1 and 2, then the first two points of row 3
+        {0, 14, 4, 0},
+        {100, 1, 4, 0},  // row numbers stay below MaxZSize
+        {100, 4, 4, 6},
+        {100, 14, 1, 13},
         {100, 14, 0, 0},  // rows without points
         {1000, 40, 6, 6 * 34 + 15},
     };

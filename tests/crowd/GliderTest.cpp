@@ -19,10 +19,12 @@ void ExpectNear(Vec3 a, Vec3 b, float tolerance = 1e-4f) {
     EXPECT_NEAR(a.z, b.z, tolerance);
 }
 
-bool SameRotation(engine::Quat a, engine::Quat b) { return std::abs(glm::dot(a, b)) > 1.0f - 1e-5f; }
+bool SameRotation(engine::Quat a, engine::Quat b) {
+    return std::abs(glm::dot(a, b)) > 1.0f - 1e-5f;
+}
 
 class GliderTest : public ::testing::Test {
-protected:
+  protected:
     engine::World world;
     engine::GameObject* figure = world.CreateObject("Figure");
     engine::GameObject* plane = world.CreateChild("Glider", figure->transform());
@@ -65,7 +67,9 @@ protected:
     }
 };
 
-TEST_F(GliderTest, PlaneIsTheGlidersOwnObject) { EXPECT_EQ(glider->Plane(), plane); }
+TEST_F(GliderTest, PlaneIsTheGlidersOwnObject) {
+    EXPECT_EQ(glider->Plane(), plane);
+}
 
 TEST_F(GliderTest, ShowsAndHidesWithTheTrail) {
     glider->StartFly();
@@ -91,7 +95,8 @@ TEST_F(GliderTest, CurvesEaseYAndZWhileXTakesTheDefaultEase) {
     const float half = 0.5f;
     EXPECT_NEAR(Position().y, engine::Lerp(from.y, to.y, half), 1e-3f);
     EXPECT_NEAR(Position().z, engine::Lerp(from.z, to.z, glider->ShowingZCurve.Evaluate(half)), 1e-3f);
-    EXPECT_NEAR(Position().x, engine::Lerp(from.x, to.x, engine::EaseValue(engine::kDefaultEase, half)), 1e-3f);
+    EXPECT_NEAR(Position().x, engine::Lerp(from.x, to.x, engine::EaseValue(engine::kDefaultEase, half)),
+                1e-3f);
 }
 
 TEST_F(GliderTest, ScaleToZeroRightAfterEndFlyShrinksWhereTheGliderStood) {

@@ -16,7 +16,7 @@ using engine::Rigidbody;
 
 // Root (animator) > Body (ragdoll) > Hips > Leg, and a switched-off Prop under the hips.
 class RagdollTest : public ::testing::Test {
-protected:
+  protected:
     engine::World world;
     engine::GameObject* root = nullptr;
     engine::GameObject* body = nullptr;
@@ -111,8 +111,8 @@ TEST_F(RagdollTest, EnableAndDisableSwitchOnlyWhatTheyAreAskedTo) {
         {false, true, false, false, false, true, false},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(::testing::Message() << "enable " << k.enable << " args " << k.colliders << k.bodies
-                                          << k.animator);
+        SCOPED_TRACE(::testing::Message()
+                     << "enable " << k.enable << " args " << k.colliders << k.bodies << k.animator);
         bodies.clear();
         colliders.clear();
         if (root) world.Destroy(root);

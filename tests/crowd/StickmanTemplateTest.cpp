@@ -48,7 +48,7 @@ engine::Transform* FindByName(engine::Transform& root, std::string_view name) {
 }
 
 class StickmanTemplateTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::RegisterPhysicsComponents();
         engine::RegisterNavComponents();
@@ -71,7 +71,8 @@ protected:
         engine::Scene* scene = world.scenes().CreateScene("test");
         world.scenes().SetActiveScene(scene);
         std::vector<std::string> errors;
-        EXPECT_TRUE(content.LoadSceneJson(*scene, doc, "test.json", errors)) << ::testing::PrintToString(errors);
+        EXPECT_TRUE(content.LoadSceneJson(*scene, doc, "test.json", errors))
+            << ::testing::PrintToString(errors);
         for (engine::GameObject* r : scene->rootObjects())
             if (r->name() == "unit") return r;
         return nullptr;
@@ -139,7 +140,8 @@ TEST_F(StickmanTemplateTest, CarriesEveryPartOfTheFigure) {
         }
         // The bones sit where the animation expects them.
         if (kBones[i] != engine::Bone::Hips) {
-            EXPECT_LT(glm::length(bone->localPosition() - engine::FigureRest::LocalPosition(kBones[i])), 1e-5f);
+            EXPECT_LT(glm::length(bone->localPosition() - engine::FigureRest::LocalPosition(kBones[i])),
+                      1e-5f);
         }
     }
     EXPECT_EQ(joints, int(engine::kBoneCount) - 1);
@@ -175,7 +177,7 @@ TEST_F(StickmanTemplateTest, ReleasedAsARagdollItLiesOnTheGround) {
         ASSERT_TRUE(c);
         SCOPED_TRACE(c->gameObject().name());
         const Vec3 centre = c->transform().TransformPoint(c->center);
-        EXPECT_GT(centre.y, 0.0f);                                 // not sunk into the ground
+        EXPECT_GT(centre.y, 0.0f);                                  // not sunk into the ground
         EXPECT_LT(glm::length(Vec3(centre.x, 0, centre.z)), 3.0f);  // not blown apart
         highest = std::max(highest, centre.y);
     }

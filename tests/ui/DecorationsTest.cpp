@@ -37,7 +37,7 @@ float Wrap(float deg) {
 }
 
 class DecorationsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::RegisterAnimComponents();
         RegisterDecorationComponents();
@@ -51,7 +51,8 @@ protected:
     engine::GameObject* Load(const nlohmann::json& components, const std::string& name = "Deco") {
         const nlohmann::json doc = {{"objects", {{{"id", name}, {"components", components}}}}};
         std::vector<std::string> errors;
-        EXPECT_TRUE(content.LoadSceneJson(*scene, doc, "test.json", errors)) << ::testing::PrintToString(errors);
+        EXPECT_TRUE(content.LoadSceneJson(*scene, doc, "test.json", errors))
+            << ::testing::PrintToString(errors);
         for (engine::GameObject* r : scene->rootObjects())
             if (r->name() == name) return r;
         return nullptr;
