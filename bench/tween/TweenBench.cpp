@@ -16,18 +16,27 @@ using engine::Vec3;
 constexpr float kDt = 1.0f / 60.0f;
 
 enum Kind { kWorldAxis, kLocalAxis, kLocalMove, kScale, kFloat, kLocalRotate, kRotateBy, kKinds };
-const char* const kKindNames[] = {"MoveY", "LocalMoveX", "LocalMove", "Scale", "To", "LocalRotate", "RotateBy"};
+const char* const kKindNames[] = {"MoveY", "LocalMoveX",  "LocalMove", "Scale",
+                                  "To",    "LocalRotate", "RotateBy"};
 
 engine::Tween Start(Kind kind, engine::Transform& t, float* value, float d) {
     switch (kind) {
-        case kWorldAxis: return Tweens::MoveY(t, 5.0f, d);
-        case kLocalAxis: return Tweens::LocalMoveX(t, 2.0f, d).SetEase(Ease::InOutSine);
-        case kLocalMove: return Tweens::LocalMove(t, Vec3(1, 2, 3), d).SetEase(Ease::Linear);
-        case kScale: return Tweens::Scale(t, Vec3(2.0f), d).SetEase(Ease::OutBack);
-        case kFloat: return Tweens::To([value] { return *value; }, [value](float x) { *value = x; }, 1.0f, d);
-        case kLocalRotate: return Tweens::LocalRotate(t, Vec3(0, 170, 0), d);
-        case kRotateBy: return Tweens::RotateBy(t, Vec3(0, 360, 0), d).SetEase(Ease::Linear);
-        case kKinds: break;
+        case kWorldAxis:
+            return Tweens::MoveY(t, 5.0f, d);
+        case kLocalAxis:
+            return Tweens::LocalMoveX(t, 2.0f, d).SetEase(Ease::InOutSine);
+        case kLocalMove:
+            return Tweens::LocalMove(t, Vec3(1, 2, 3), d).SetEase(Ease::Linear);
+        case kScale:
+            return Tweens::Scale(t, Vec3(2.0f), d).SetEase(Ease::OutBack);
+        case kFloat:
+            return Tweens::To([value] { return *value; }, [value](float x) { *value = x; }, 1.0f, d);
+        case kLocalRotate:
+            return Tweens::LocalRotate(t, Vec3(0, 170, 0), d);
+        case kRotateBy:
+            return Tweens::RotateBy(t, Vec3(0, 360, 0), d).SetEase(Ease::Linear);
+        case kKinds:
+            break;
     }
     return {};
 }
@@ -41,10 +50,10 @@ void Run(benchmark::State& state, int kind) {
     for (int i = 0; i < n; ++i) objects.push_back(&world.CreateObject("Tweened")->transform());
     // The game's proportions, roughly: position axes (take-off, landing, gates) and fades dominate;
     // scales and rotations (gliders, deaths, decorations) are fewer.
-    static const Kind kMix[20] = {kWorldAxis, kWorldAxis, kWorldAxis, kWorldAxis, kWorldAxis, kWorldAxis,
-                                  kLocalAxis, kLocalAxis, kLocalAxis, kLocalMove, kLocalMove, kScale,
-                                  kScale,     kScale,     kFloat,     kFloat,     kFloat,     kFloat,
-                                  kLocalRotate, kRotateBy};
+    static const Kind kMix[20] = {kWorldAxis, kWorldAxis, kWorldAxis, kWorldAxis,   kWorldAxis,
+                                  kWorldAxis, kLocalAxis, kLocalAxis, kLocalAxis,   kLocalMove,
+                                  kLocalMove, kScale,     kScale,     kScale,       kFloat,
+                                  kFloat,     kFloat,     kFloat,     kLocalRotate, kRotateBy};
     for (int i = 0; i < n; ++i) {
         const Kind k = kind == kKinds ? kMix[i % 20] : Kind(kind);
         Start(k, *objects[std::size_t(i)], &values[std::size_t(i)], 0.5f + 0.01f * float(i % 50))
@@ -55,7 +64,9 @@ void Run(benchmark::State& state, int kind) {
     state.counters["tweens"] = double(Tweens::ActiveCount());
 }
 
-void BM_Mix(benchmark::State& state) { Run(state, kKinds); }
+void BM_Mix(benchmark::State& state) {
+    Run(state, kKinds);
+}
 BENCHMARK(BM_Mix)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_OneKind(benchmark::State& state) {

@@ -10,7 +10,8 @@ float AnimationCurve::Evaluate(float t) const {
     if (t <= keys.front().time) return keys.front().value;
     if (t >= keys.back().time) return keys.back().value;
     // First key strictly after t; the range checks above guarantee one before it too.
-    auto right = std::upper_bound(keys.begin(), keys.end(), t, [](float x, const Keyframe& k) { return x < k.time; });
+    auto right =
+        std::upper_bound(keys.begin(), keys.end(), t, [](float x, const Keyframe& k) { return x < k.time; });
     const Keyframe& k1 = *right;
     const Keyframe& k0 = *(right - 1);
     const float span = k1.time - k0.time;
@@ -34,6 +35,8 @@ AnimationCurve AnimationCurve::EaseInOut(float t0, float v0, float t1, float v1)
     return AnimationCurve({{t0, v0, 0, 0}, {t1, v1, 0, 0}});
 }
 
-AnimationCurve AnimationCurve::Constant(float v) { return AnimationCurve({{0, v, 0, 0}}); }
+AnimationCurve AnimationCurve::Constant(float v) {
+    return AnimationCurve({{0, v, 0, 0}});
+}
 
 }  // namespace engine

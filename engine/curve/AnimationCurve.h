@@ -11,7 +11,7 @@
 namespace engine {
 
 struct Keyframe {
-    float time = 0;        // seconds, or any unit the user of the curve picks
+    float time = 0;  // seconds, or any unit the user of the curve picks
     float value = 0;
     float inTangent = 0;   // slope arriving at the key
     float outTangent = 0;  // slope leaving the key
@@ -19,7 +19,7 @@ struct Keyframe {
 };
 
 class AnimationCurve {
-public:
+  public:
     std::vector<Keyframe> keys;
 
     AnimationCurve() = default;

@@ -10,11 +10,16 @@ const char* kExpected =
     "[time, value, inTangent, outTangent] or [time, value], or {\"keys\": [...]}";
 
 bool ShapeFromName(const std::string& name, AnimationCurve& out) {
-    if (name == "linear") out = AnimationCurve::Linear();
-    else if (name == "easeInOut") out = AnimationCurve::EaseInOut();
-    else if (name == "constant0") out = AnimationCurve::Constant(0);
-    else if (name == "constant1") out = AnimationCurve::Constant(1);
-    else return false;
+    if (name == "linear")
+        out = AnimationCurve::Linear();
+    else if (name == "easeInOut")
+        out = AnimationCurve::EaseInOut();
+    else if (name == "constant0")
+        out = AnimationCurve::Constant(0);
+    else if (name == "constant1")
+        out = AnimationCurve::Constant(1);
+    else
+        return false;
     return true;
 }
 

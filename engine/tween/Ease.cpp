@@ -5,7 +5,7 @@
 namespace engine {
 namespace {
 
-constexpr const char* kNames[] = {"Linear",  "InSine",   "OutSine",   "InOutSine",  "InQuad",  "OutQuad",
+constexpr const char* kNames[] = {"Linear",    "InSine",  "OutSine",  "InOutSine",  "InQuad",  "OutQuad",
                                   "InOutQuad", "InCubic", "OutCubic", "InOutCubic", "OutBack", "InBack"};
 
 }  // namespace

@@ -38,7 +38,7 @@ class Transform;
 class TweenSystem;
 
 class Tween {
-public:
+  public:
     Tween() = default;
 
     /// Ease of every pass; kDefaultEase when none is set.
@@ -58,8 +58,10 @@ public:
     /// The object that Tweens::Kill(target) finds and whose destruction kills the tween; null clears it.
     Tween& SetTarget(Object* target);
 
-    /// Ends the tween; with `complete`, first sets the end value and runs OnComplete. Nothing for an
-    /// inert handle. Killing a sequence kills its children; killing a child leaves the sequence playing.
+    /// Ends the tween; with `complete`, first sets the end value and runs OnComplete (an endless tween
+    /// ends the pass it is in; a sequence plays on to its end value without replaying skipped passes).
+    /// Nothing for an inert handle. Killing a sequence kills its children; killing a child leaves the
+    /// sequence playing.
     void Kill(bool complete = false);
     /// From creation until the tween completes, is killed or loses its target.
     bool IsActive() const;
@@ -69,7 +71,7 @@ public:
 
     bool operator==(const Tween&) const = default;
 
-protected:
+  protected:
     friend class TweenSystem;
     TweenSystem* System() const;
 
@@ -83,7 +85,7 @@ protected:
 /// An endless child plays one pass. A child whose target dies drops out; the rest plays on.
 /// Callbacks run whenever the playhead passes their time moving forward (each loop again).
 class Sequence : public Tween {
-public:
+  public:
     Sequence() = default;
 
     /// Places `tween` at the current end of the timeline.
@@ -101,11 +103,13 @@ public:
 
     Sequence& SetEase(Ease ease) { return Self(Tween::SetEase(ease)); }
     Sequence& SetDelay(float seconds) { return Self(Tween::SetDelay(seconds)); }
-    Sequence& SetLoops(int count, LoopType type = LoopType::Restart) { return Self(Tween::SetLoops(count, type)); }
+    Sequence& SetLoops(int count, LoopType type = LoopType::Restart) {
+        return Self(Tween::SetLoops(count, type));
+    }
     Sequence& OnComplete(std::function<void()> fn) { return Self(Tween::OnComplete(std::move(fn))); }
     Sequence& SetTarget(Object* target) { return Self(Tween::SetTarget(target)); }
 
-private:
+  private:
     friend class TweenSystem;
     Sequence& Self(Tween&) { return *this; }
 };

@@ -31,10 +31,14 @@ std::vector<Registered>& Registry() {
 std::uint32_t g_nextSerial = 1;
 
 // A root's world position is its local one: skipping the matrix keeps the common case cheap.
-Vec3 WorldPosition(const Transform& t) { return t.parent() ? t.position() : t.localPosition(); }
+Vec3 WorldPosition(const Transform& t) {
+    return t.parent() ? t.position() : t.localPosition();
+}
 void SetWorldPosition(Transform& t, Vec3 p) {
-    if (t.parent()) t.SetPosition(p);
-    else t.SetLocalPosition(p);
+    if (t.parent())
+        t.SetPosition(p);
+    else
+        t.SetLocalPosition(p);
 }
 
 // Constant indices: writing p[axis] through memory stalls the store-to-load forwarding of the whole vector.
@@ -43,12 +47,18 @@ Vec3 WithAxis(Vec3 p, int axis, float v) {
 }
 
 // Ends are returned as given so that finished tweens sit exactly on their end (or start) value.
-float LerpExact(float a, float b, float e) { return e == 1.0f ? b : e == 0.0f ? a : a + (b - a) * e; }
-Vec3 LerpExact(Vec3 a, Vec3 b, float e) { return e == 1.0f ? b : e == 0.0f ? a : a + (b - a) * e; }
+float LerpExact(float a, float b, float e) {
+    return e == 1.0f ? b : e == 0.0f ? a : a + (b - a) * e;
+}
+Vec3 LerpExact(Vec3 a, Vec3 b, float e) {
+    return e == 1.0f ? b : e == 0.0f ? a : a + (b - a) * e;
+}
 
 // A delay is over once time has gone past it: the advance that lands on its end still waits, so the
 // first value set is one frame's way along, as for a tween without delay.
-bool InDelay(double delay, double local) { return local < 0 || (delay > 0 && local < kEndTolerance); }
+bool InDelay(double delay, double local) {
+    return local < 0 || (delay > 0 && local < kEndTolerance);
+}
 
 void Call(const std::shared_ptr<std::function<void()>>& fn) {
     // A copy of the pointer: the handler may replace itself while it runs.
@@ -73,7 +83,9 @@ TweenSystem& TweenSystem::Of(World& world) {
     return s;
 }
 
-TweenSystem::TweenSystem() : serial_(g_nextSerial++) { Registry().push_back({serial_, this}); }
+TweenSystem::TweenSystem() : serial_(g_nextSerial++) {
+    Registry().push_back({serial_, this});
+}
 
 TweenSystem::~TweenSystem() {
     auto& r = Registry();
@@ -103,8 +115,10 @@ void TweenSystem::Step(float dt) {
         // The pool is walked in order, but transforms and setters live elsewhere: ask for them early.
         if (k + kPrefetchAhead < n) {
             const std::uint32_t ahead = live_[k + kPrefetchAhead];
-            if (const Transform* t = slots_[ahead].transform) __builtin_prefetch(t, 1);
-            else if (slots_[ahead].kind == Kind::Float) __builtin_prefetch(&setters_[ahead]);
+            if (const Transform* t = slots_[ahead].transform)
+                __builtin_prefetch(t, 1);
+            else if (slots_[ahead].kind == Kind::Float)
+                __builtin_prefetch(&setters_[ahead]);
         }
         const std::uint32_t i = live_[k];
         Slot& s = slots_[i];
@@ -124,7 +138,9 @@ void TweenSystem::Step(float dt) {
         Evaluate(i, s.position, false);
     }
     if (!dying_.empty() || adopted_) {
-        std::erase_if(live_, [this](std::uint32_t i) { return slots_[i].state != State::Live || slots_[i].inSequence; });
+        std::erase_if(live_, [this](std::uint32_t i) {
+            return slots_[i].state != State::Live || slots_[i].inSequence;
+        });
         adopted_ = false;
     }
     // Freed only now: a callback of an ended tween may still have been running above.
@@ -132,7 +148,9 @@ void TweenSystem::Step(float dt) {
     dying_.clear();
 }
 
-std::size_t TweenSystem::ActiveCount() const { return activeCount_; }
+std::size_t TweenSystem::ActiveCount() const {
+    return activeCount_;
+}
 
 std::uint32_t TweenSystem::Allocate(Kind kind) {
     std::uint32_t i;
@@ -179,7 +197,8 @@ Tween TweenSystem::Create(Kind kind, Transform* transform, int axis, Vec4 to, fl
     return HandleOf(i);
 }
 
-Tween TweenSystem::CreateFloat(std::function<float()> get, std::function<void(float)> set, float to, float duration) {
+Tween TweenSystem::CreateFloat(std::function<float()> get, std::function<void(float)> set, float to,
+                               float duration) {
     Tween t = Create(Kind::Float, nullptr, 0, Vec4(to, 0, 0, 0), duration);
     cold_[t.index_].get = std::move(get);
     setters_[t.index_] = std::move(set);
@@ -198,7 +217,9 @@ TweenSystem::Slot* TweenSystem::Get(const Tween& t) {
     Slot& s = slots_[t.index_];
     return s.generation == t.generation_ && s.state != State::Free ? &s : nullptr;
 }
-const TweenSystem::Slot* TweenSystem::Get(const Tween& t) const { return const_cast<TweenSystem*>(this)->Get(t); }
+const TweenSystem::Slot* TweenSystem::Get(const Tween& t) const {
+    return const_cast<TweenSystem*>(this)->Get(t);
+}
 TweenSystem::Slot* TweenSystem::GetLive(const Tween& t) {
     Slot* s = Get(t);
     return s && s->state == State::Live ? s : nullptr;
@@ -353,11 +374,21 @@ void TweenSystem::ReadStart(std::uint32_t i) {
             slots_[i].from.x = v;  // the getter may have grown the pool
             break;
         }
-        case Kind::WorldAxis: s.from.x = WorldPosition(*t)[s.axis]; break;
-        case Kind::LocalAxis: s.from.x = t->localPosition()[s.axis]; break;
-        case Kind::WorldPosition: s.from = Vec4(WorldPosition(*t), 0.0f); break;
-        case Kind::LocalPosition: s.from = Vec4(t->localPosition(), 0.0f); break;
-        case Kind::LocalScale: s.from = Vec4(t->localScale(), 0.0f); break;
+        case Kind::WorldAxis:
+            s.from.x = WorldPosition(*t)[s.axis];
+            break;
+        case Kind::LocalAxis:
+            s.from.x = t->localPosition()[s.axis];
+            break;
+        case Kind::WorldPosition:
+            s.from = Vec4(WorldPosition(*t), 0.0f);
+            break;
+        case Kind::LocalPosition:
+            s.from = Vec4(t->localPosition(), 0.0f);
+            break;
+        case Kind::LocalScale:
+            s.from = Vec4(t->localScale(), 0.0f);
+            break;
         case Kind::LocalRotate: {
             // Slerp set up once: the short way (flip the end into the start's hemisphere), its angle, 1/sin.
             const Quat a = t->localRotation();
@@ -380,7 +411,8 @@ void TweenSystem::ReadStart(std::uint32_t i) {
             s.axis = turning > 1 ? kManyAxes : s.to.x != 0.0f ? 0 : s.to.z != 0.0f ? 2 : 1;
             break;
         }
-        case Kind::Sequence: break;
+        case Kind::Sequence:
+            break;
     }
 }
 
@@ -397,9 +429,15 @@ SKYCROWD_TWEEN_INLINE void TweenSystem::Apply(std::uint32_t i, float e) {
         case Kind::LocalAxis:
             t->SetLocalPosition(WithAxis(t->localPosition(), s.axis, LerpExact(s.from.x, s.to.x, e)));
             break;
-        case Kind::WorldPosition: SetWorldPosition(*t, LerpExact(Vec3(s.from), Vec3(s.to), e)); break;
-        case Kind::LocalPosition: t->SetLocalPosition(LerpExact(Vec3(s.from), Vec3(s.to), e)); break;
-        case Kind::LocalScale: t->SetLocalScale(LerpExact(Vec3(s.from), Vec3(s.to), e)); break;
+        case Kind::WorldPosition:
+            SetWorldPosition(*t, LerpExact(Vec3(s.from), Vec3(s.to), e));
+            break;
+        case Kind::LocalPosition:
+            t->SetLocalPosition(LerpExact(Vec3(s.from), Vec3(s.to), e));
+            break;
+        case Kind::LocalScale:
+            t->SetLocalScale(LerpExact(Vec3(s.from), Vec3(s.to), e));
+            break;
         case Kind::LocalRotate: {
             const Quat a = QuatFromXYZW(s.from), b = QuatFromXYZW(s.to);
             if (e == 1.0f || e == 0.0f) {
@@ -434,7 +472,8 @@ SKYCROWD_TWEEN_INLINE void TweenSystem::Apply(std::uint32_t i, float e) {
             s.amount = e;
             break;
         }
-        case Kind::Sequence: break;
+        case Kind::Sequence:
+            break;
     }
 }
 
@@ -464,7 +503,8 @@ void TweenSystem::Die(std::uint32_t i, bool completed) {
     dying_.push_back(i);
     if (s.kind != Kind::Sequence) return;
     for (const Item& item : cold_[i].items)
-        if (item.index != kNone && slots_[item.index].generation == item.generation) Die(item.index, completed);
+        if (item.index != kNone && slots_[item.index].generation == item.generation)
+            Die(item.index, completed);
 }
 
 void TweenSystem::Kill(std::uint32_t i, bool complete) {
@@ -477,9 +517,19 @@ void TweenSystem::Kill(std::uint32_t i, bool complete) {
     // An endless tween finishes the pass it is in.
     if (s.loops < 0) {
         std::int64_t pass = 0;
-        if (s.kind == Kind::Sequence) pass = s.started ? cold_[i].pass : 0;
-        else if (!s.inSequence) pass = PassAt(s, std::max(0.0, s.position - s.delay)).index;
+        if (s.kind == Kind::Sequence)
+            pass = s.started ? cold_[i].pass : 0;
+        else if (!s.inSequence)
+            pass = PassAt(s, std::max(0.0, s.position - s.delay)).index;
         s.loops = int(std::min<std::int64_t>(pass + 1, std::numeric_limits<int>::max()));
+    } else if (s.kind == Kind::Sequence && s.started) {
+        // A sequence would replay its children and callbacks for every pass it skips: end it in the
+        // current pass instead, or the next one when a yoyo has to finish backwards.
+        const std::int64_t pass = cold_[i].pass;
+        if (pass < s.loops - 1) {
+            const bool backwardsLeft = s.loopType == LoopType::Yoyo && ((s.loops - 1 - pass) & 1);
+            s.loops = int(pass + 1 + (backwardsLeft ? 1 : 0));
+        }
     }
     const double end = Span(s);
     const bool child = s.inSequence;
@@ -503,8 +553,10 @@ int TweenSystem::KillTarget(ObjectId target, bool complete) {
 bool TweenSystem::AddToSequence(std::uint32_t seq, const Tween& child, float start) {
     Slot* c = child.system_ == serial_ ? GetLive(child) : nullptr;
     const char* refusal = nullptr;
-    if (!c) refusal = "the tween has ended or belongs to another world";
-    else if (c->inSequence) refusal = "the tween is in a sequence already";
+    if (!c)
+        refusal = "the tween has ended or belongs to another world";
+    else if (c->inSequence)
+        refusal = "the tween is in a sequence already";
     for (std::uint32_t p = seq; !refusal && p != kNone; p = slots_[p].parent)
         if (p == child.index_) refusal = "a sequence cannot hold itself";
     if (refusal) {
@@ -529,7 +581,9 @@ bool TweenSystem::AddToSequence(std::uint32_t seq, const Tween& child, float sta
 // ---------------------------------------------------------------------------------------------------------
 // [SECTION] Handles
 
-TweenSystem* Tween::System() const { return system_ ? TweenSystem::FromSerial(system_) : nullptr; }
+TweenSystem* Tween::System() const {
+    return system_ ? TweenSystem::FromSerial(system_) : nullptr;
+}
 
 Tween& Tween::SetEase(Ease ease) {
     if (TweenSystem* sys = System())
@@ -568,7 +622,8 @@ Tween& Tween::OnComplete(std::function<void()> fn) {
     if (TweenSystem* sys = System())
         if (auto* s = sys->GetLive(*this)) {
             s->hasComplete = bool(fn);
-            sys->cold_[index_].onComplete = fn ? std::make_shared<std::function<void()>>(std::move(fn)) : nullptr;
+            sys->cold_[index_].onComplete =
+                fn ? std::make_shared<std::function<void()>>(std::move(fn)) : nullptr;
         }
     return *this;
 }
@@ -577,7 +632,8 @@ Tween& Tween::OnUpdate(std::function<void()> fn) {
     if (TweenSystem* sys = System())
         if (auto* s = sys->GetLive(*this)) {
             s->hasUpdate = bool(fn);
-            sys->cold_[index_].onUpdate = fn ? std::make_shared<std::function<void()>>(std::move(fn)) : nullptr;
+            sys->cold_[index_].onUpdate =
+                fn ? std::make_shared<std::function<void()>>(std::move(fn)) : nullptr;
         }
     return *this;
 }
@@ -625,7 +681,8 @@ Sequence& Sequence::Insert(float time, Tween tween) {
 
 Sequence& Sequence::AppendInterval(float seconds) {
     if (TweenSystem* sys = System())
-        if (auto* s = sys->GetLive(*this)) TweenSystem::SetDuration(*s, s->duration + std::max(0.0f, seconds));
+        if (auto* s = sys->GetLive(*this))
+            TweenSystem::SetDuration(*s, s->duration + std::max(0.0f, seconds));
     return *this;
 }
 
@@ -657,17 +714,33 @@ Tween To(std::function<float()> get, std::function<void(float)> set, float to, f
     return CurrentSystem().CreateFloat(std::move(get), std::move(set), to, duration);
 }
 
-Tween MoveX(Transform& t, float to, float d) { return CurrentSystem().Create(Kind::WorldAxis, &t, 0, Vec4(to), d); }
-Tween MoveY(Transform& t, float to, float d) { return CurrentSystem().Create(Kind::WorldAxis, &t, 1, Vec4(to), d); }
-Tween MoveZ(Transform& t, float to, float d) { return CurrentSystem().Create(Kind::WorldAxis, &t, 2, Vec4(to), d); }
-Tween LocalMoveX(Transform& t, float to, float d) { return CurrentSystem().Create(Kind::LocalAxis, &t, 0, Vec4(to), d); }
-Tween LocalMoveY(Transform& t, float to, float d) { return CurrentSystem().Create(Kind::LocalAxis, &t, 1, Vec4(to), d); }
-Tween LocalMoveZ(Transform& t, float to, float d) { return CurrentSystem().Create(Kind::LocalAxis, &t, 2, Vec4(to), d); }
-Tween Move(Transform& t, Vec3 to, float d) { return CurrentSystem().Create(Kind::WorldPosition, &t, 0, Vec4(to, 0), d); }
+Tween MoveX(Transform& t, float to, float d) {
+    return CurrentSystem().Create(Kind::WorldAxis, &t, 0, Vec4(to), d);
+}
+Tween MoveY(Transform& t, float to, float d) {
+    return CurrentSystem().Create(Kind::WorldAxis, &t, 1, Vec4(to), d);
+}
+Tween MoveZ(Transform& t, float to, float d) {
+    return CurrentSystem().Create(Kind::WorldAxis, &t, 2, Vec4(to), d);
+}
+Tween LocalMoveX(Transform& t, float to, float d) {
+    return CurrentSystem().Create(Kind::LocalAxis, &t, 0, Vec4(to), d);
+}
+Tween LocalMoveY(Transform& t, float to, float d) {
+    return CurrentSystem().Create(Kind::LocalAxis, &t, 1, Vec4(to), d);
+}
+Tween LocalMoveZ(Transform& t, float to, float d) {
+    return CurrentSystem().Create(Kind::LocalAxis, &t, 2, Vec4(to), d);
+}
+Tween Move(Transform& t, Vec3 to, float d) {
+    return CurrentSystem().Create(Kind::WorldPosition, &t, 0, Vec4(to, 0), d);
+}
 Tween LocalMove(Transform& t, Vec3 to, float d) {
     return CurrentSystem().Create(Kind::LocalPosition, &t, 0, Vec4(to, 0), d);
 }
-Tween Scale(Transform& t, Vec3 to, float d) { return CurrentSystem().Create(Kind::LocalScale, &t, 0, Vec4(to, 0), d); }
+Tween Scale(Transform& t, Vec3 to, float d) {
+    return CurrentSystem().Create(Kind::LocalScale, &t, 0, Vec4(to, 0), d);
+}
 Tween LocalRotate(Transform& t, Vec3 eulerDegrees, float d) {
     return CurrentSystem().Create(Kind::LocalRotate, &t, 0, QuatXYZW(EulerToQuat(eulerDegrees)), d);
 }
@@ -675,7 +748,9 @@ Tween RotateBy(Transform& t, Vec3 eulerDegrees, float d) {
     return CurrentSystem().Create(Kind::RotateBy, &t, 0, Vec4(eulerDegrees, 0), d);
 }
 
-engine::Sequence Sequence() { return CurrentSystem().CreateSequence(); }
+engine::Sequence Sequence() {
+    return CurrentSystem().CreateSequence();
+}
 
 int Kill(const Object* target, bool complete) {
     return target ? CurrentSystem().KillTarget(target->id(), complete) : 0;
@@ -685,7 +760,9 @@ WaitUntil WaitForCompletion(Tween tween) {
     return WaitUntil([tween] { return !tween.IsActive(); });
 }
 
-std::size_t ActiveCount() { return CurrentSystem().ActiveCount(); }
+std::size_t ActiveCount() {
+    return CurrentSystem().ActiveCount();
+}
 
 }  // namespace Tweens
 }  // namespace engine

@@ -17,7 +17,7 @@
 namespace engine {
 
 class TweenSystem final : public WorldSystem {
-public:
+  public:
     /// The world's system; the first call adds it to the world and to Phase::Tweens.
     static TweenSystem& Of(World& world);
 
@@ -32,8 +32,8 @@ public:
 
     enum class Kind : unsigned char {
         Float,
-        WorldAxis,      // one axis of the world position
-        LocalAxis,      // one axis of the local position
+        WorldAxis,  // one axis of the world position
+        LocalAxis,  // one axis of the local position
         WorldPosition,
         LocalPosition,
         LocalScale,
@@ -49,7 +49,7 @@ public:
     int KillTarget(ObjectId target, bool complete);
     std::size_t ActiveCount() const;
 
-private:
+  private:
     friend class Tween;
     friend class engine::Sequence;
 
@@ -62,33 +62,33 @@ private:
         State state = State::Free;
         Ease ease = kDefaultEase;
         LoopType loopType = LoopType::Restart;
-        std::uint8_t axis = 0;
-        bool started = false;     // start value read
-        bool atEnd = false;       // last evaluation was at the end of the last pass
+        std::uint8_t axis = 0;  // position axis 0..2; RotateBy: the one axis turned, 3 for several
+        bool started = false;   // start value read
+        bool atEnd = false;     // last evaluation was at the end of the last pass
         bool completed = false;
         bool hasCurve = false;
         bool hasUpdate = false;
         bool hasComplete = false;
         bool inSequence = false;
-        int loops = 1;            // -1 endless
+        int loops = 1;  // -1 endless
         float delay = 0;
-        float duration = 0;       // of one pass; a sequence's is its timeline length
-        double position = 0;      // seconds played, delay included (top-level tweens)
-        ObjectId owner;           // GameObject whose transform is written
+        float duration = 0;   // of one pass; a sequence's is its timeline length
+        double position = 0;  // seconds played, delay included (top-level tweens)
+        ObjectId owner;       // GameObject whose transform is written
         ObjectId target;
         Transform* transform = nullptr;
-        Vec4 from{0.0f};          // start value; RotateBy: rotation applied so far (quaternion xyzw)
-        Vec4 to{0.0f};            // end value; LocalRotate: quaternion xyzw; RotateBy: Euler degrees
-        float amount = 0;         // RotateBy: fraction applied so far; LocalRotate: angle between the ends (rad)
-        float inverseSine = 0;    // LocalRotate: 1 / sin(amount), 0 when the ends are too close to slerp
-        double rate = 0;          // 1 / duration, or 0
+        Vec4 from{0.0f};   // start value; RotateBy about several axes: rotation applied so far (xyzw)
+        Vec4 to{0.0f};     // end value; LocalRotate: quaternion xyzw; RotateBy: Euler degrees
+        float amount = 0;  // RotateBy: fraction applied so far; LocalRotate: angle between the ends (rad)
+        float inverseSine = 0;  // LocalRotate: 1 / sin(amount), 0 when the ends are too close to slerp
+        double rate = 0;        // 1 / duration, or 0
         std::uint32_t parent = kNone;
     };
-    struct Item {                 // one entry of a sequence's timeline
+    struct Item {  // one entry of a sequence's timeline
         float start = 0;
         std::uint32_t index = kNone;  // child tween, or kNone for a callback
         std::uint32_t generation = 0;
-        double played = -1;       // child position last driven to; -1: not yet reached
+        double played = -1;  // child position last driven to; -1: not yet reached
         std::shared_ptr<std::function<void()>> callback;
     };
     struct Cold {
@@ -96,13 +96,13 @@ private:
         std::shared_ptr<std::function<void()>> onComplete, onUpdate;
         AnimationCurve curve;
         std::vector<Item> items;
-        float lastStart = 0;      // start time of the last tween added (Join)
-        std::int64_t pass = 0;    // pass of the last evaluation
-        double playhead = -1;     // timeline time of the last evaluation; -1 before the start
+        float lastStart = 0;    // start time of the last tween added (Join)
+        std::int64_t pass = 0;  // pass of the last evaluation
+        double playhead = -1;   // timeline time of the last evaluation; -1 before the start
     };
     struct Pass {
         std::int64_t index;
-        float fraction;           // 0..1 within the pass, already reversed on backward yoyo passes
+        float fraction;  // 0..1 within the pass, already reversed on backward yoyo passes
         bool ended;
     };
 
@@ -133,13 +133,13 @@ private:
 
     std::uint32_t serial_;
     std::vector<Slot> slots_;
-    std::deque<Cold> cold_;              // parallel to slots_; a deque so that running callbacks never move
+    std::deque<Cold> cold_;  // parallel to slots_; a deque so that running callbacks never move
     std::deque<std::function<void(float)>> setters_;  // parallel to slots_; apart, as they run every step
-    std::vector<std::uint32_t> live_;    // top-level tweens in creation order
-    std::vector<std::uint32_t> dying_;   // ended since the last step; freed after it
+    std::vector<std::uint32_t> live_;                 // top-level tweens in creation order
+    std::vector<std::uint32_t> dying_;                // ended since the last step; freed after it
     std::deque<std::uint32_t> free_;
     std::size_t activeCount_ = 0;
-    bool adopted_ = false;               // a tween joined a sequence: live_ needs compacting
+    bool adopted_ = false;  // a tween joined a sequence: live_ needs compacting
 };
 
 }  // namespace engine

@@ -39,8 +39,7 @@ TEST(AnimationCurve, EvaluatesKnownPoints) {
         {"tangents shape the inside", sloped, 0.5f, 0.5f},
         {"jump at equal times takes the later key",
          AnimationCurve({{0, 0, 0, 0}, {1, 1, 0, 0}, {1, 5, 0, 0}, {2, 5, 0, 0}}), 1.0f, 5.0f},
-        {"infinite tangent steps",
-         AnimationCurve({{0, 2, 0, INFINITY}, {1, 8, 0, 0}}), 0.9f, 2.0f},
+        {"infinite tangent steps", AnimationCurve({{0, 2, 0, INFINITY}, {1, 8, 0, 0}}), 0.9f, 2.0f},
     };
     for (const EvalCase& c : cases) EXPECT_NEAR(c.curve.Evaluate(c.t), c.expected, 1e-5f) << c.name;
 }
@@ -109,7 +108,8 @@ TEST(CurveJson, RejectsBadInputWithAMessage) {
 
 TEST(CurveJson, WritesKeysThatReadBackEqual) {
     const AnimationCurve curves[] = {AnimationCurve::EaseInOut(0, 1, 3, -2), AnimationCurve::Linear(),
-                                     AnimationCurve({{0, 0, 1, 2}, {0.5f, 1, 3, 4}, {1, 0, 5, 6}}), AnimationCurve()};
+                                     AnimationCurve({{0, 0, 1, 2}, {0.5f, 1, 3, 4}, {1, 0, 5, 6}}),
+                                     AnimationCurve()};
     for (const AnimationCurve& c : curves) {
         const json j = engine::CurveToJson(c);
         ASSERT_TRUE(j.is_array());

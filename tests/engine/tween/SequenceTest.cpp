@@ -23,9 +23,11 @@ using tweentest::TweenScenario;
 using Lines = std::vector<std::string>;
 
 class SequenceTest : public TweenScenario {
-protected:
+  protected:
     std::string At(const std::string& what) { return what + "@" + std::to_string(world.frameCount()); }
-    Tween LinearX(Transform& t, float to, float d) { return Tweens::LocalMoveX(t, to, d).SetEase(Ease::Linear); }
+    Tween LinearX(Transform& t, float to, float d) {
+        return Tweens::LocalMoveX(t, to, d).SetEase(Ease::Linear);
+    }
 };
 
 TEST_F(SequenceTest, AppendJoinInsertAndCallbacksPlayInTimelineOrder) {
@@ -87,7 +89,8 @@ TEST_F(SequenceTest, RestartLoopRewindsChildrenAndRepeatsCallbacks) {
     Step(15);
     EXPECT_EQ(callbacks, 1);
     Step(8);
-    EXPECT_NEAR(t.localPosition().x, 5.0f + 8.0f / 15.0f, 1e-3f) << "the first child starts over from its start";
+    EXPECT_NEAR(t.localPosition().x, 5.0f + 8.0f / 15.0f, 1e-3f)
+        << "the first child starts over from its start";
     Step(22 + 30);
     EXPECT_EQ(callbacks, 3);
     EXPECT_EQ(t.localPosition().x, 8.0f);
@@ -131,6 +134,32 @@ TEST_F(SequenceTest, KillingASequenceKillsItsChildrenQuietly) {
     done.Kill(true);
     EXPECT_EQ(callbacks, 3) << "child completion, the callback, then the sequence";
     EXPECT_EQ(u.localPosition().x, 1.0f);
+
+    struct Case {
+        const char* name;
+        int loops;
+        LoopType type;
+        float end;
+    };
+    const Case cases[] = {{"restart x4", 4, LoopType::Restart, 1.0f},
+                          {"yoyo x4 ends at the start", 4, LoopType::Yoyo, 0.0f},
+                          {"yoyo x3 ends at the end", 3, LoopType::Yoyo, 1.0f},
+                          {"endless yoyo finishes its pass", -1, LoopType::Yoyo, 1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Transform& v = Object(c.name);
+        int passes = 0, ends = 0;
+        Sequence looped = Tweens::Sequence();
+        looped.Append(LinearX(v, 1.0f, 0.5f))
+            .AppendCallback([&] { ++passes; })
+            .SetLoops(c.loops, c.type)
+            .OnComplete([&] { ++ends; });
+        Step(10);
+        looped.Kill(true);
+        EXPECT_EQ(v.localPosition().x, c.end);
+        EXPECT_EQ(passes, 1) << "skipped passes are not replayed";
+        EXPECT_EQ(ends, 1);
+    }
 }
 
 TEST_F(SequenceTest, AChildWhoseTargetDiesDropsOutAndTheRestPlaysOn) {
@@ -190,14 +219,17 @@ TEST_F(SequenceTest, NestedSequencePlaysAsOneChild) {
 Routine AwaitTween(Lines* log, Tween tween) {
     log->push_back("start@" + std::to_string(engine::Time::frameCount()));
     co_await Tweens::WaitForCompletion(tween);
-    log->push_back("done@" + std::to_string(engine::Time::frameCount()) + (tween.IsComplete() ? " complete" : " killed"));
+    log->push_back("done@" + std::to_string(engine::Time::frameCount()) +
+                   (tween.IsComplete() ? " complete" : " killed"));
 }
 
 TEST_F(SequenceTest, RoutineResumesTheFrameAfterTheTweenEnds) {
     Transform& t = Object("t");
     auto* probe = Attach(&t.gameObject(), "probe");
     Lines log;
-    Tween completes = Tweens::LocalMoveX(t, 1.0f, 0.5f).OnComplete([&] { log.push_back("tween@" + std::to_string(world.frameCount())); });
+    Tween completes = Tweens::LocalMoveX(t, 1.0f, 0.5f).OnComplete([&] {
+        log.push_back("tween@" + std::to_string(world.frameCount()));
+    });
     Tween killed = Tweens::LocalMoveY(t, 1.0f, 5.0f);
     Step(1);
     probe->StartRoutine(AwaitTween(&log, completes));

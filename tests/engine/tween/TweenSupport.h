@@ -13,7 +13,7 @@ using engine::Quat;
 using engine::Vec3;
 
 class TweenScenario : public ::testing::Test, public enginetest::WorldFixture {
-protected:
+  protected:
     void SetUp() override { engine::Log::SetStderr(false); }
     void TearDown() override { engine::Log::SetStderr(true); }
     engine::Transform& Object(const std::string& name, Vec3 position = Vec3(0.0f)) {

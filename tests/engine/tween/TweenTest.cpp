@@ -17,8 +17,8 @@ namespace Tweens = engine::Tweens;
 using engine::AnimationCurve;
 using engine::Ease;
 using engine::EulerToQuat;
-using engine::Quat;
 using engine::LoopType;
+using engine::Quat;
 using engine::Transform;
 using engine::Tween;
 using engine::Vec3;
@@ -59,7 +59,10 @@ TEST_F(TweenTest, EveryKindLandsExactlyOnItsEndInTheFrameItsDurationIsReached) {
          [](const Transform& t) { return t.localScale() == Vec3(0.1f, 0, 3); }},
         {"LocalRotate", [](Transform& t) { return Tweens::LocalRotate(t, Vec3(10, 200, 30), 0.5f); },
          [&](const Transform& t) { return AngleBetween(t.localRotation(), target) < 1e-3f; }},
-        {"To", [&](Transform&) { return Tweens::To([&] { return value; }, [&](float v) { value = v; }, 0.7f, 0.5f); },
+        {"To",
+         [&](Transform&) {
+             return Tweens::To([&] { return value; }, [&](float v) { value = v; }, 0.7f, 0.5f);
+         },
          [&](const Transform&) { return value == 0.7f; }},
     };
     for (const Case& c : cases) {
@@ -78,7 +81,8 @@ TEST_F(TweenTest, EveryKindLandsExactlyOnItsEndInTheFrameItsDurationIsReached) {
         Step(1);
         EXPECT_TRUE(c.atEnd(t));
         EXPECT_EQ(completions, 1);
-        EXPECT_EQ(completedIn, first + 29) << "0.5 s at 1/60 s is 30 advances, the first in the creating frame";
+        EXPECT_EQ(completedIn, first + 29)
+            << "0.5 s at 1/60 s is 30 advances, the first in the creating frame";
         EXPECT_FALSE(tween.IsActive());
         EXPECT_TRUE(tween.IsComplete());
         Step(5);
@@ -118,9 +122,9 @@ TEST_F(TweenTest, DefaultEaseIsOutQuadAndEveryEaseHitsItsEnds) {
         Ease ease;
         float half;
     };
-    const Case cases[] = {{Ease::Linear, 0.5f},     {Ease::InSine, 0.2928932f}, {Ease::OutSine, 0.7071068f},
-                          {Ease::InOutSine, 0.5f},  {Ease::InQuad, 0.25f},      {Ease::OutQuad, 0.75f},
-                          {Ease::InOutQuad, 0.5f},  {Ease::InCubic, 0.125f},    {Ease::OutCubic, 0.875f},
+    const Case cases[] = {{Ease::Linear, 0.5f},     {Ease::InSine, 0.2928932f},  {Ease::OutSine, 0.7071068f},
+                          {Ease::InOutSine, 0.5f},  {Ease::InQuad, 0.25f},       {Ease::OutQuad, 0.75f},
+                          {Ease::InOutQuad, 0.5f},  {Ease::InCubic, 0.125f},     {Ease::OutCubic, 0.875f},
                           {Ease::InOutCubic, 0.5f}, {Ease::OutBack, 1.0876975f}, {Ease::InBack, -0.0876975f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(engine::EaseName(c.ease));
@@ -329,7 +333,8 @@ TEST_F(TweenTest, RotateByTurnsAFullTurnAndAddsUpWithOtherRotations) {
         }
     }
     EXPECT_NEAR(turned, 360.0f, 0.05f) << "a full turn, not a standstill";
-    EXPECT_LT(AngleBetween(skew.localRotation(), EulerToQuat(Vec3(30, 60, 0)) * EulerToQuat(Vec3(0, 0, 10))), 1e-2f)
+    EXPECT_LT(AngleBetween(skew.localRotation(), EulerToQuat(Vec3(30, 60, 0)) * EulerToQuat(Vec3(0, 0, 10))),
+              1e-2f)
         << "about several axes the changes multiply up to the whole rotation, applied before the start";
     EXPECT_LT(AngleBetween(spinner.localRotation(), engine::kIdentity), 0.05f);
     EXPECT_NEAR(std::abs(tweentest::Yaw(twice)), 180.0f, 0.05f);
@@ -421,9 +426,9 @@ TEST_F(TweenTest, TweenDiesSilentlyWithItsTarget) {
     Transform& holder = Object("holder");
     int updates = 0, completions = 0;
     float value = 0;
-    Tween move = Tweens::LocalMoveX(doomed, 1.0f, 1.0f)
-                     .OnUpdate([&] { ++updates; })
-                     .OnComplete([&] { ++completions; });
+    Tween move = Tweens::LocalMoveX(doomed, 1.0f, 1.0f).OnUpdate([&] { ++updates; }).OnComplete([&] {
+        ++completions;
+    });
     Tween child = Tweens::LocalMoveX(Make("child", &doomed)->transform(), 1.0f, 1.0f);
     Tween floater = Tweens::To([&] { return value; }, [&](float v) { value = v; }, 1.0f, 1.0f)
                         .SetTarget(&doomed.gameObject())
@@ -470,7 +475,8 @@ TEST_F(TweenTest, CallbacksMayStartAndKillTweensWhileTheyRun) {
     Tweens::LocalMoveX(t, 1.0f, 2 * kDt)
         .OnUpdate([&] {
             // Enough new tweens to grow the pool while this handler runs.
-            for (int i = 0; i < 200; ++i) started.push_back(Tweens::To([] { return 0.0f; }, [](float) {}, 1.0f, 0.1f));
+            for (int i = 0; i < 200; ++i)
+                started.push_back(Tweens::To([] { return 0.0f; }, [](float) {}, 1.0f, 0.1f));
             victim.Kill();
         })
         .OnComplete([&] { Tweens::Kill(&t.gameObject()); });
