@@ -1,11 +1,14 @@
 #include "app/Bot.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <sstream>
 
-#include "crowd/Controller.h"
+#include "crowd/SlideController.h"
+#include "crowd/Stickman.h"
 #include "crowd/CrowdHart.h"
 #include "crowd/Mover.h"
 #include "engine/input/PointerSystem.h"
@@ -176,6 +179,11 @@ void Bot::Steer() {
         }
     }
     target = std::clamp(target, mover->MinY, mover->MaxY);
+    if (std::getenv("SKYCROWD_BOT_DEBUG") && world_.frameCount() % 30 == 0) {
+        const engine::Vec3 f = front->transform().position();
+        std::fprintf(stderr, "t=%.1f root=(%.1f %.1f %.1f) front=(%.1f %.1f %.1f) units=%d target=%.1f best=%d\n",
+                     now(), root.x, root.y, root.z, f.x, f.y, f.z, crowd->Count(), target, best);
+    }
     const float climb = std::clamp((target - root.y) * kSteerGain, -kMaxClimb, kMaxClimb);
     // The mover turns a frame's drag of n pixels into n × sensetivity units/s for that frame.
     const float sens = slide->sensetivity != 0 ? slide->sensetivity : 1.0f;

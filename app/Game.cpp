@@ -13,7 +13,18 @@
 #include "engine/platform/Platform.h"
 #include "engine/platform/Social.h"
 #include "engine/scene/World.h"
+#include "camera/RegisterCameraRig.h"
+#include "crowd/RegisterCrowdComponents.h"
+#include "crowd/RegisterCrowdParts.h"
+#include "engine/anim/AnimComponents.h"
+#include "engine/camera/CameraComponents.h"
+#include "engine/nav/NavSystem.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/ui/UiComponents.h"
 #include "game/RegisterGameComponents.h"
+#include "level/RegisterLevelComponents.h"
+#include "ui/RegisterDecorations.h"
 #include "save/SaveLoadSystem.h"
 
 namespace skycrowd::app {
@@ -22,8 +33,18 @@ void RegisterAllComponents() {
     static bool done = false;
     if (done) return;
     done = true;
+    engine::RegisterPhysicsComponents();
+    engine::RegisterNavComponents();
+    engine::RegisterAnimComponents();
+    engine::RegisterCameraComponents();
+    engine::RegisterUiComponents();
     RegisterGameComponents();
     RegisterSaveComponents();
+    RegisterCrowdPartsComponents();
+    RegisterCrowdComponents();
+    RegisterLevelComponents();
+    RegisterCameraRigComponents();
+    RegisterDecorationComponents();
 }
 
 Game::Game() = default;
@@ -68,12 +89,24 @@ bool Game::Start(const Options& o, std::string& error) {
     content_ = std::make_unique<engine::Content>();
     if (!content_->Open(o.contentDir, error)) return false;
     content_->Attach(*world_);
+    ConfigureLayers();
     std::string loadError;
     if (!world_->scenes().LoadSceneNow(0, &loadError)) {
         error = loadError;
         return false;
     }
     return true;
+}
+
+void Game::ConfigureLayers() {
+    // Units pass through one another (the navigation keeps them apart); so do enemies, and triggers
+    // only ever meet the crowd.
+    engine::PhysicsSystem& physics = engine::PhysicsSystem::Of(*world_);
+    const auto layer = [&](const char* name) { return content_->LayerIndex(name); };
+    const std::pair<const char*, const char*> apart[] = {
+        {"Crowd", "Crowd"}, {"Enemy", "Enemy"}, {"Trigger", "Trigger"}, {"Trigger", "Ground"}, {"Trigger", "Enemy"}};
+    for (auto [a, b] : apart)
+        if (layer(a) >= 0 && layer(b) >= 0) physics.SetLayersCollide(layer(a), layer(b), false);
 }
 
 void Game::Step(float dt) { world_->Step(dt); }

@@ -31,6 +31,8 @@ public:
     engine::RecordingHaptics& haptics() { return *haptics_; }
 
 private:
+    void ConfigureLayers();
+
     std::unique_ptr<engine::KeyValueStore> store_;
     std::unique_ptr<engine::AnalyticsService> analytics_;
     std::unique_ptr<engine::LogWindow> logWindow_;
