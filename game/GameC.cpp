@@ -5,6 +5,7 @@
 #include "engine/scene/World.h"
 #include "game/LevelsController.h"
 #include "game/RoutineTemplate.h"
+#include "merge/MergeData.h"
 #include "save/SaveLoadSystem.h"
 #include "services/AnalyticsHelper.h"
 #include "services/TapticController.h"
@@ -32,6 +33,7 @@ int LevelReward(int coinRewardPerLevel, int level, bool playerWin) {
 void GameC::Reflect(engine::Fields& f) {
     f.Field("InMergeTutorial", InMergeTutorial);
     f.Field("coinRewardPerLevel", coinRewardPerLevel);
+    f.Field("MergeData", MergeData);
 }
 
 void GameC::Awake() {

@@ -1,0 +1,31 @@
+#pragma once
+// MergeData: the data asset of the merge board, a component on a template file (data/merge-data.json)
+// that the game controller names with { "prefab": "data/merge-data.json", "component": "MergeData" }.
+#include <vector>
+
+#include "engine/content/ComponentRegistry.h"
+#include "engine/content/Fields.h"
+#include "engine/core/Object.h"
+#include "engine/scene/Component.h"
+#include "merge/StickmanMergeController.h"
+
+namespace skycrowd {
+
+class MergeData : public engine::Component {
+public:
+    ENGINE_COMPONENT(MergeData)
+
+    /// Scene: unit templates by merge level from 0; the template at position k carries Index k.
+    std::vector<engine::Ref<StickmanMergeController>> Levels;
+
+    /// Levels.size() - 1; -1 when there is no level.
+    int HighestLevel() const;
+    /// The template of a merge level; null outside Levels or for an empty entry.
+    StickmanMergeController* Level(int level) const;
+
+    // Defined here, not in the .cpp: the game controller names this type in its own fields, and a class
+    // without an out-of-line virtual needs no merge library to link.
+    void Reflect(engine::Fields& f) override { f.Field("Levels", Levels); }
+};
+
+}  // namespace skycrowd
