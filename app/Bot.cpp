@@ -17,7 +17,9 @@
 #include "game/EventManager.h"
 #include "game/GameC.h"
 #include "level/Boss.h"
+#include "level/Enemy.h"
 #include "level/EnemyGroup.h"
+#include "engine/nav/NavAgent.h"
 #include "level/MultiplierGate.h"
 #include "save/SaveLoadSystem.h"
 
@@ -146,6 +148,22 @@ void Bot::Steer() {
     SlideController* slide = world_.FindObjectOfType<SlideController>();
     CrowdHart* crowd = CrowdHart::Instance();
     if (!slide || !crowd || !slide->CanControl()) {
+        if (std::getenv("SKYCROWD_BOT_DEBUG") && world_.frameCount() % 30 == 0 && crowd) {
+            std::fprintf(stderr, "t=%.1f no control; root z=%.1f units=%d\n", now(), crowd->transform().position().z,
+                         crowd->Count());
+            world_.ForEachObject([&](engine::GameObject& go) {
+                if (auto* e = go.GetComponent<Enemy>(); e && go.activeInHierarchy()) {
+                    const engine::Vec3 p = go.transform().position();
+                    std::fprintf(stderr, "   enemy %s alive=%d pos=(%.1f %.1f %.1f) agent=%d\n", go.name().c_str(),
+                                 int(e->IsAlive()), p.x, p.y, p.z, e->Agent() ? int(e->Agent()->enabled()) : -1);
+                }
+                if (auto* u = go.GetComponent<Stickman>(); u && go.activeInHierarchy()) {
+                    const engine::Vec3 p = go.transform().position();
+                    std::fprintf(stderr, "   unit alive=%d pos=(%.1f %.1f %.1f) fight=%d\n", int(u->IsAlive), p.x, p.y, p.z,
+                                 int(u->InFight()));
+                }
+            });
+        }
         Release();
         return;
     }
