@@ -1,0 +1,87 @@
+#include "ui/CrowdCounter.h"
+
+#include <algorithm>
+
+#include "crowd/CrowdHart.h"
+#include "crowd/Stickman.h"
+#include "engine/content/Fields.h"
+#include "engine/core/Format.h"
+#include "engine/scene/World.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/Text.h"
+#include "game/EventManager.h"
+#include "game/Extensions.h"
+
+namespace skycrowd {
+
+void CrowdCounter::Reflect(engine::Fields& f) {
+    f.Field("sensetivity", sensetivity);
+    f.Field("target", target);
+    f.Field("counterText", counterText);
+    f.Field("gameEnded", gameEnded);
+}
+
+void CrowdCounter::Start() {
+    crowd_ = CrowdHart::Instance();
+    if (CrowdHart* crowd = crowd_.get()) crowd->OnStickmanCountChanged.Add(this, &CrowdCounter::ChangeCount);
+    ChangeCount(0);
+    EventManager::OnFlyStarted.Add(this, &CrowdCounter::GameStarted);
+    EventManager::OnFirstPlanerEndedFly.Add(this, &CrowdCounter::Hide);
+    if (engine::Text* t = counterText.get()) t->SetColor(Extensions::WithAlpha(t->color(), 0.0f));
+}
+
+void CrowdCounter::ChangeCount(int NewCount) {
+    if (engine::Text* t = counterText.get()) t->SetText(engine::Format("{0}", NewCount));
+}
+
+void CrowdCounter::FadeTo(float alpha) {
+    engine::Text* text = counterText.get();
+    if (!text) return;
+    engine::Ref<engine::Text> t(text);
+    engine::Tweens::To(
+        [t] { return t ? t->color().a : 0.0f; },
+        [t](float a) {
+            if (engine::Text* label = t.get()) label->SetColor(Extensions::WithAlpha(label->color(), a));
+        },
+        alpha, 1.0f / sensetivity)
+        .SetTarget(text);
+}
+
+void CrowdCounter::GameStarted() {
+    FadeTo(1.0f);
+    gameEnded = false;
+}
+
+void CrowdCounter::Hide() {
+    gameEnded = true;
+    FadeTo(0.0f);
+    EventManager::OnFirstPlanerEndedFly.Remove(this, &CrowdCounter::Hide);
+}
+
+void CrowdCounter::LateUpdate() {
+    const float k = std::clamp(engine::Time::deltaTime() * sensetivity, 0.0f, 1.0f);
+    engine::Transform& self = transform();
+    CrowdHart* crowd = CrowdHart::Instance();
+    if (gameEnded) {
+        if (!crowd) return;
+        const engine::Vec3 goal = crowd->transform().position() + engine::Vec3(0.0f, 100.0f, 0.0f);
+        const engine::Vec3 p = self.localPosition();
+        self.SetLocalPosition(p + k * (goal - p));
+        return;
+    }
+    if (crowd && crowd->FirstStickman())
+        if (Stickman* front = crowd->FirstZStickman()) target = &front->gameObject();
+    if (engine::GameObject* followed = target.get()) {
+        const engine::Vec3 p = self.localPosition();
+        self.SetLocalPosition(p + (followed->transform().position() - p) * k);
+    }
+    self.SetRotation(engine::Quat(1.0f, 0.0f, 0.0f, 0.0f));
+}
+
+void CrowdCounter::OnDestroy() {
+    EventManager::OnFlyStarted.Remove(this, &CrowdCounter::GameStarted);
+    EventManager::OnFirstPlanerEndedFly.Remove(this, &CrowdCounter::Hide);
+    if (CrowdHart* crowd = crowd_.get()) crowd->OnStickmanCountChanged.Remove(this, &CrowdCounter::ChangeCount);
+}
+
+}  // namespace skycrowd

@@ -1,0 +1,52 @@
+#pragma once
+// CrowdCounter: a label over the front of the flying crowd showing its unit count.
+//
+// hidden and parked 100 units above the crowd (alpha 0, gameEnded) from its first frame → fading in and
+// following the front-most unit from each EventManager::OnFlyStarted → fading out and rising again from
+// the first EventManager::OnFirstPlanerEndedFly (only the first landing hides it). Moves in LateUpdate,
+// local position towards world positions: the label's object should have no transformed parent.
+#include "engine/content/ComponentRegistry.h"
+#include "engine/core/Object.h"
+#include "engine/scene/Component.h"
+
+namespace engine {
+class GameObject;
+class Text;
+}  // namespace engine
+
+namespace skycrowd {
+
+class CrowdHart;
+
+class CrowdCounter : public engine::Component {
+public:
+    ENGINE_COMPONENT(CrowdCounter)
+
+    /// Scene: follow rate (per second) and the inverse of the fade time; > 0.
+    float sensetivity = 5.0f;
+    /// What the label follows; replaced every frame by the front-most unit while the crowd has units.
+    engine::Ref<engine::GameObject> target;
+    /// Scene: shows the count; its alpha fades.
+    engine::Ref<engine::Text> counterText;
+    /// True while the label is not following (before the flight, and after the first landing).
+    bool gameEnded = true;
+
+    /// The label shows NewCount.
+    void ChangeCount(int NewCount);
+    /// Fades the label in over 1/sensetivity s and starts following.
+    void GameStarted();
+    /// Stops following, fades the label out over 1/sensetivity s, and stops listening to landings.
+    void Hide();
+
+    void Reflect(engine::Fields& fields) override;
+    void Start() override;
+    void LateUpdate() override;
+    void OnDestroy() override;
+
+private:
+    void FadeTo(float alpha);
+
+    engine::Ref<CrowdHart> crowd_;  // whose count is shown
+};
+
+}  // namespace skycrowd

@@ -1,0 +1,39 @@
+#include "ui/LevelUI.h"
+
+#include "engine/content/Fields.h"
+#include "engine/core/Format.h"
+#include "engine/ui/Text.h"
+#include "game/GameC.h"
+
+namespace skycrowd {
+
+void LevelUI::Reflect(engine::Fields& f) {
+    f.Field("levelText", levelText);
+    f.Field("levelFormat", levelFormat);
+}
+
+void LevelUI::Awake() {
+    game_ = GameC::Instance();
+    if (GameC* game = game_.get()) game->OnInitComplite.Add(this, &LevelUI::Init);
+}
+
+void LevelUI::Init() {
+    if (GameC* game = game_.get()) game->OnLevelStart.Add(this, &LevelUI::SetLevel);
+}
+
+void LevelUI::SetLevel(int levelNumber) {
+    if (engine::Text* t = levelText.get()) t->SetText(engine::Format(levelFormat, levelNumber + 1));
+}
+
+void LevelUI::Restart() {
+    if (GameC* game = GameC::Instance()) game->RestartLevel();
+}
+
+void LevelUI::OnDestroy() {
+    if (GameC* game = game_.get()) {
+        game->OnInitComplite.Remove(this, &LevelUI::Init);
+        game->OnLevelStart.Remove(this, &LevelUI::SetLevel);
+    }
+}
+
+}  // namespace skycrowd

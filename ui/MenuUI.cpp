@@ -1,0 +1,89 @@
+#include "ui/MenuUI.h"
+
+#include "engine/content/Fields.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "game/Extensions.h"
+#include "game/GameC.h"
+#include "game/LevelsController.h"
+#include "ui/LevelUI.h"
+#include "ui/LoseUI.h"
+#include "ui/SettingsUI.h"
+#include "ui/WinUI.h"
+
+namespace skycrowd {
+namespace {
+
+engine::Ref<MenuUI> g_instance;
+
+constexpr float kOverlayFadeTime = 0.2f;
+
+}  // namespace
+
+MenuUI* MenuUI::Instance() { return g_instance.get(); }
+
+void MenuUI::Reflect(engine::Fields& f) {
+    f.Field("settingsUI", settingsUI);
+    f.Field("winUI", winUI);
+    f.Field("loseUI", loseUI);
+    f.Field("levelUI", levelUI);
+    f.Field("coinsUI", coinsUI);
+    f.Field("blackImage", blackImage);
+    f.Field("restartButton", restartButton);
+}
+
+void MenuUI::Awake() {
+    if (!g_instance) g_instance = this;
+}
+
+void MenuUI::Start() {
+    game_ = GameC::Instance();
+    if (GameC* game = game_.get()) game->OnInitComplite.Add(this, &MenuUI::Init);
+}
+
+void MenuUI::Init() {
+    if (GameC* game = game_.get()) game->OnLevelEnd.Add(this, &MenuUI::OnLevelEnd);
+    levels_ = LevelsController::Instance();
+    if (LevelsController* levels = levels_.get()) {
+        levels->OnLevelLoadingStart.Add(this, &MenuUI::OnLevelLoadingStart);
+        levels->OnLevelLoaded.Add(this, &MenuUI::OnLevelLoaded);
+    }
+}
+
+void MenuUI::OnLevelLoadingStart() {
+    if (engine::Button* b = restartButton.get()) b->interactable = false;
+    // A fade out still running from the last load would uncover this one.
+    if (overlayFade_) overlayFade_->Stop();
+    overlayFade_.reset();
+    if (engine::Image* overlay = blackImage.get()) overlay->SetColor(Extensions::WithAlpha(overlay->color(), 1.0f));
+}
+
+void MenuUI::OnLevelLoaded() {
+    if (engine::Button* b = restartButton.get()) b->interactable = true;
+    if (engine::Image* overlay = blackImage.get()) {
+        if (overlayFade_) overlayFade_->Stop();
+        overlayFade_ = RoutineTemplate::ChangeAlpha(overlay, kOverlayFadeTime, overlay, 0.0f);
+    }
+}
+
+void MenuUI::OnLevelEnd(bool playerWon) {
+    if (playerWon) {
+        if (WinUI* win = winUI.get()) win->Show();
+    } else if (LoseUI* lose = loseUI.get()) {
+        lose->Show();
+    }
+}
+
+void MenuUI::OnDestroy() {
+    if (GameC* game = game_.get()) {
+        game->OnInitComplite.Remove(this, &MenuUI::Init);
+        game->OnLevelEnd.Remove(this, &MenuUI::OnLevelEnd);
+    }
+    if (LevelsController* levels = levels_.get()) {
+        levels->OnLevelLoadingStart.Remove(this, &MenuUI::OnLevelLoadingStart);
+        levels->OnLevelLoaded.Remove(this, &MenuUI::OnLevelLoaded);
+    }
+    if (g_instance.get() == this) g_instance.reset();
+}
+
+}  // namespace skycrowd

@@ -1,0 +1,66 @@
+#pragma once
+// MenuUI: the menu root of the persistent scene. Covers every level load with a black overlay (opaque at
+// once when a load starts, a 0.2 s fade out when it has finished) and shows the win or lose screen when a
+// level ends. Listens to GameC and LevelsController only, from GameC::OnInitComplite on.
+#include <optional>
+
+#include "engine/content/ComponentRegistry.h"
+#include "engine/core/Object.h"
+#include "engine/scene/Component.h"
+#include "game/RoutineTemplate.h"
+
+namespace engine {
+class Button;
+class GameObject;
+class Image;
+}  // namespace engine
+
+namespace skycrowd {
+
+class CoinsForm;
+class GameC;
+class LevelUI;
+class LevelsController;
+class LoseUI;
+class SettingsUI;
+class WinUI;
+
+class MenuUI : public engine::Component {
+public:
+    ENGINE_COMPONENT(MenuUI)
+
+    /// The first MenuUI created; later ones do not replace it. Null once it is gone.
+    static MenuUI* Instance();
+
+    // Scene references (settingsUI, levelUI and coinsUI are kept for the scene; the menu does not use them).
+    engine::Ref<SettingsUI> settingsUI;
+    engine::Ref<WinUI> winUI;
+    engine::Ref<LoseUI> loseUI;
+    engine::Ref<LevelUI> levelUI;
+    engine::Ref<engine::GameObject> coinsUI;
+    /// Full-screen overlay over level loading; only its colour's alpha changes.
+    engine::Ref<engine::Image> blackImage;
+    /// Disabled while a level loads.
+    engine::Ref<engine::Button> restartButton;
+
+    /// On GameC::OnInitComplite: listens to level ends and to the start and end of every load.
+    void Init();
+    /// The restart control off; the overlay opaque at once.
+    void OnLevelLoadingStart();
+    /// The restart control on; the overlay fades to alpha 0 over 0.2 s.
+    void OnLevelLoaded();
+    /// The win screen on a win, the lose screen otherwise.
+    void OnLevelEnd(bool playerWon);
+
+    void Reflect(engine::Fields& fields) override;
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+private:
+    engine::Ref<GameC> game_;                 // whose callbacks were subscribed
+    engine::Ref<LevelsController> levels_;
+    std::optional<RoutineItem> overlayFade_;  // the running fade out, stopped when a new load starts
+};
+
+}  // namespace skycrowd

@@ -1,0 +1,14 @@
+#include "ui/StageDemoForm.h"
+
+#include "engine/content/Fields.h"
+#include "ui/ProgressBar.h"
+
+namespace skycrowd {
+
+void StageDemoForm::Reflect(engine::Fields& f) { f.Field("ProgressBar", ProgressBar); }
+
+void StageDemoForm::InitInternal() {}
+
+void StageDemoForm::ShowInternal() {}
+
+}  // namespace skycrowd

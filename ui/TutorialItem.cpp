@@ -1,0 +1,9 @@
+#include "ui/TutorialItem.h"
+
+#include "game/Extensions.h"
+
+namespace skycrowd {
+
+void TutorialItem::Play() { Extensions::SetActive(*this); }
+
+}  // namespace skycrowd
