@@ -6,11 +6,17 @@
 
 namespace skycrowd {
 
-void BlowConfettiOnEndLevel::Reflect(engine::Fields& f) { f.Field("Confetti", Confetti); }
+void BlowConfettiOnEndLevel::Reflect(engine::Fields& f) {
+    f.Field("Confetti", Confetti);
+}
 
-void BlowConfettiOnEndLevel::Start() { EventManager::OnBossDie.Add(this, &BlowConfettiOnEndLevel::Blow); }
+void BlowConfettiOnEndLevel::Start() {
+    EventManager::OnBossDie.Add(this, &BlowConfettiOnEndLevel::Blow);
+}
 
-void BlowConfettiOnEndLevel::OnDestroy() { EventManager::OnBossDie.Remove(this, &BlowConfettiOnEndLevel::Blow); }
+void BlowConfettiOnEndLevel::OnDestroy() {
+    EventManager::OnBossDie.Remove(this, &BlowConfettiOnEndLevel::Blow);
+}
 
 void BlowConfettiOnEndLevel::Blow() {
     for (auto& effect : Confetti)

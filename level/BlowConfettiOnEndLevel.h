@@ -12,7 +12,7 @@ class ParticleEffect;
 namespace skycrowd {
 
 class BlowConfettiOnEndLevel : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(BlowConfettiOnEndLevel)
 
     /// Scene: played when the boss dies.

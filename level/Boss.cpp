@@ -18,7 +18,9 @@ engine::Ref<Boss> g_instance;
 
 }  // namespace
 
-Boss* Boss::Instance() { return g_instance.get(); }
+Boss* Boss::Instance() {
+    return g_instance.get();
+}
 
 void Boss::Reflect(engine::Fields& f) {
     f.Field("fightRange", fightRange);

@@ -17,7 +17,7 @@ namespace skycrowd {
 class GameC;
 
 class Boss : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(Boss)
 
     /// The boss of the loaded level (the last one created); null once it is gone.
@@ -54,7 +54,7 @@ public:
     void Awake() override;
     void OnDestroy() override;
 
-private:
+  private:
     engine::Routine RotateToStickman();
     engine::Routine TakeDamage();
     engine::Routine Die();

@@ -51,7 +51,9 @@ void BossHP::Update() {
     }
 }
 
-void BossHP::Hide(bool) { gameObject().SetActive(false); }
+void BossHP::Hide(bool) {
+    gameObject().SetActive(false);
+}
 
 void BossHP::OnDestroy() {
     if (GameC* game = game_.get()) game->OnLevelEnd.Remove(this, &BossHP::Hide);

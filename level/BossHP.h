@@ -15,7 +15,7 @@ namespace skycrowd {
 class GameC;
 
 class BossHP : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(BossHP)
 
     /// Scene: the health as a whole number.
@@ -33,7 +33,7 @@ public:
     void Update() override;
     void OnDestroy() override;
 
-private:
+  private:
     engine::Ref<GameC> game_;
 };
 

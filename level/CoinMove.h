@@ -12,7 +12,7 @@
 namespace skycrowd {
 
 class CoinMove : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(CoinMove)
 
     /// Scene: attraction radius around the target and arrival radius around the counter point, units.
@@ -33,7 +33,7 @@ public:
     void Update() override;
     void OnTriggerEnter(engine::Collider& other) override;
 
-private:
+  private:
     // Transforms belong to their objects, so the objects are held.
     engine::Ref<engine::GameObject> _targetTransform;
     engine::Ref<engine::GameObject> _coinUITransform;

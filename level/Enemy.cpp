@@ -30,7 +30,9 @@ void Enemy::Reflect(engine::Fields& f) {
     f.Field("scaleDelay", scaleDelay);
 }
 
-engine::NavAgent* Enemy::Agent() const { return agent.get(); }
+engine::NavAgent* Enemy::Agent() const {
+    return agent.get();
+}
 
 engine::GameObject* Enemy::Plane() const {
     Glider* glider = plane.get();

@@ -23,7 +23,7 @@ class Ragdoll;
 class Aligner;
 
 class Enemy : public engine::Component, public IDieble, public IFlyable {
-public:
+  public:
     ENGINE_COMPONENT(Enemy)
 
     /// Scene: the enemy's glider.
@@ -65,7 +65,7 @@ public:
     /// A living unit that touches a living enemy: the unit dies, then the enemy.
     void OnCollisionEnter(engine::Collision& collision) override;
 
-private:
+  private:
     bool isAlive = true;
 };
 

@@ -10,7 +10,9 @@
 
 namespace skycrowd {
 
-void EnemyGroup::Reflect(engine::Fields& f) { f.Field("TriggerCollider", TriggerCollider); }
+void EnemyGroup::Reflect(engine::Fields& f) {
+    f.Field("TriggerCollider", TriggerCollider);
+}
 
 void EnemyGroup::Awake() {
     enemies.clear();

@@ -18,7 +18,7 @@ namespace skycrowd {
 class Enemy;
 
 class EnemyGroup : public engine::Component, public ITrigger {
-public:
+  public:
     ENGINE_COMPONENT(EnemyGroup)
 
     /// Raised in StartFight (when it has subscribers).
@@ -42,7 +42,7 @@ public:
     /// Takes the Enemy components on this object and its active descendants, in hierarchy order.
     void Awake() override;
 
-private:
+  private:
     engine::Routine GoToStickmans();
 
     std::vector<engine::Ref<Enemy>> enemies;

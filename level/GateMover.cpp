@@ -39,6 +39,8 @@ void GateMover::Start() {
             .SetLoops(-1, engine::LoopType::Yoyo);
 }
 
-void GateMover::KillAllTweens() { engine::Tweens::Kill(&gameObject(), false); }
+void GateMover::KillAllTweens() {
+    engine::Tweens::Kill(&gameObject(), false);
+}
 
 }  // namespace skycrowd

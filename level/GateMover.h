@@ -8,7 +8,7 @@
 namespace skycrowd {
 
 class GateMover : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(GateMover)
 
     /// Scene, per axis: swing on/off, distance added to the start coordinate (units), seconds of one

@@ -6,7 +6,7 @@
 namespace skycrowd {
 
 class ITrigger {
-public:
+  public:
     virtual ~ITrigger() = default;
     /// The member function shares the enum's name, hence the qualified return type.
     virtual ::skycrowd::TriggerType TriggerType() const = 0;

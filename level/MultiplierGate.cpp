@@ -30,7 +30,9 @@ void MultiplierGate::Reflect(engine::Fields& f) {
     f.Field("deactivatingDuration", deactivatingDuration);
 }
 
-void MultiplierGate::Start() { ChangeText(); }
+void MultiplierGate::Start() {
+    ChangeText();
+}
 
 void MultiplierGate::ChangeText() {
     if (Text) Text->SetText(engine::Format(textFormat, multiplier));

@@ -26,7 +26,7 @@ namespace skycrowd {
 class GateMover;
 
 class MultiplierGate : public engine::Component, public ITrigger {
-public:
+  public:
     ENGINE_COMPONENT(MultiplierGate)
 
     /// Scene: the factor shown and passed to the crowd, >= 1.
@@ -67,7 +67,7 @@ public:
     /// Closes the gate once CrowdHart's front unit is more than 1 unit past it along z.
     void Update() override;
 
-private:
+  private:
     engine::Collider* TriggerVolume() const;
     void DisableTriggerVolume();
     void StartColorFade();

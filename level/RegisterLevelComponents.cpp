@@ -29,7 +29,8 @@ void RegisterLevelComponents() {
     r.Register<CoinMove>("CoinMove");
     // The boss's fight clip calls Kick by name at each kick.
     engine::Methods::Register<Boss>("Boss", "Kick", &Boss::Kick);
-    engine::Methods::Register<BlowConfettiOnEndLevel>("BlowConfettiOnEndLevel", "Blow", &BlowConfettiOnEndLevel::Blow);
+    engine::Methods::Register<BlowConfettiOnEndLevel>("BlowConfettiOnEndLevel", "Blow",
+                                                      &BlowConfettiOnEndLevel::Blow);
 }
 
 }  // namespace skycrowd

@@ -12,8 +12,12 @@ namespace skycrowd {
 namespace {
 
 // Signed 32-bit arithmetic that wraps instead of overflowing into undefined behaviour.
-std::int32_t WrapMul(std::int32_t a, std::int32_t b) { return std::int32_t(std::uint32_t(a) * std::uint32_t(b)); }
-std::int32_t WrapSub(std::int32_t a, std::int32_t b) { return std::int32_t(std::uint32_t(a) - std::uint32_t(b)); }
+std::int32_t WrapMul(std::int32_t a, std::int32_t b) {
+    return std::int32_t(std::uint32_t(a) * std::uint32_t(b));
+}
+std::int32_t WrapSub(std::int32_t a, std::int32_t b) {
+    return std::int32_t(std::uint32_t(a) - std::uint32_t(b));
+}
 
 }  // namespace
 
@@ -34,10 +38,13 @@ void SmartEnemyGroup::Start() {
     }
 }
 
-void SmartEnemyGroup::OnDisable() { Unsubscribe(); }
+void SmartEnemyGroup::OnDisable() {
+    Unsubscribe();
+}
 
 void SmartEnemyGroup::Unsubscribe() {
-    if (CrowdHart* crowd = crowd_.get()) crowd->OnStickmanCountChanged.Remove(this, &SmartEnemyGroup::InitStickmans);
+    if (CrowdHart* crowd = crowd_.get())
+        crowd->OnStickmanCountChanged.Remove(this, &SmartEnemyGroup::InitStickmans);
     crowd_.reset();
 }
 

@@ -16,7 +16,7 @@ class Enemy;
 class CrowdHart;
 
 class SmartEnemyGroup : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(SmartEnemyGroup)
 
     /// Scene: the group that it sizes.
@@ -40,7 +40,7 @@ public:
     void Start() override;
     void OnDisable() override;
 
-private:
+  private:
     void Unsubscribe();
 
     engine::Ref<CrowdHart> crowd_;

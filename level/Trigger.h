@@ -7,7 +7,7 @@
 namespace skycrowd {
 
 class Trigger : public engine::Component, public ITrigger {
-public:
+  public:
     ENGINE_COMPONENT(Trigger)
 
     /// Scene: the kind of this volume.

@@ -24,7 +24,7 @@ namespace {
 using engine::Vec3;
 
 class BossTest : public test::LevelFixture {
-protected:
+  protected:
     Boss* boss = nullptr;
     engine::Animator* animator = nullptr;
     BossHP* bar = nullptr;

@@ -16,7 +16,7 @@ namespace {
 using engine::Vec3;
 
 class CoinMoveTest : public test::LevelFixture {
-protected:
+  protected:
     engine::Camera* camera = nullptr;
     engine::GameObject* counter = nullptr;
     engine::GameObject* player = nullptr;

@@ -17,7 +17,7 @@ namespace {
 using engine::Vec3;
 
 class EnemyGroupTest : public test::LevelFixture {
-protected:
+  protected:
     void SetUp() override {
         LevelFixture::SetUp();
         StartLevel();
@@ -73,7 +73,8 @@ protected:
     }
     std::vector<Stickman*> Units(int count, float z = 0.0f) {
         std::vector<Stickman*> out;
-        for (int i = 0; i < count; ++i) out.push_back(MakeUnit("Unit " + std::to_string(i), {float(i), 0, z}));
+        for (int i = 0; i < count; ++i)
+            out.push_back(MakeUnit("Unit " + std::to_string(i), {float(i), 0, z}));
         return out;
     }
 };
@@ -127,8 +128,8 @@ TEST_F(EnemyGroupTest, GroupSizeIsFixedAtTheFirstCountChange) {
         EXPECT_EQ(g->smart->enemies.size(), c.chosen.size());
 
         // Gates and deaths later change nothing.
+        for (int k = 0; k < 3 && crowd->Count() > 1; ++k) crowd->Stickmen()[0]->Die();
         crowd->AddNewStickmans(Units(5, 10.0f));
-        crowd->Stickmen()[0]->Die();
         Step(1);
         EXPECT_EQ(g->group->Enemies().size(), c.chosen.size());
 
@@ -172,6 +173,26 @@ TEST_F(EnemyGroupTest, EmptyGroupEndsItsFightATenthOfASecondAfterItStarts) {
     EXPECT_LT(g->endedAt - start, 0.1 + kDt + 1e-6);
     Step(30);
     EXPECT_EQ(g->ended, 1) << "nothing restarts the routine";
+}
+
+TEST_F(EnemyGroupTest, UnitsEnteringTheVolumeTogetherStartOneFight) {
+    CrowdHart* crowd = MakeCrowd({});
+    auto g = MakeGroup(3);
+    Step(1);
+    crowd->AddNewStickmans(Units(3, 0.0f));
+    crowd->FindFirstZStickman();
+    Step(1);
+    ASSERT_EQ(g->group->Enemies().size(), 2u);
+    crowd->Stickmen()[0]->transform().SetPosition({-0.3f, 0, 50});
+    crowd->Stickmen()[1]->transform().SetPosition({0.3f, 0, 50});
+    Step(1);
+    EXPECT_EQ(g->started, 1);
+    EXPECT_FALSE(g->group->TriggerCollider->enabled());
+    for (const auto& u : crowd->Stickmen())
+        EXPECT_TRUE(u->InFight()) << "every unit joins, not only those inside";
+    crowd->Stickmen()[2]->transform().SetPosition({0, 0, 50});
+    Step(2);
+    EXPECT_EQ(g->started, 1);
 }
 
 TEST_F(EnemyGroupTest, FightEndsAfterTheLastEnemyDiesAndAnEmptyCrowdStopsTheChase) {

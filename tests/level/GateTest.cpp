@@ -23,7 +23,7 @@ using engine::Color;
 using engine::Vec3;
 
 class GateTest : public test::LevelFixture {
-protected:
+  protected:
     void SetUp() override {
         LevelFixture::SetUp();
         StartLevel();
@@ -56,11 +56,9 @@ TEST_F(GateTest, LabelIsTheFormatAppliedToTheMultiplier) {
         const char* shown;
     };
     const Case cases[] = {
-        {"{0}X", 3, "3X"},   // the default format
-        {"x{0}", 2, "x2"},
-        {"{0}", 10, "10"},
-        {"+{0} units", 1, "+1 units"},
-        {"{0", 4, "{0"},     // a broken format shows as written
+        {"{0}X", 3, "3X"},  // the default format
+        {"x{0}", 2, "x2"}, {"{0}", 10, "10"}, {"+{0} units", 1, "+1 units"},
+        {"{0", 4, "{0"},  // a broken format shows as written
     };
     for (const Case& c : cases) {
         Gate g = MakeGate({0, 0, 10}, c.multiplier);
@@ -154,8 +152,34 @@ TEST_F(GateTest, CollectedGateIsNeverPassedAndAnEmptyCrowdPassesNothing) {
     EXPECT_TRUE(open.block->gameObject().activeSelf());
 }
 
+TEST_F(GateTest, UnitsEnteringTogetherMultiplyTheCrowdOnce) {
+    struct Case {
+        int multiplier, crowd, after;
+    };
+    for (Case c : {Case{3, 4, 12}, Case{1, 4, 4}}) {
+        SCOPED_TRACE("gate " + std::to_string(c.multiplier) + " on " + std::to_string(c.crowd) + " units");
+        Gate g = MakeGate({0, 0, 10}, c.multiplier);
+        CrowdHart* crowd = MakeCrowd(std::vector<float>(std::size_t(c.crowd), 0.0f));
+        Step(2);
+        const std::size_t multiplied = Events("OnMultiplie").size();
+        crowd->Stickmen()[0]->transform().SetPosition({-0.5f, 0, 10});
+        crowd->Stickmen()[1]->transform().SetPosition({0.5f, 0, 10});
+        Step(c.multiplier + 2);
+        EXPECT_TRUE(g.gate->Collected());
+        EXPECT_EQ(crowd->Count(), c.after);
+        EXPECT_EQ(Events("OnMultiplie").size(), multiplied + 1);
+        for (auto* o : g.obstacles) EXPECT_TRUE(o->gameObject().activeSelf()) << "a gate of 1 still closes";
+        Step(30);
+        ExpectColor(g.renderer->materialColor(), g.gate->EndColor, "greyed out");
+        world->Destroy(&crowd->gameObject());
+        for (const auto& u : crowd->Stickmen()) world->Destroy(&u->gameObject());
+        world->Destroy(&g.gate->gameObject());
+        Step(1);
+    }
+}
+
 class GateMoverTest : public GateTest {
-protected:
+  protected:
     /// Position along one yoyo swing: there in `duration`, back in the next.
     static float Swing(float start, float delta, float duration, float t) {
         float phase = std::fmod(t / duration, 2.0f);

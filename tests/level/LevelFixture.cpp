@@ -36,10 +36,14 @@ void LevelFixture::StartLevel() {
     ASSERT_GE(world->scenes().sceneCount(), 2);
 }
 
-engine::Scene& LevelFixture::LevelScene() const { return *world->scenes().GetSceneAt(1); }
+engine::Scene& LevelFixture::LevelScene() const {
+    return *world->scenes().GetSceneAt(1);
+}
 
-engine::GameObject* LevelFixture::Make(const std::string& name, engine::Vec3 position, engine::Transform* parent) {
-    engine::GameObject* go = parent ? world->CreateChild(name, *parent) : world->CreateObject(name, &LevelScene());
+engine::GameObject* LevelFixture::Make(const std::string& name, engine::Vec3 position,
+                                       engine::Transform* parent) {
+    engine::GameObject* go =
+        parent ? world->CreateChild(name, *parent) : world->CreateObject(name, &LevelScene());
     go->transform().SetPosition(position);
     return go;
 }
@@ -82,7 +86,8 @@ LevelFixture::Gate LevelFixture::MakeGate(engine::Vec3 position, int multiplier,
     g.gate->multiplier = multiplier;
     g.mover = root->AddComponent<GateMover>();
     g.renderer = root->AddComponent<engine::Renderer>();
-    g.label = Make("Label", position + engine::Vec3(0, 4.5f, 0), &root->transform())->AddComponent<engine::Text>();
+    g.label =
+        Make("Label", position + engine::Vec3(0, 4.5f, 0), &root->transform())->AddComponent<engine::Text>();
     g.idle = Make("Idle", position, &root->transform())->AddComponent<engine::ParticleEffect>();
     if (withCollectParticle)
         g.collect = Make("Collect", position, &root->transform())->AddComponent<engine::ParticleEffect>();

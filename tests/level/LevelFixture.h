@@ -26,7 +26,7 @@ class GateMover;
 namespace skycrowd::test {
 
 class LevelFixture : public GameFixture {
-public:
+  public:
     static constexpr float kDt = 1.0f / 60.0f;
 
     void SetUp() override;

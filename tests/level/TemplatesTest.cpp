@@ -32,7 +32,7 @@ namespace {
 using engine::Vec3;
 
 class TemplatesTest : public test::LevelFixture {
-protected:
+  protected:
     std::unique_ptr<engine::Content> content;
 
     void SetUp() override {
@@ -72,7 +72,8 @@ TEST_F(TemplatesTest, EnemyHidesFliesAndDiesAsAShrinkingRagdoll) {
     auto* enemy = go->GetComponent<Enemy>();
     ASSERT_NE(enemy, nullptr);
     EXPECT_FALSE(go->activeSelf()) << "hidden until chosen";
-    ASSERT_TRUE(enemy->plane && enemy->ragdoll && enemy->agent && enemy->trail && enemy->mesh && enemy->aligner);
+    ASSERT_TRUE(enemy->plane && enemy->ragdoll && enemy->agent && enemy->trail && enemy->mesh &&
+                enemy->aligner);
     EXPECT_EQ(enemy->Plane(), &enemy->plane->gameObject());
 
     enemy->Init();
@@ -130,8 +131,8 @@ TEST_F(TemplatesTest, GateTemplateIsWiredToItsOwnParts) {
     auto* volume = go->GetComponent<engine::Collider>();
     ASSERT_NE(volume, nullptr) << "the trigger volume sits on the gate's own object";
     EXPECT_TRUE(volume->isTrigger);
-    ASSERT_TRUE(gate->Text && gate->iddleParticle && gate->CollectParticle && gate->blockObstacle && gate->gateMover &&
-                gate->renderer);
+    ASSERT_TRUE(gate->Text && gate->iddleParticle && gate->CollectParticle && gate->blockObstacle &&
+                gate->gateMover && gate->renderer);
     EXPECT_FALSE(gate->blockObstacle->gameObject().activeSelf());
     for (const auto& o : gate->obstacles) EXPECT_FALSE(o->gameObject().activeSelf());
     Step(1);
