@@ -20,6 +20,7 @@
 #include "level/Enemy.h"
 #include "level/EnemyGroup.h"
 #include "engine/nav/NavAgent.h"
+#include "engine/physics/Collider.h"
 #include "level/MultiplierGate.h"
 #include "save/SaveLoadSystem.h"
 
@@ -187,7 +188,9 @@ void Bot::Steer() {
     float target = root.y;
     int best = -1;
     for (MultiplierGate* g : gates) {
-        const engine::Vec3 p = g->transform().position();
+        // Aim at the middle of the gate's volume, not at its object's origin.
+        engine::Vec3 p = g->transform().position();
+        if (auto* box = g->gameObject().GetComponent<engine::BoxCollider>()) p = g->transform().TransformPoint(box->center);
         if (p.z > rowZ + 4.0f) continue;
         const bool better = g->Multiplier() > best ||
                             (g->Multiplier() == best && std::abs(p.y - root.y) < std::abs(target - root.y));

@@ -21,7 +21,7 @@ BAND = (0.5, 14.0)        # the crowd root's height band in flight (Mover.MinY, 
 
 # One entry per level. Gates: (z, [(y, multiplier, moving)]). Enemies: (z, kind, params, heights).
 LEVELS = [
-    {   # level 1: two rows of gates, a fixed group; winnable from one unit
+    {   # level 1: three rows of gates, a fixed group; winnable from one unit
         "length": 200, "boss_hp": 10, "boss_dps": 3, "coins": 6,
         "gates": [(55, [(3, 2, False), (10, 3, False)]),
                   (110, [(3, 3, False), (10, 2, False)]),
@@ -29,27 +29,27 @@ LEVELS = [
         "enemies": [(85, "fixed", (4, 2), [6, 8]),
                     (130, "computed", (3, 1), [4, 7, 10, 5, 9, 6])],
     },
-    {   # level 2: more rows, a moving gate, larger groups
+    {   # level 2: four rows, moving gates, larger groups and a tougher boss
         "length": 240, "boss_hp": 14, "boss_dps": 3, "coins": 8,
         "gates": [(50, [(3, 2, False), (10, 3, True)]),
                   (100, [(4, 4, False), (11, 2, False)]),
                   (150, [(3, 2, True), (10, 3, False)]),
                   (195, [(5, 3, False), (12, 2, True)])],
-        "enemies": [(75, "fixed", (6, 2), [5, 7, 9, 11]),
-                    (125, "computed", (2, 1), [3, 5, 7, 9, 11, 4, 6, 8, 10, 12]),
-                    (175, "fixed", (8, 2), [6, 8, 10, 7, 9, 5])],
+        "enemies": [(125, "fixed", (6, 2), [5, 7, 9, 11]),
+                    (175, "computed", (2, 1), [3, 5, 7, 9, 11, 4, 6, 8, 10, 12]),
+                    (218, "fixed", (8, 2), [6, 8, 10, 7, 9, 5])],
     },
-    {   # level 3: tight choices, every row moving somewhere, a tougher boss
+    {   # level 3: five rows, tight choices, three groups, the toughest boss
         "length": 280, "boss_hp": 18, "boss_dps": 3, "coins": 10,
         "gates": [(50, [(3, 3, False), (11, 2, True)]),
                   (95, [(4, 2, True), (10, 4, False)]),
-                  (140, [(3, 3, True), (11, 3, False)]),
-                  (190, [(6, 2, False), (12, 4, True)]),
+                  (140, [(3, 3, True), (11, 2, False)]),
+                  (190, [(6, 2, False), (12, 3, True)]),
                   (235, [(4, 2, True), (10, 3, True)])],
-        "enemies": [(70, "fixed", (8, 3), [5, 7, 9, 11, 6]),
-                    (118, "computed", (2, 2), [3, 5, 7, 9, 11, 4, 6, 8, 10, 12, 5, 9]),
-                    (165, "fixed", (10, 2), [4, 6, 8, 10, 12, 5, 7, 9]),
-                    (212, "computed", (3, 1), [5, 7, 9, 11, 6, 8, 10])],
+        "enemies": [(118, "fixed", (7, 2), [5, 7, 9, 11, 6]),
+                    (165, "computed", (2, 2), [3, 5, 7, 9, 11, 4, 6, 8, 10, 12, 5, 9]),
+                    (212, "fixed", (10, 2), [4, 6, 8, 10, 12, 5, 7, 9]),
+                    (258, "computed", (3, 1), [5, 7, 9, 11, 6, 8, 10])],
     },
 ]
 
