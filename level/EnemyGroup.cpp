@@ -1,5 +1,7 @@
 #include "level/EnemyGroup.h"
 
+#include "engine/core/Trace.h"
+
 #include "crowd/CrowdHart.h"
 #include "crowd/Stickman.h"
 #include "engine/content/Fields.h"
@@ -22,6 +24,7 @@ void EnemyGroup::Awake() {
 void EnemyGroup::StartFight() {
     if (TriggerCollider) TriggerCollider->SetEnabled(false);
     StartRoutine(GoToStickmans());
+    engine::Trace::Emit("FightStarted", nlohmann::json{{"group", gameObject().name()}, {"enemies", enemies.size()}});
     if (!OnFightStarted.Empty()) OnFightStarted.Raise();
 }
 
@@ -31,6 +34,7 @@ engine::Routine EnemyGroup::GoToStickmans() {
         if (Enemy* enemy = e.get()) enemy->StartFly();
     while (true) {
         if (!someoneAlive) {
+            engine::Trace::Emit("FightEnded", nlohmann::json{{"group", gameObject().name()}});
             OnFightEnded.Raise();
             co_return;
         }
