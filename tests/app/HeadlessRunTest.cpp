@@ -115,3 +115,51 @@ TEST_F(HeadlessRun, BadOptionValuesStopWithAMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each level of a bot run, in trace order: start, flight, gates, fights, landing, boss, end, reward, next start.
+TEST_F(HeadlessRun, BotPlaysThreeLevelsAndTheTraceTellsEachOneInOrder) {
+    RunResult r = Exec("--headless --quiet --bot --levels 3 --report json --content " + std::string(SKYCROWD_CONTENT) +
+                       " --save-dir " + dir.string() + " --trace " + (dir / "trace.jsonl").string());
+    ASSERT_EQ(r.code, 0) << r.out;
+    const auto report = nlohmann::json::parse(r.out.substr(r.out.find('{')));
+    ASSERT_EQ(report["levels"].size(), 3u) << r.out;
+    EXPECT_EQ(report["levels"][0]["result"], "won") << "a sensible player wins the first level from a fresh save";
+    EXPECT_EQ(report["levels"][0]["unitsAtStart"], 1);
+    EXPECT_EQ(report["levels"][0]["coinsBefore"], 0);
+    EXPECT_EQ(report["levels"][0]["coinsAfter"], 5);
+
+    auto t = ReadTrace(dir / "trace.jsonl");
+    std::size_t at = 0;
+    for (int level = 0; level < 3; ++level) {
+        const std::string result = report["levels"][std::size_t(level)]["result"];
+        auto next = [&](const std::string& event) {
+            const int i = Find(t, event, at);
+            EXPECT_GE(i, 0) << "level " << level << ": no " << event << " after line " << at;
+            if (i >= 0) at = std::size_t(i);
+            return i;
+        };
+        next("OnGameStarted");
+        next("OnFlyStarted");
+        next("OnMultiplie");
+        next("FightStarted");
+        next("FightEnded");
+        next("OnFlyEnded");
+        next("OnBossfightStarted");
+        const std::size_t fightDone = std::size_t(std::max(0, next("OnBossTakedDamage")));
+        const int end = next("OnLevelEnd");
+        if (end >= 0) EXPECT_EQ(t[std::size_t(end)]["arg"], result == "won");
+        // The reward reaches the saved document (at once, or when the save cool-down ends).
+        bool rewardSaved = false;
+        for (std::size_t i = fightDone; i < t.size() && !rewardSaved; ++i) {
+            if (t[i]["event"] != "SaveWrite") continue;
+            const auto doc = nlohmann::json::parse(t[i]["doc"].get<std::string>());
+            rewardSaved = doc["Game"]["Coins"]["Value"] == report["levels"][std::size_t(level)]["coinsAfter"];
+        }
+        EXPECT_TRUE(rewardSaved) << "level " << level;
+        if (level < 2) next("OnLevelStart");
+    }
+}
+
+}  // namespace
