@@ -20,6 +20,7 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
     cli.add_flag("--quiet", o.quiet, "print only the report");
     cli.add_flag("--bot", o.bot, "let the built-in bot play: start, steer towards the best gates, go on after each end");
     cli.add_option("--levels", o.levels, "with --bot: stop after this many levels have ended")->check(CLI::Range(1, 100000));
+    cli.add_option("--input", o.inputPath, "replay an input script (see docs/input-script.md)")->check(CLI::ExistingFile);
     cli.add_option("--report", o.report, "report format: text or json")->check(CLI::IsMember({"text", "json"}));
     try {
         cli.parse(argc, argv);

@@ -18,6 +18,7 @@ struct Options {
     bool bot = false;             // play with the built-in bot
     int levels = 1;               // with --bot: stop after this many level ends
     std::string report = "text";  // "text" or "json"
+    std::string inputPath;        // an input script to replay
 
 };
 

@@ -6,6 +6,7 @@
 
 #include "app/Bot.h"
 #include "app/Game.h"
+#include "app/InputScript.h"
 #include "app/Options.h"
 #include "engine/core/Log.h"
 #include "engine/core/Trace.h"
@@ -18,6 +19,14 @@ namespace {
 int RunHeadless(const skycrowd::app::Options& o) {
     skycrowd::app::Game game;
     std::string error;
+    std::unique_ptr<skycrowd::app::InputScript> script;
+    if (!o.inputPath.empty()) {
+        script = std::make_unique<skycrowd::app::InputScript>();
+        if (!script->Load(o.inputPath, error)) {
+            std::fprintf(stderr, "--input: %s\n", error.c_str());
+            return 2;
+        }
+    }
     if (!game.Start(o, error)) {
         std::fprintf(stderr, "skycrowd: %s\n", error.c_str());
         return 1;
@@ -27,8 +36,18 @@ int RunHeadless(const skycrowd::app::Options& o) {
     std::unique_ptr<skycrowd::app::Bot> bot;
     if (o.bot) bot = std::make_unique<skycrowd::app::Bot>(world, o.levels);
     // Without a limit a bot run ends with its levels (a generous cap guards against a level that never ends).
-    const double limit = o.maxSeconds > 0 ? o.maxSeconds : (bot ? 600.0 * o.levels : 10.0);
+    // A script run goes on for a few seconds after its last event so that its effects can play out.
+    const double limit = o.maxSeconds > 0 ? o.maxSeconds
+                         : bot          ? 600.0 * o.levels
+                         : script       ? script->endTime() + 5.0
+                                        : 10.0;
+    int code = 0;
     while (world.time() + 1e-9 < limit) {
+        if (script && !script->BeforeStep(world, error)) {
+            std::fprintf(stderr, "--input: %s\n", error.c_str());
+            code = 4;
+            break;
+        }
         if (bot) {
             bot->BeforeStep();
             if (bot->done()) break;
@@ -57,6 +76,7 @@ int RunHeadless(const skycrowd::app::Options& o) {
         if (report.contains("level"))
             std::printf("saved: level %d, coins %d\n", report["level"].get<int>(), report["coins"].get<int>());
     }
+    if (code != 0) return code;
     return bot && !bot->done() ? 3 : 0;
 }
 

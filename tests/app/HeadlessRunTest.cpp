@@ -163,3 +163,31 @@ TEST_F(HeadlessRun, BotPlaysThreeLevelsAndTheTraceTellsEachOneInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HeadlessRun, BadInputScriptsStopWithTheLineAndWhatIsWrong) {
+    struct Case {
+        const char* script;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"{ \"t\": 0.1, \"jump\": [1, 2] }\n", ":1: unknown event \"jump\""},
+        {"# comment\n\n{ \"t\": 0.1, \"tap\": \n", ":3: not a JSON object"},
+        {"{ \"tap\": \"ButtonStartGame\" }\n", ":1: \"t\" must be a number"},
+        {"{ \"t\": 1, \"down\": [1, 2] }\n{ \"t\": 0.5, \"up\": [1, 2] }\n", ":2: events must be in time order"},
+        {"{ \"t\": 0.2, \"down\": [1] }\n", ":1: \"down\" takes a point"},
+        {"{ \"t\": 0.5, \"tap\": \"NoSuchButton\" }\n", ":1: no active control named \"NoSuchButton\""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const fs::path script = dir / ("script" + std::to_string(n++) + ".jsonl");
+        std::ofstream(script) << c.script;
+        RunResult r = Exec("--headless --quiet --max-seconds 2 --content " + std::string(SKYCROWD_CONTENT) +
+                           " --save-dir " + dir.string() + " --input " + script.string());
+        EXPECT_NE(r.code, 0) << c.script;
+        EXPECT_NE(r.out.find(script.string() + c.says), std::string::npos) << c.script << "\n" << r.out;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+#include "app/InputScript.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/input/PointerSystem.h"
+#include "engine/input/Screen.h"
+#include "engine/scene/World.h"
+#include "engine/ui/UiSystem.h"
+
+namespace skycrowd::app {
+namespace {
+
+bool ReadPoint(const nlohmann::json& v, engine::Vec2& out) {
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) return false;
+    out = {v[0].get<float>(), v[1].get<float>()};
+    return true;
+}
+
+engine::Vec2 ToScreen(engine::Vec2 reference) {
+    return {reference.x * float(engine::Screen::width()) / InputScript::kReferenceWidth,
+            reference.y * float(engine::Screen::height()) / InputScript::kReferenceHeight};
+}
+
+}  // namespace
+
+bool InputScript::Load(const std::string& path, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return LoadText(text.str(), path, error);
+}
+
+bool InputScript::LoadText(const std::string& text, const std::string& name, std::string& error) {
+    name_ = name;
+    events_.clear();
+    next_ = 0;
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    double last = 0;
+    auto fail = [&](const std::string& what) {
+        error = name + ":" + std::to_string(number) + ": " + what;
+        return false;
+    };
+    while (std::getline(lines, line)) {
+        ++number;
+        const auto first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') continue;
+        nlohmann::json j = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
+        if (j.is_discarded()) return fail("not a JSON object: " + line.substr(first));
+        if (!j.is_object()) return fail("an event is a JSON object like { \"t\": 0.5, \"tap\": \"ButtonStartGame\" }");
+        ScriptEvent e;
+        e.line = number;
+        auto t = j.find("t");
+        if (t == j.end() || !t->is_number() || t->get<double>() < 0)
+            return fail("\"t\" must be a number of seconds, 0 or more");
+        e.t = t->get<double>();
+        if (e.t < last) return fail("events must be in time order (" + std::to_string(e.t) + " after " +
+                                    std::to_string(last) + ")");
+        last = e.t;
+        int kinds = 0;
+        for (auto& [key, value] : j.items()) {
+            if (key == "t") continue;
+            ++kinds;
+            if (key == "tap") {
+                if (!value.is_string() || value.get<std::string>().empty())
+                    return fail("\"tap\" names a control by its object name");
+                e.kind = ScriptEvent::Kind::Tap;
+                e.control = value.get<std::string>();
+            } else if (key == "down" || key == "move" || key == "up") {
+                if (!ReadPoint(value, e.at)) return fail("\"" + key + "\" takes a point [x, y] in 1080 x 1920 pixels");
+                e.kind = key == "down" ? ScriptEvent::Kind::Down
+                                       : key == "move" ? ScriptEvent::Kind::Move : ScriptEvent::Kind::Up;
+            } else {
+                return fail("unknown event \"" + key + "\" (known: tap, down, move, up)");
+            }
+        }
+        if (kinds != 1) return fail("each line holds exactly one of tap, down, move, up");
+        events_.push_back(std::move(e));
+    }
+    return true;
+}
+
+bool InputScript::BeforeStep(engine::World& world, std::string& error) {
+    engine::PointerSystem& pointer = engine::PointerSystem::Of(world);
+    while (next_ < events_.size() && events_[next_].t <= world.time() + 1e-9) {
+        const ScriptEvent& e = events_[next_++];
+        switch (e.kind) {
+            case ScriptEvent::Kind::Down: pointer.QueueDown(ToScreen(e.at)); break;
+            case ScriptEvent::Kind::Move: pointer.QueueMove(ToScreen(e.at)); break;
+            case ScriptEvent::Kind::Up: pointer.QueueUp(ToScreen(e.at)); break;
+            case ScriptEvent::Kind::Tap:
+                if (!engine::UiSystem::Of(world).Tap(e.control)) {
+                    error = name_ + ":" + std::to_string(e.line) + ": no active control named \"" + e.control +
+                            "\" at " + std::to_string(world.time()) + " s";
+                    return false;
+                }
+                break;
+        }
+    }
+    return true;
+}
+
+}  // namespace skycrowd::app
