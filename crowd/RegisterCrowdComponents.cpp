@@ -9,7 +9,6 @@
 #include "crowd/TapController.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/Methods.h"
-#include "merge/MergeManager.h"
 
 namespace skycrowd {
 
@@ -22,8 +21,6 @@ void RegisterCrowdComponents() {
     registry.Register<SlideController>("SlideController");
     registry.Register<TapController>("TapController");
     registry.Register<InputSystem>("InputSystem");
-    // Stand-in board; the merge board's own registration replaces it once it lands.
-    registry.Register<MergeManager>("MergeManager");
     // The fight clip's kick event.
     engine::Methods::Register<Stickman>("Stickman", "Kick", &Stickman::Kick);
 }
