@@ -149,7 +149,9 @@ TEST_F(HeadlessRun, BotPlaysThreeLevelsAndTheTraceTellsEachOneInOrder) {
         next("OnBossfightStarted");
         const std::size_t fightDone = std::size_t(std::max(0, next("OnBossTakedDamage")));
         const int end = next("OnLevelEnd");
-        if (end >= 0) EXPECT_EQ(t[std::size_t(end)]["arg"], result == "won");
+        if (end >= 0) {
+            EXPECT_EQ(t[std::size_t(end)]["arg"], result == "won");
+        }
         // The reward reaches the saved document (at once, or when the save cool-down ends).
         bool rewardSaved = false;
         for (std::size_t i = fightDone; i < t.size() && !rewardSaved; ++i) {
