@@ -6,6 +6,7 @@
 
 #include "crowd/CrowdHart.h"
 #include "crowd/Stickman.h"
+#include "engine/input/PointerSystem.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/World.h"
@@ -14,6 +15,7 @@
 #include "level/Boss.h"
 #include "level/EnemyGroup.h"
 #include "level/MultiplierGate.h"
+#include "services/TapticController.h"
 #include "tests/crowd/run/CrowdRunFixture.h"
 
 namespace skycrowd::test {
@@ -239,6 +241,28 @@ TEST_F(CrowdHartTest, DeathsInTheBossFightKeepThePerIndexValues) {
     units[1]->Die();
     EXPECT_EQ(CountOf("OnUnitFillingChanged"), fillings + 1);
     EXPECT_FLOAT_EQ(units[2]->Agent()->acceleration, 5.0f);
+}
+
+TEST_F(CrowdHartTest, TouchesTickTheHapticsOnlyDuringTheBossFight) {
+    unitCount = 1;
+    Play();
+    engine::PointerSystem& pointer = engine::PointerSystem::Of(*world);
+    auto press = [&] {
+        pointer.QueueDown({100, 100});
+        Step(1, kDt);
+        pointer.QueueUp({100, 100});
+        Step(1, kDt);
+    };
+    press();
+    EXPECT_FLOAT_EQ(TapticController::power(), 0.0f);
+    EventManager::BossfightStarted();
+    press();
+    EXPECT_FLOAT_EQ(TapticController::power(), 3.0f) << "one light request per press";
+    GameC::Instance()->LevelEnd(true);
+    const float atEnd = TapticController::power();
+    press();
+    Step(2, kDt);
+    EXPECT_FLOAT_EQ(TapticController::power(), atEnd);
 }
 
 TEST_F(CrowdHartTest, AKickOnAnEmptyCrowdDoesNothing) {

@@ -6,6 +6,7 @@
 #include "crowd/InputSystem.h"
 #include "crowd/Mover.h"
 #include "crowd/SlideController.h"
+#include "crowd/TapController.h"
 #include "engine/camera/Camera.h"
 #include "engine/input/PointerSystem.h"
 #include "engine/input/Screen.h"
@@ -146,6 +147,27 @@ TEST_F(MoverTest, HeightIsClampedToTheBandAndReportedWithinIt) {
     ASSERT_EQ(height.values.size(), 2u);
     EXPECT_FLOAT_EQ(height.values[0], 1.0f);
     EXPECT_FLOAT_EQ(height.values[1], 0.25f);
+}
+
+TEST_F(MoverTest, HoldToRiseSetsTheSteadyVerticalVelocityWhileItHasControl) {
+    unitCount = 0;
+    Play();
+    auto* tap = mover->gameObject().AddComponent<TapController>();
+    EXPECT_EQ(tap->CustomMover.get(), mover.get()) << "the mover beside it";
+    Step(1, kDt);
+    EXPECT_EQ(mover->Direction.y, 0.0f) << "no control, no effect";
+    tap->CanControl(true);
+    Step(1, kDt);
+    EXPECT_FLOAT_EQ(mover->Direction.y, -1.0f);
+    Pointer().QueueDown({50, 50});
+    Step(1, kDt);
+    EXPECT_FLOAT_EQ(mover->Direction.y, 1.0f);
+    const float y = Root().y;
+    Step(1, 0.02f);
+    EXPECT_NEAR(Root().y - y, 0.02f, 1e-5f);
+    Pointer().QueueUp({50, 50});
+    Step(1, kDt);
+    EXPECT_FLOAT_EQ(mover->Direction.y, -1.0f);
 }
 
 class InputSystemTest : public CrowdRunFixture {

@@ -218,6 +218,22 @@ TEST_F(StickmanTest, DeathsRagdollDependsOnFlightAndBossFight) {
     for (auto& u : units) EXPECT_FALSE(u);
 }
 
+TEST_F(StickmanTest, AUnitKilledDuringItsJumpStaysARagdoll) {
+    unitCount = 1;
+    Play();
+    Stickman& unit = *units[0];
+    unit.scaleDelay = 5.0f;  // the body outlives the jump
+    unit.OnTriggerEnter(*Volume(skycrowd::TriggerType::StartFly));
+    Seconds(0.5f);
+    unit.Die();
+    EXPECT_TRUE(unit.Landed()) << "still landed in the jump: no dying velocity";
+    const int flyStarted = CountOf("OnFlyStarted");
+    Seconds(1.0f);
+    EXPECT_EQ(CountOf("OnFlyStarted"), flyStarted);
+    EXPECT_FALSE(unit.Agent()->enabled());
+    EXPECT_TRUE(unit.Landed());
+}
+
 TEST_F(StickmanTest, RunToTheBossGoesOnAfterTheUnitsDeathWhileItsObjectExists) {
     unitCount = 2;
     withBoss = true;
@@ -239,7 +255,8 @@ TEST_F(StickmanTest, RunToTheBossGoesOnAfterTheUnitsDeathWhileItsObjectExists) {
     EXPECT_FALSE(gone);
     EXPECT_EQ(CountOf("OnFirstUnitStartedFight"), 1);
     EXPECT_FALSE(lingering.gameObject().GetComponentInChildren<Aligner>()->enabled());
-    EXPECT_TRUE(lingering.Animator->IsTriggerSet("Fight") || lingering.Animator->currentState() != "Run");
+    // The ragdoll switched the animator off, so the trigger waits.
+    EXPECT_TRUE(lingering.Animator->IsTriggerSet("Fight"));
 }
 
 TEST_F(StickmanTest, TrailWidthFollowsTheCrowdHeight) {
