@@ -5,7 +5,9 @@
 
 namespace skycrowd {
 
-void Controller::Reflect(engine::Fields& fields) { fields.Field("CustomMover", CustomMover); }
+void Controller::Reflect(engine::Fields& fields) {
+    fields.Field("CustomMover", CustomMover);
+}
 
 void Controller::Awake() {
     if (!CustomMover) CustomMover = gameObject().GetComponent<Mover>();

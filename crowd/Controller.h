@@ -9,7 +9,7 @@ namespace skycrowd {
 class Mover;
 
 class Controller : public engine::Component, public IController {
-public:
+  public:
     /// Scene: the mover steered; when empty, the Mover on this object, taken on creation.
     engine::Ref<Mover> CustomMover;
 
@@ -19,7 +19,7 @@ public:
     void Reflect(engine::Fields& fields) override;
     void Awake() override;
 
-protected:
+  protected:
     bool canControl = false;
 };
 

@@ -24,7 +24,9 @@ namespace {
 engine::Ref<CrowdHart> instance;
 }
 
-CrowdHart* CrowdHart::Instance() { return instance.get(); }
+CrowdHart* CrowdHart::Instance() {
+    return instance.get();
+}
 
 Stickman* CrowdHart::FirstStickman() const {
     // The boss kicks whoever is first; an empty crowd (or one whose first object vanished) has nobody.
@@ -33,10 +35,13 @@ Stickman* CrowdHart::FirstStickman() const {
     return nullptr;
 }
 
-Stickman* CrowdHart::FirstZStickman() const { return Count() > 0 ? firstZStickman.get() : nullptr; }
+Stickman* CrowdHart::FirstZStickman() const {
+    return Count() > 0 ? firstZStickman.get() : nullptr;
+}
 
 int CrowdHart::Count() const {
-    return int(std::count_if(stickmen.begin(), stickmen.end(), [](const engine::Ref<Stickman>& s) { return bool(s); }));
+    return int(std::count_if(stickmen.begin(), stickmen.end(),
+                             [](const engine::Ref<Stickman>& s) { return bool(s); }));
 }
 
 void CrowdHart::StartGame() {
@@ -58,7 +63,9 @@ void CrowdHart::AddNewStickmans(const std::vector<Stickman*>& newStickmans) {
     ListChanged();
 }
 
-void CrowdHart::CloneAll(int Multiplier) { StartRoutine(Clonning(Multiplier)); }
+void CrowdHart::CloneAll(int Multiplier) {
+    StartRoutine(Clonning(Multiplier));
+}
 
 void CrowdHart::DeleteStickman(Stickman* stickman) {
     auto it = std::find_if(stickmen.begin(), stickmen.end(),
@@ -98,11 +105,14 @@ void CrowdHart::InitStickmans() {
         Stickman& s = *stickmen[index];
         const float i = float(index);
         s.MaxAgentSpeed = std::max(MinimumSpeed, MaximumSpeed - SpeedLosePerIndex * i);
-        s.MaxSlowDistance = std::min(MaximumSlowingRadius, StartSlowDistance + SlowingRadiusIncreasePerIndex * i);
+        s.MaxSlowDistance =
+            std::min(MaximumSlowingRadius, StartSlowDistance + SlowingRadiusIncreasePerIndex * i);
         s.MinSlowDistance = s.MaxSlowDistance - DeltaBetweenMaxAndMin;
         if (engine::NavAgent* a = s.Agent()) {
-            a->acceleration = std::max(MinimumAcceleration, MaximumAcceleration - AccelerationLosingPerIndex * i);
-            a->angularSpeed = std::max(MinimumAngularSpeed, MaximumAngularSpeed - AngularSpeedLosePerIndex * i);
+            a->acceleration =
+                std::max(MinimumAcceleration, MaximumAcceleration - AccelerationLosingPerIndex * i);
+            a->angularSpeed =
+                std::max(MinimumAngularSpeed, MaximumAngularSpeed - AngularSpeedLosePerIndex * i);
         }
         s.Parent = this;
     }
@@ -142,7 +152,8 @@ void CrowdHart::FindFirstZStickman() {
         Stickman* unit = s.get();
         if (!unit) continue;
         // Strictly greater: ties keep the earlier index.
-        if (!candidate || candidate->transform().position().z < unit->transform().position().z) candidate = unit;
+        if (!candidate || candidate->transform().position().z < unit->transform().position().z)
+            candidate = unit;
     }
     if (candidate) firstZStickman = candidate;
 }
@@ -153,7 +164,9 @@ void CrowdHart::BossfightStarted() {
     StartRoutine(TapticWhileBossfight());
 }
 
-void CrowdHart::BossfightEnded(bool _) { bossfightStarted = false; }
+void CrowdHart::BossfightEnded(bool _) {
+    bossfightStarted = false;
+}
 
 void CrowdHart::Reflect(engine::Fields& fields) {
     fields.Field("SpeedLosePerIndex", SpeedLosePerIndex);
@@ -177,7 +190,9 @@ void CrowdHart::Reflect(engine::Fields& fields) {
     fields.Field("stickmen", stickmen);
 }
 
-void CrowdHart::Awake() { instance = this; }
+void CrowdHart::Awake() {
+    instance = this;
+}
 
 void CrowdHart::Start() {
     mover = gameObject().GetComponent<Mover>();

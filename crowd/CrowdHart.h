@@ -26,7 +26,7 @@ class Mover;
 class Stickman;
 
 class CrowdHart : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(CrowdHart)
 
     /// The crowd of the loaded level: the last one created; null once it is gone.
@@ -102,7 +102,7 @@ public:
     /// finalBossYValue. Found on the entered object or its ancestors; anything else is ignored.
     void OnTriggerEnter(engine::Collider& other) override;
 
-private:
+  private:
     engine::Routine FindFirstZStickmanRoutine();
     engine::Routine Clonning(int Multiplier);
     engine::Routine TapticWhileBossfight();

@@ -3,7 +3,7 @@
 namespace skycrowd {
 
 class IController {
-public:
+  public:
     virtual ~IController() = default;
 
     /// Whether the scheme may steer now.

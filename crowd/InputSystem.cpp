@@ -11,14 +11,18 @@ namespace {
 engine::Ref<InputSystem> instance;
 }
 
-InputSystem* InputSystem::Instance() { return instance.get(); }
+InputSystem* InputSystem::Instance() {
+    return instance.get();
+}
 
 void InputSystem::Awake() {
     if (!instance) instance = this;
     engine::PointerSystem::Of(world()).AddScreenListener(this);
 }
 
-void InputSystem::Start() { mainCamera_ = engine::Camera::main(); }
+void InputSystem::Start() {
+    mainCamera_ = engine::Camera::main();
+}
 
 void InputSystem::OnDestroy() {
     engine::PointerSystem::Of(world()).RemoveScreenListener(this);
@@ -36,7 +40,9 @@ void InputSystem::OnPointerUp(const engine::PointerEvent& event) {
     CheckSwipe();
 }
 
-void InputSystem::OnDrag(const engine::PointerEvent& event) { OnDragAction.Raise(event.delta); }
+void InputSystem::OnDrag(const engine::PointerEvent& event) {
+    OnDragAction.Raise(event.delta);
+}
 
 engine::Vec3 InputSystem::PointOf(engine::Vec2 screen) const {
     // A press before the first frame (or a scene without a camera) still classifies by screen pixels.
@@ -49,11 +55,15 @@ void InputSystem::CheckSwipe() {
     const float dx = endPoint_.x - startPoint_.x;
     const float dy = endPoint_.y - startPoint_.y;
     if (std::abs(dx) > std::abs(dy)) {
-        if (dx > 0) OnSwipe.Raise(SwipeDirection::Right);
-        else if (dx < 0) OnSwipe.Raise(SwipeDirection::Left);
+        if (dx > 0)
+            OnSwipe.Raise(SwipeDirection::Right);
+        else if (dx < 0)
+            OnSwipe.Raise(SwipeDirection::Left);
     } else if (std::abs(dx) < std::abs(dy)) {
-        if (dy > 0) OnSwipe.Raise(SwipeDirection::Up);
-        else if (dy < 0) OnSwipe.Raise(SwipeDirection::Down);
+        if (dy > 0)
+            OnSwipe.Raise(SwipeDirection::Up);
+        else if (dy < 0)
+            OnSwipe.Raise(SwipeDirection::Down);
     }
 }
 

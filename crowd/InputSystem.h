@@ -22,7 +22,7 @@ class InputSystem : public engine::Component,
                     public engine::IPointerDownHandler,
                     public engine::IPointerUpHandler,
                     public engine::IDragHandler {
-public:
+  public:
     ENGINE_COMPONENT(InputSystem)
 
     enum class SwipeDirection { Up = 0, Down = 1, Right = 2, Left = 3 };
@@ -50,7 +50,7 @@ public:
     void OnPointerUp(const engine::PointerEvent& event) override;
     void OnDrag(const engine::PointerEvent& event) override;
 
-private:
+  private:
     engine::Vec3 PointOf(engine::Vec2 screen) const;
     void CheckSwipe();
 

@@ -13,7 +13,9 @@
 
 namespace skycrowd {
 
-void Mover::GameStarted() { IsMoving = true; }
+void Mover::GameStarted() {
+    IsMoving = true;
+}
 
 void Mover::FlyStarted() {
     // Every unit's take-off raises this; only the first one counts.
@@ -34,7 +36,9 @@ void Mover::MakeFast() {
     if (SlideController* c = controller.get()) c->CanControl(true);
 }
 
-void Mover::LevelEnd(bool win) { SetEnabled(false); }
+void Mover::LevelEnd(bool win) {
+    SetEnabled(false);
+}
 
 void Mover::Reflect(engine::Fields& fields) {
     fields.Field("SlowSpeed", SlowSpeed);
@@ -78,7 +82,8 @@ void Mover::Update() {
     CrowdHart* crowd = CrowdHart::Instance();
     if (Stickman* front = crowd ? crowd->FirstZStickman() : nullptr) {
         const engine::Vec3 f = front->transform().position();
-        if (z - f.z > MaxZDistanceFromPlaner) z += (f.z + MaxZDistanceFromPlaner - z) * std::min(1.0f, dt * 20.0f);
+        if (z - f.z > MaxZDistanceFromPlaner)
+            z += (f.z + MaxZDistanceFromPlaner - z) * std::min(1.0f, dt * 20.0f);
         // Towards the point above the front unit from either side: a root below gets the larger step.
         if (std::abs(y - f.y) > MaxYDistanceFromPlaner)
             y += (f.y + MaxYDistanceFromPlaner - y) * std::min(1.0f, dt * 3.0f);

@@ -8,7 +8,8 @@
 //   3. with a front unit: z more than MaxZDistanceFromPlaner ahead of f is pulled towards that distance
 //      by min(1, 20·dt); y more than MaxYDistanceFromPlaner from f.y is pulled towards the point that far
 //      above f by min(1, 3·dt) (this may leave [MinY, MaxY])
-//   4. raises EventManager::UnitVelovityChanged(|p.y − y| / 5) and UnitHeightChanged((y − MinY) / (MaxY − MinY))
+//   4. raises EventManager::UnitVelovityChanged(|p.y − y| / 5) and UnitHeightChanged((y − MinY) / (MaxY −
+//   MinY))
 //   5. the target moves to (p.x + v.x·dt, y, z)
 // Idle → slow (OnGameStarted) → fast (first OnFlyStarted; slow in fights, fast after) → disabled at
 // GameC::OnLevelEnd.
@@ -25,7 +26,7 @@ class GameC;
 class SlideController;
 
 class Mover : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(Mover)
 
     /// Scene: forward speed before the flight and during fights, units/s.
@@ -66,7 +67,7 @@ public:
     void Update() override;
     void OnDestroy() override;
 
-private:
+  private:
     engine::Ref<GameC> game_;  // whose OnLevelEnd was subscribed
     bool subscribed_ = false;
 };

@@ -7,9 +7,13 @@
 
 namespace skycrowd {
 
-void SlideController::ControlGetted() { canControl = true; }
+void SlideController::ControlGetted() {
+    canControl = true;
+}
 
-void SlideController::ControlLosed() { canControl = false; }
+void SlideController::ControlLosed() {
+    canControl = false;
+}
 
 void SlideController::Drag(engine::Vec2 delta) {
     // Summed by the mover into one frame's vertical velocity, so n pixels move the root n · sensetivity · dt.

@@ -12,7 +12,7 @@ namespace skycrowd {
 class InputSystem;
 
 class SlideController : public Controller {
-public:
+  public:
     ENGINE_COMPONENT(SlideController)
 
     /// Scene: units/s of vertical root velocity per pixel of vertical drag.
@@ -28,7 +28,7 @@ public:
     void Start() override;
     void OnDestroy() override;
 
-private:
+  private:
     engine::Ref<InputSystem> input_;  // whose OnDragAction was subscribed
     bool subscribed_ = false;
 };

@@ -42,7 +42,9 @@ engine::GameObject* Stickman::Plane() const {
     return glider ? &glider->gameObject() : nullptr;
 }
 
-engine::NavAgent* Stickman::Agent() const { return agent.get(); }
+engine::NavAgent* Stickman::Agent() const {
+    return agent.get();
+}
 
 void Stickman::GameStarted() {
     if (agent) agent->SetEnabled(true);
@@ -50,14 +52,18 @@ void Stickman::GameStarted() {
     SetTrigger("Run");
 }
 
-void Stickman::StartGame() { isGameStarted = true; }
+void Stickman::StartGame() {
+    isGameStarted = true;
+}
 
 void Stickman::InitSpawned() {
     landed = false;
     SetTrigger("Fly");
 }
 
-void Stickman::StartRunning() { SetTrigger("Run"); }
+void Stickman::StartRunning() {
+    SetTrigger("Run");
+}
 
 void Stickman::StartFight(EnemyGroup* enemyGroup) {
     if (!enemyGroup) return;
@@ -107,7 +113,8 @@ void Stickman::Die() {
 void Stickman::TrailWidthChanging(float factor) {
     const float f = engine::Clamp01(factor);
     for (const auto& t : trails)
-        if (engine::Trail* trail = t.get()) trail->widthMultiplier = minTrailWidth + (maxTrailWidth - minTrailWidth) * f;
+        if (engine::Trail* trail = t.get())
+            trail->widthMultiplier = minTrailWidth + (maxTrailWidth - minTrailWidth) * f;
 }
 
 void Stickman::Kick() {
@@ -130,7 +137,9 @@ void Stickman::EndFly() {
         if (engine::Trail* trail = t.get()) trail->emitting = false;
 }
 
-void Stickman::Jump() { SetTrigger("Jump"); }
+void Stickman::Jump() {
+    SetTrigger("Jump");
+}
 
 void Stickman::StartFight() {
     StartRoutine(RotateToBoss());
@@ -159,7 +168,9 @@ void Stickman::TakeOff() {
     const engine::Vec3 v = agent ? agent->velocity() : engine::Vec3(0.0f);
     const float h = engine::Random::Range(minJumpingHeight, maxJumpingHeight);
     // The unit carries its running speed forward; the z tween's end is the jump's end.
-    engine::Tweens::MoveZ(transform(), p.z + v.z * jumpingLenght, jumpingLenght).OnComplete([this] { JumpEnded(); });
+    engine::Tweens::MoveZ(transform(), p.z + v.z * jumpingLenght, jumpingLenght).OnComplete([this] {
+        JumpEnded();
+    });
     engine::Tweens::MoveX(transform(), 0.0f, jumpingLenght);
     engine::Tweens::MoveY(transform(), p.y + h, jumpingLenght);
     if (agent) agent->SetEnabled(false);
@@ -189,7 +200,9 @@ void Stickman::Landing() {
     engine::Tween z = engine::Tweens::MoveZ(transform(), p.z + landingLenght, landingDuration);
     EaseBy(z, landingZCurve);
     z.OnComplete([this] { LandingEnded(); });
-    if (Boss* boss = Boss::Instance()) EaseBy(engine::Tweens::MoveY(transform(), boss->transform().position().y, landingDuration), landingYCurve);
+    if (Boss* boss = Boss::Instance())
+        EaseBy(engine::Tweens::MoveY(transform(), boss->transform().position().y, landingDuration),
+               landingYCurve);
     const float x = engine::Random::Range(-bossfightLandingXBorder, bossfightLandingXBorder);
     EaseBy(engine::Tweens::MoveX(transform(), x, landingDuration), landingXCurve);
     if (agent) agent->SetEnabled(false);
@@ -313,7 +326,8 @@ void Stickman::OnTriggerEnter(engine::Collider& other) {
 engine::Routine Stickman::SetDestanation() {
     while (enabled()) {
         if (isGameStarted && agent && agent->enabled())
-            if (CrowdHart* crowd = Parent.get()) agent->SetDestination(crowd->transform().position() + DeltaPos);
+            if (CrowdHart* crowd = Parent.get())
+                agent->SetDestination(crowd->transform().position() + DeltaPos);
         co_await engine::WaitSeconds(1.0 / std::max(1, setDestanationPerSecond));
     }
 }
@@ -343,7 +357,8 @@ engine::Routine Stickman::SpeedChanging() {
         engine::NavAgent* a = agent.get();
         if (a && a->enabled()) {
             const float d = a->remainingDistance();
-            const engine::Vec3 target = (Parent ? Parent->transform().position() : engine::Vec3(0.0f)) + DeltaPos;
+            const engine::Vec3 target =
+                (Parent ? Parent->transform().position() : engine::Vec3(0.0f)) + DeltaPos;
             // The squared length of the target's position vector, compared with the squared distance: the
             // tuning of the flight rests on this rule as it is.
             const float s = glm::dot(target, target);
@@ -351,11 +366,14 @@ engine::Routine Stickman::SpeedChanging() {
             const float maxD = MaxSlowDistance;
             float t = s > d * d ? d - (minD / maxD) - minD : s - (minD * minD / (maxD * maxD)) - minD * minD;
             if (std::isnan(t)) t = 0.0f;  // a zero outer distance must not poison the agent's speed
-            const float wanted = kLowestFlightSpeed + (MaxAgentSpeed - kLowestFlightSpeed) * engine::Clamp01(t);
+            const float wanted =
+                kLowestFlightSpeed + (MaxAgentSpeed - kLowestFlightSpeed) * engine::Clamp01(t);
             const float k = engine::Clamp01(engine::Time::deltaTime() * speedSensetivity);
             float speed = a->speed + (wanted - a->speed) * k;
-            if (speed < kLowestFlightSpeed) speed = kLowestFlightSpeed;
-            else if (speed > MaxAgentSpeed) speed = MaxAgentSpeed;
+            if (speed < kLowestFlightSpeed)
+                speed = kLowestFlightSpeed;
+            else if (speed > MaxAgentSpeed)
+                speed = MaxAgentSpeed;
             a->speed = speed;
         }
         co_await engine::NextFrame();

@@ -40,18 +40,18 @@ class Glider;
 class Ragdoll;
 
 class Stickman : public engine::Component, public IDieble, public IFlyable {
-public:
+  public:
     ENGINE_COMPONENT(Stickman)
 
     // Scene configuration.
-    float scaleLengh = 0.3f;             // s, shrink of the dead body
-    float scaleDelay = 0.3f;             // s, before the shrink
-    float speedSensetivity = 5.0f;       // 1/s, smoothing of the flight speed
-    float rotationSensetivity = 5.0f;    // 1/s, turning towards the boss
-    int setDestanationPerSecond = 10;    // destination renewals a second, > 0
+    float scaleLengh = 0.3f;           // s, shrink of the dead body
+    float scaleDelay = 0.3f;           // s, before the shrink
+    float speedSensetivity = 5.0f;     // 1/s, smoothing of the flight speed
+    float rotationSensetivity = 5.0f;  // 1/s, turning towards the boss
+    int setDestanationPerSecond = 10;  // destination renewals a second, > 0
     engine::Ref<engine::Renderer> renderer;
     engine::Ref<Glider> planeComponent;
-    float bossfightLandingXBorder = 3.0f;  // units, half-width of the landing strip
+    float bossfightLandingXBorder = 3.0f;          // units, half-width of the landing strip
     engine::Vec3 dyingVelocity{0.0f, 0.0f, 1.0f};  // units/s, ragdoll of a unit dying while not landed
     engine::Ref<engine::GameObject> hips;
     engine::Ref<engine::Animator> Animator;
@@ -124,7 +124,7 @@ public:
     void OnDestroy() override;
     void OnTriggerEnter(engine::Collider& other) override;
 
-private:
+  private:
     engine::Routine SetDestanation();
     engine::Routine SetDestanationToEnemy();
     engine::Routine SpeedChanging();

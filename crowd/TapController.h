@@ -7,7 +7,7 @@
 namespace skycrowd {
 
 class TapController : public Controller {
-public:
+  public:
     ENGINE_COMPONENT(TapController)
 
     /// Scene: vertical speed, units/s.

@@ -23,7 +23,7 @@ namespace {
 
 /// Records every OnStickmanCountChanged of a crowd, and removes itself.
 class CountRecorder {
-public:
+  public:
     explicit CountRecorder(CrowdHart& crowd) : crowd_(&crowd) {
         crowd.OnStickmanCountChanged.Add({this, nullptr}, [this](int n) { counts.push_back(n); });
     }
@@ -32,7 +32,7 @@ public:
     }
     std::vector<int> counts;
 
-private:
+  private:
     engine::Ref<CrowdHart> crowd_;
 };
 
@@ -47,13 +47,21 @@ TEST_F(CrowdHartTest, PerIndexValuesFollowTheListIndex) {
         std::vector<float> speed, accel, turn, maxSlow, minSlow;
     };
     const std::vector<Case> cases = {
-        {"defaults", 1, 1, 1, 0,
+        {"defaults",
+         1,
+         1,
+         1,
+         0,
          {1, 1, 1, 1, 1, 1, 1, 1},
          {5, 4, 3, 2, 1, 1, 1, 1},
          {300, 299, 298, 297, 296, 295, 294, 293},
          {5, 5, 5, 5, 5, 5, 5, 5},
          {1, 1, 1, 1, 1, 1, 1, 1}},
-        {"only the lower speed bound and the upper radius bound", 15, 2, 8, 10,
+        {"only the lower speed bound and the upper radius bound",
+         15,
+         2,
+         8,
+         10,
          {15, 13, 11, 9, 8, 8, 8, 8},
          {5, 4, 3, 2, 1, 1, 1, 1},
          {300, 299, 298, 297, 296, 295, 294, 293},
@@ -91,7 +99,8 @@ TEST_F(CrowdHartTest, StartOfTheRunTakesTheBoardsUnitsInOrder) {
     EXPECT_EQ(crowd->FirstStickman(), nullptr);
     EventManager::GameStarted();
     ASSERT_EQ(crowd->Count(), 3);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(crowd->Stickmen()[std::size_t(i)].get(), units[std::size_t(i)].get());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(crowd->Stickmen()[std::size_t(i)].get(), units[std::size_t(i)].get());
     EXPECT_EQ(rec.counts, std::vector<int>{3});
     EXPECT_EQ(crowd->FirstStickman(), units[0].get());
     // The front-unit search ran at once: unit 0 stands furthest along z.

@@ -27,7 +27,7 @@ class Boss;
 namespace skycrowd::test {
 
 class CrowdRunFixture : public GameFixture {
-protected:
+  protected:
     static constexpr float kDt = 1.0f / 60.0f;
 
     int unitCount = 10;
@@ -59,7 +59,7 @@ protected:
     int CountOf(const std::string& event) const { return int(Events(event).size()); }
     void Seconds(float s) { Step(int(s / kDt + 0.5f), kDt); }
 
-private:
+  private:
     void BuildLevel(engine::World& w, engine::Scene& s);
     Stickman* BuildUnit(engine::World& w, engine::Scene& s, engine::Vec3 position);
 };

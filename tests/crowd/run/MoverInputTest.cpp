@@ -23,19 +23,19 @@ using engine::Vec3;
 
 /// Records a float hub event for the lifetime of the recorder.
 class FloatRecorder {
-public:
+  public:
     explicit FloatRecorder(engine::Callback<float>& event) : event_(event) {
         event.Add({this, nullptr}, [this](float v) { values.push_back(v); });
     }
     ~FloatRecorder() { event_.Remove({this, nullptr}); }
     std::vector<float> values;
 
-private:
+  private:
     engine::Callback<float>& event_;
 };
 
 class MoverTest : public CrowdRunFixture {
-protected:
+  protected:
     Vec3 Root() const { return mover->transform().position(); }
     void SetRoot(Vec3 p) { mover->transform().SetPosition(p); }
     engine::PointerSystem& Pointer() { return engine::PointerSystem::Of(*world); }
@@ -171,7 +171,7 @@ TEST_F(MoverTest, HoldToRiseSetsTheSteadyVerticalVelocityWhileItHasControl) {
 }
 
 class InputSystemTest : public CrowdRunFixture {
-protected:
+  protected:
     // A square screen of a power of two: the world points of the table's moves are exact, so equal
     // magnitudes stay equal.
     void TearDown() override {
@@ -193,7 +193,7 @@ protected:
         };
     }
 
-private:
+  private:
     int width_ = 0;
     int height_ = 0;
 };
@@ -216,8 +216,8 @@ TEST_F(InputSystemTest, APressThatMovedSwipesAlongItsLongerAxis) {
         std::vector<D> expected;
     };
     const std::vector<Case> cases = {
-        {{32, -32}, {}},       {{32, -16}, {D::Right}}, {{-32, 16}, {D::Left}},
-        {{8, 32}, {D::Up}},    {{0, -32}, {D::Down}},   {{0, 0}, {}},
+        {{32, -32}, {}},      {{32, -16}, {D::Right}}, {{-32, 16}, {D::Left}},
+        {{8, 32}, {D::Up}},   {{0, -32}, {D::Down}},   {{0, 0}, {}},
         {{1, 0}, {D::Right}},  // no minimum length
     };
     const Vec2 start{256, 256};

@@ -26,13 +26,17 @@ namespace {
 using engine::Vec3;
 
 class StickmanTest : public CrowdRunFixture {
-protected:
+  protected:
     engine::Collider* Volume(skycrowd::TriggerType type) { return MakeTrigger(int(type)); }
     static engine::Rigidbody* Bone(Stickman& unit) {
         return unit.gameObject().GetComponentInChildren<engine::Rigidbody>();
     }
     static engine::CapsuleCollider* BoneCollider(Stickman& unit) {
-        return unit.gameObject().transform().Find("Body/Hips")->gameObject().GetComponent<engine::CapsuleCollider>();
+        return unit.gameObject()
+            .transform()
+            .Find("Body/Hips")
+            ->gameObject()
+            .GetComponent<engine::CapsuleCollider>();
     }
 };
 
@@ -67,8 +71,9 @@ TEST_F(StickmanTest, TakeOffJumpsOntoTheGliderAtARandomHeight) {
         EXPECT_EQ(u.gameObject().GetComponentInChildren<Aligner>()->alighType, Aligner::AlighType::ZY);
         EXPECT_TRUE(u.trails[0]->emitting);
     }
-    EXPECT_GT(*std::max_element(heights.begin(), heights.end()) - *std::min_element(heights.begin(), heights.end()),
-              0.1f);
+    EXPECT_GT(
+        *std::max_element(heights.begin(), heights.end()) - *std::min_element(heights.begin(), heights.end()),
+        0.1f);
     EXPECT_EQ(CountOf("OnFlyStarted"), flyStarted + 12);
     EXPECT_TRUE(mover->IsMovingFast);
     EXPECT_TRUE(slide->CanControl());
@@ -99,7 +104,8 @@ TEST_F(StickmanTest, FlightSpeedFollowsTheRemainingDistance) {
         {false, 6.0f, 15.0f}, {true, 0.5f, 12.5f},  {true, 2.0f, 15.0f},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "distance " << c.distance << (c.bossfight ? " in the boss fight" : ""));
+        SCOPED_TRACE(testing::Message()
+                     << "distance " << c.distance << (c.bossfight ? " in the boss fight" : ""));
         if (c.bossfight) {
             EventManager::FirstUnitStartedFight();
             EXPECT_FLOAT_EQ(unit->MinSlowDistance, 0.0f);
@@ -200,7 +206,8 @@ TEST_F(StickmanTest, DeathsRagdollDependsOnFlightAndBossFight) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
         Stickman& unit = *units[i];
-        unit.transform().SetPosition({10.0f * float(i), 0.0f, 0.0f});  // bodies apart, so that bones do not touch
+        unit.transform().SetPosition(
+            {10.0f * float(i), 0.0f, 0.0f});  // bodies apart, so that bones do not touch
         if (c.flying) unit.InitSpawned();
         if (c.bossfight) EventManager::FirstUnitStartedFight();
         unit.Die();
@@ -265,7 +272,8 @@ TEST_F(StickmanTest, TrailWidthFollowsTheCrowdHeight) {
     Stickman& unit = *units[0];
     unit.minTrailWidth = 1.0f;
     unit.maxTrailWidth = 0.2f;
-    const std::pair<float, float> cases[] = {{0.0f, 1.0f}, {0.5f, 0.6f}, {1.0f, 0.2f}, {-3.0f, 1.0f}, {7.0f, 0.2f}};
+    const std::pair<float, float> cases[] = {
+        {0.0f, 1.0f}, {0.5f, 0.6f}, {1.0f, 0.2f}, {-3.0f, 1.0f}, {7.0f, 0.2f}};
     for (auto [factor, width] : cases) {
         EventManager::UnitHeightChanged(factor);
         EXPECT_NEAR(unit.trails[0]->widthMultiplier, width, 1e-5f) << factor;
