@@ -2,7 +2,9 @@
 
 namespace skycrowd {
 
-int MergeData::HighestLevel() const { return int(Levels.size()) - 1; }
+int MergeData::HighestLevel() const {
+    return int(Levels.size()) - 1;
+}
 
 StickmanMergeController* MergeData::Level(int level) const {
     if (level < 0 || level >= int(Levels.size())) return nullptr;

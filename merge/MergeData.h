@@ -12,7 +12,7 @@
 namespace skycrowd {
 
 class MergeData : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(MergeData)
 
     /// Scene: unit templates by merge level from 0; the template at position k carries Index k.

@@ -159,9 +159,12 @@ void MergeManager::Release() {
     GameC* game = GameC::Instance();
     MergeData* data = game ? game->MergeData.get() : nullptr;
     const int levels = data ? int(data->Levels.size()) : 0;
-    if (!other || other == held) Move(*temp);
-    else if (other->Index == held->Index && held->Index + 1 < levels) Merge(*temp);
-    else Swap(*temp);
+    if (!other || other == held)
+        Move(*temp);
+    else if (other->Index == held->Index && held->Index + 1 < levels)
+        Merge(*temp);
+    else
+        Swap(*temp);
 }
 
 void MergeManager::Move(MergePlate& temp) {

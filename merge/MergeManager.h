@@ -17,6 +17,8 @@
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/scene/Component.h"
+#include "merge/MergePlate.h"
+#include "merge/StickmanMergeController.h"
 
 namespace engine {
 class Camera;
@@ -26,12 +28,10 @@ struct RaycastHit;
 
 namespace skycrowd {
 
-class MergePlate;
 class Stickman;
-class StickmanMergeController;
 
 class MergeManager : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(MergeManager)
 
     /// Scene: layers of the plates' colliders (every collider on them carries a MergePlate).
@@ -72,7 +72,7 @@ public:
     void Start() override;
     void Update() override;
 
-private:
+  private:
     void InitPlates();
     /// A unit copied from MergeData.Levels[level], in the board's scene; null (logged) without a template.
     StickmanMergeController* CreateUnit(int level);

@@ -15,7 +15,9 @@
 
 namespace skycrowd {
 
-void MergePlate::Reflect(engine::Fields& f) { f.Field("posOffset", posOffset); }
+void MergePlate::Reflect(engine::Fields& f) {
+    f.Field("posOffset", posOffset);
+}
 
 int MergePlate::StoredCell(int index) {
     SaveLoadData* data = SLS::Data();
@@ -35,7 +37,9 @@ void MergePlate::StoreCell(int index, int value) {
     cells[std::size_t(index)]->Value(value);
 }
 
-engine::Vec3 MergePlate::StandPosition() const { return transform().position() + posOffset; }
+engine::Vec3 MergePlate::StandPosition() const {
+    return transform().position() + posOffset;
+}
 
 void MergePlate::CurrentStickman(StickmanMergeController* unit) {
     currentStickman = unit;

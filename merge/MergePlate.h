@@ -7,13 +7,12 @@
 #include "engine/core/Object.h"
 #include "engine/routine/Routine.h"
 #include "engine/scene/Component.h"
+#include "merge/StickmanMergeController.h"
 
 namespace skycrowd {
 
-class StickmanMergeController;
-
 class MergePlate : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(MergePlate)
 
     /// Position in the board's plates and the plate's save cell; set by the board on its creation.
@@ -47,7 +46,7 @@ public:
 
     void Reflect(engine::Fields& f) override;
 
-private:
+  private:
     engine::Routine SmoothMove(engine::Ref<StickmanMergeController> unit);
 };
 

@@ -49,9 +49,13 @@ void MergeTutorial::LevelStarted(int levelIndex) {
     if (levelIndex == 1 && !Flag(&GameData::TutorialShown)) StartRoutine(StartTutorial());
 }
 
-void MergeTutorial::UnitBought() { WaitForMerge = false; }
+void MergeTutorial::UnitBought() {
+    WaitForMerge = false;
+}
 
-void MergeTutorial::CompleteTutorial() { TutorialCompleted = true; }
+void MergeTutorial::CompleteTutorial() {
+    TutorialCompleted = true;
+}
 
 engine::Routine MergeTutorial::StartTutorial() {
     co_await engine::WaitSeconds(0.05);

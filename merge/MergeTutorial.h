@@ -19,7 +19,7 @@ class Canvas;
 namespace skycrowd {
 
 class MergeTutorial : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(MergeTutorial)
 
     /// Scene: a nested canvas around the buy button, drawn above BlackBG while its override sorting is on.
@@ -45,7 +45,7 @@ public:
     void Start() override;
     void OnDestroy() override;
 
-private:
+  private:
     engine::Routine StartTutorial();
     bool subscribed_ = false;
 };

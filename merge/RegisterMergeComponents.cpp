@@ -22,7 +22,8 @@ void RegisterMergeComponents() {
 
     engine::Methods::Register<StartGameUI>("StartGameUI", "BuyUnit", &StartGameUI::BuyUnit);
     engine::Methods::Register<StartGameUI>("StartGameUI", "StartGame", &StartGameUI::StartGame);
-    engine::Methods::Register<MergeTutorial>("MergeTutorial", "CompleteTutorial", &MergeTutorial::CompleteTutorial);
+    engine::Methods::Register<MergeTutorial>("MergeTutorial", "CompleteTutorial",
+                                             &MergeTutorial::CompleteTutorial);
 }
 
 }  // namespace skycrowd

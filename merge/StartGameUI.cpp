@@ -31,7 +31,9 @@ engine::Tween FadeGroup(engine::CanvasGroup* group, float to, float duration) {
 
 }  // namespace
 
-StartGameUI* StartGameUI::Instance() { return g_instance.get(); }
+StartGameUI* StartGameUI::Instance() {
+    return g_instance.get();
+}
 
 void StartGameUI::Reflect(engine::Fields& f) {
     f.Field("ButtonBuyUnit", ButtonBuyUnit);
@@ -41,7 +43,9 @@ void StartGameUI::Reflect(engine::Fields& f) {
     f.Field("canvasGroup", canvasGroup);
 }
 
-void StartGameUI::Awake() { g_instance = this; }
+void StartGameUI::Awake() {
+    g_instance = this;
+}
 
 void StartGameUI::Start() {
     if (GameC* game = GameC::Instance()) {

@@ -25,7 +25,7 @@ namespace skycrowd {
 class MergeManager;
 
 class StartGameUI : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(StartGameUI)
 
     static StartGameUI* Instance();
@@ -68,7 +68,7 @@ public:
     void Start() override;
     void OnDestroy() override;
 
-private:
+  private:
     int Price() const;
     void FadeBuyButton(float to);
     bool subscribed_ = false;

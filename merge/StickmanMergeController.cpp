@@ -5,7 +5,9 @@
 
 namespace skycrowd {
 
-void StickmanMergeController::Upgrade() { ++Index; }
+void StickmanMergeController::Upgrade() {
+    ++Index;
+}
 
 void StickmanMergeController::Reflect(engine::Fields& f) {
     f.Field("Index", Index);

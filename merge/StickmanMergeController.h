@@ -10,7 +10,7 @@ namespace skycrowd {
 class Stickman;
 
 class StickmanMergeController : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(StickmanMergeController)
 
     /// Scene: merge level, the position of the unit's template in MergeData::Levels (>= 0).
