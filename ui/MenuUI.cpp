@@ -6,6 +6,7 @@
 #include "game/Extensions.h"
 #include "game/GameC.h"
 #include "game/LevelsController.h"
+#include "game/RoutineTemplate.h"
 #include "ui/LevelUI.h"
 #include "ui/LoseUI.h"
 #include "ui/SettingsUI.h"
@@ -52,17 +53,18 @@ void MenuUI::Init() {
 
 void MenuUI::OnLevelLoadingStart() {
     if (engine::Button* b = restartButton.get()) b->interactable = false;
-    // A fade out still running from the last load would uncover this one.
-    if (overlayFade_) overlayFade_->Stop();
-    overlayFade_.reset();
-    if (engine::Image* overlay = blackImage.get()) overlay->SetColor(Extensions::WithAlpha(overlay->color(), 1.0f));
+    if (engine::Image* overlay = blackImage.get()) {
+        // A fade out still running from the last load would uncover this one.
+        overlay->StopRoutine(overlayFade_);
+        overlay->SetColor(Extensions::WithAlpha(overlay->color(), 1.0f));
+    }
 }
 
 void MenuUI::OnLevelLoaded() {
     if (engine::Button* b = restartButton.get()) b->interactable = true;
     if (engine::Image* overlay = blackImage.get()) {
-        if (overlayFade_) overlayFade_->Stop();
-        overlayFade_ = RoutineTemplate::ChangeAlpha(overlay, kOverlayFadeTime, overlay, 0.0f);
+        overlay->StopRoutine(overlayFade_);
+        overlayFade_ = RoutineTemplate::ChangeAlpha(overlay, kOverlayFadeTime, overlay, 0.0f).handle();
     }
 }
 

@@ -2,12 +2,10 @@
 // MenuUI: the menu root of the persistent scene. Covers every level load with a black overlay (opaque at
 // once when a load starts, a 0.2 s fade out when it has finished) and shows the win or lose screen when a
 // level ends. Listens to GameC and LevelsController only, from GameC::OnInitComplite on.
-#include <optional>
-
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/Object.h"
 #include "engine/scene/Component.h"
-#include "game/RoutineTemplate.h"
+#include "engine/routine/Routine.h"
 
 namespace engine {
 class Button;
@@ -60,7 +58,7 @@ public:
 private:
     engine::Ref<GameC> game_;                 // whose callbacks were subscribed
     engine::Ref<LevelsController> levels_;
-    std::optional<RoutineItem> overlayFade_;  // the running fade out, stopped when a new load starts
+    engine::RoutineHandle overlayFade_;  // the fade out on blackImage, stopped when a new load starts
 };
 
 }  // namespace skycrowd

@@ -1,0 +1,199 @@
+// The coin label, the crowd counter, the enemy counters and the counter scaler.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "crowd/CrowdHart.h"
+#include "crowd/Stickman.h"
+#include "engine/curve/AnimationCurve.h"
+#include "engine/nav/NavAgent.h"
+#include "engine/ui/Text.h"
+#include "game/EventManager.h"
+#include "game/GameC.h"
+#include "level/Enemy.h"
+#include "level/EnemyGroup.h"
+#include "save/SaveLoadSystem.h"
+#include "tests/ui/screens/ScreensFixture.h"
+#include "ui/CoinsForm.h"
+#include "ui/CounterScaler.h"
+#include "ui/CrowdCounter.h"
+#include "ui/EnemyCounter.h"
+
+namespace skycrowd {
+namespace {
+
+using engine::Vec3;
+
+void ExpectNear(Vec3 got, Vec3 want, float tolerance, const char* what) {
+    EXPECT_NEAR(got.x, want.x, tolerance) << what;
+    EXPECT_NEAR(got.y, want.y, tolerance) << what;
+    EXPECT_NEAR(got.z, want.z, tolerance) << what;
+}
+
+class Hud : public test::ScreensFixture {
+protected:
+    /// A crowd root in the level scene, after its first frame.
+    CrowdHart* MakeCrowd(Vec3 root) {
+        engine::GameObject* go = Make("Crowd", &Level());
+        go->transform().SetPosition(root);
+        auto* crowd = go->AddComponent<CrowdHart>();
+        Step();
+        return crowd;
+    }
+    std::vector<Stickman*> AddUnits(CrowdHart& crowd, const std::vector<Vec3>& positions) {
+        std::vector<Stickman*> units;
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            world->BeginBatch();
+            engine::GameObject* u = Make("Unit " + std::to_string(i), &Level());
+            u->transform().SetPosition(positions[i]);
+            auto* agent = u->AddComponent<engine::NavAgent>();
+            agent->SetEnabled(false);
+            auto* unit = u->AddComponent<Stickman>();
+            unit->agent = agent;
+            world->EndBatch();
+            units.push_back(unit);
+        }
+        crowd.AddNewStickmans(units);
+        crowd.FindFirstZStickman();
+        return units;
+    }
+};
+
+TEST_F(Hud, CoinLabelFollowsTheSavedCoinsInTheSameFrame) {
+    store->SetString(SaveLoadSystem::DataKey, R"({"Game":{"Coins":{"Value":42}}})");
+    Boot();
+    engine::GameObject* go = Make("Coins");
+    auto* label = go->AddComponent<engine::Text>();
+    label->SetText("coins");
+    go->AddComponent<CoinsForm>()->coinsCount = label;
+    Step();
+    EXPECT_EQ(label->text(), "coins");  // nothing before OnInitComplite
+    ASSERT_TRUE(StepUntil([] { return GameC::isGameActive; }));
+    EXPECT_EQ(label->text(), "42");
+    GameC::Instance()->LevelEnd(true);  // +5 for level 0
+    EXPECT_EQ(label->text(), "47");
+    Data().Game.Coins.Value(-3);
+    EXPECT_EQ(label->text(), "-3");
+}
+
+TEST_F(Hud, CrowdCounterShowsZeroFirstThenFollowsTheFrontUnitInFlightAndHidesAtTheFirstLanding) {
+    StartLevel();
+    engine::GameObject* labelGo = Make("Crowd counter", &Level());
+    auto* text = labelGo->AddComponent<engine::Text>();
+    text->SetText("?");
+    auto* counter = labelGo->AddComponent<CrowdCounter>();
+    counter->counterText = text;
+    CrowdHart* crowd = MakeCrowd({0, 5, 10});
+    EXPECT_EQ(text->text(), "0");
+    EXPECT_FLOAT_EQ(text->color().a, 0.0f);
+    EXPECT_TRUE(counter->gameEnded);
+
+    std::vector<Stickman*> units = AddUnits(*crowd, {{0, 5, 12}, {1, 6, 15}, {-1, 5, 13}});
+    EXPECT_EQ(text->text(), "3");
+
+    // Before the flight: parked 100 units above the crowd root, invisible.
+    StepSeconds(3.0f);
+    ExpectNear(labelGo->transform().position(), {0, 105, 10}, 0.01f, "parked");
+    EXPECT_FLOAT_EQ(text->color().a, 0.0f);
+
+    EventManager::FlyStarted();
+    EXPECT_FALSE(counter->gameEnded);
+    labelGo->transform().SetEulerAngles({0, 90, 0});
+    StepSeconds(0.2f);
+    EXPECT_FLOAT_EQ(text->color().a, 1.0f);
+    const engine::Quat q = labelGo->transform().rotation();
+    EXPECT_NEAR(std::abs(q.w), 1.0f, 1e-5f) << "the label never turns";
+    StepSeconds(3.0f);
+    ExpectNear(labelGo->transform().position(), {1, 6, 15}, 0.01f, "on the front-most unit");
+
+    // The crowd empties during the flight: the label keeps to the unit it followed last.
+    GameC::isGameActive = false;  // no level end from the last removal
+    for (Stickman* u : units) crowd->DeleteStickman(u);
+    EXPECT_EQ(text->text(), "0");
+    units[1]->transform().SetPosition({2, 7, 30});
+    StepSeconds(3.0f);
+    ExpectNear(labelGo->transform().position(), {2, 7, 30}, 0.01f, "on the last unit followed");
+
+    EventManager::FirstPlanerEndedFly();
+    EXPECT_TRUE(counter->gameEnded);
+    StepSeconds(3.0f);
+    EXPECT_FLOAT_EQ(text->color().a, 0.0f);
+    ExpectNear(labelGo->transform().position(), {0, 105, 10}, 0.01f, "rising after the landing");
+
+    // A late take-off shows it again, and no later landing hides it.
+    EventManager::FlyStarted();
+    StepSeconds(0.25f);
+    EventManager::FirstPlanerEndedFly();
+    StepSeconds(0.25f);
+    EXPECT_FALSE(counter->gameEnded);
+    EXPECT_FLOAT_EQ(text->color().a, 1.0f);
+}
+
+TEST_F(Hud, EnemyCounterSitsFiveAboveTheHighestEnemyThenRisesTo80WhenTheGroupFights) {
+    StartLevel();
+    world->BeginBatch();
+    engine::GameObject* groupGo = Make("Group", &Level());
+    auto* group = groupGo->AddComponent<EnemyGroup>();
+    const float heights[] = {0.0f, 2.0f, 1.0f};
+    for (int i = 0; i < 3; ++i) {
+        engine::GameObject* e = Make("Enemy " + std::to_string(i), nullptr, &groupGo->transform());
+        e->transform().SetPosition({float(i), heights[i], 50.0f});
+        e->AddComponent<Enemy>();
+    }
+    engine::GameObject* emptyGo = Make("Empty group", &Level());
+    auto* emptyGroup = emptyGo->AddComponent<EnemyGroup>();
+    const auto makeCounter = [&](const std::string& name, EnemyGroup* g, Vec3 at) {
+        engine::GameObject* label = Make(name, &Level());
+        label->transform().SetPosition(at);
+        auto* c = label->AddComponent<EnemyCounter>();
+        c->counter = label;
+        c->text = label->AddComponent<engine::Text>();
+        c->group = g;
+        return c;
+    };
+    EnemyCounter* counter = makeCounter("Counter", group, {3, 0, 40});
+    EnemyCounter* emptyCounter = makeCounter("Empty counter", emptyGroup, {0, 0, 0});
+    world->EndBatch();
+    ASSERT_EQ(group->Enemies().size(), 3u);
+    Step();
+
+    EventManager::FlyStarted();
+    EventManager::FlyStarted();  // every unit's take-off runs it again
+    engine::Transform& label = counter->counter->transform();
+    ExpectNear(label.position(), {3, 7, 40}, 1e-5f, "placed");
+    EXPECT_EQ(counter->text->text(), "3");
+    EXPECT_FALSE(emptyCounter->counter->activeSelf());
+
+    group->OnFightStarted.Raise();
+    StepSeconds(0.5f);
+    EXPECT_NEAR(label.position().y, 7.0f + (80.0f - 7.0f) * 0.5f, 1.5f);  // in-out sine: half way at half time
+    StepSeconds(0.6f);
+    ExpectNear(label.position(), {3, 80, 40}, 1e-4f, "risen");
+    EXPECT_EQ(counter->text->text(), "3");  // fixed at take-off
+}
+
+TEST_F(Hud, CounterScalerScalesByTheCurveOfTheFilling) {
+    Boot();
+    engine::GameObject* own = Make("Scaler");
+    auto* scaler = own->AddComponent<CounterScaler>();
+    scaler->Stats = engine::AnimationCurve::Linear(0, 0, 1, 2);
+    engine::GameObject* other = Make("Target");
+    auto* aimed = other->AddComponent<CounterScaler>();
+    aimed->Stats = engine::AnimationCurve::Linear(0, 1, 1, 3);
+    aimed->scaleTarget = Make("Scaled");
+    Step();
+    const struct {
+        float filling, own, aimed;
+    } cases[] = {{0.5f, 1.0f, 2.0f}, {1.0f, 2.0f, 3.0f}, {0.0f, 0.0f, 1.0f}, {0.25f, 0.5f, 1.5f}};
+    for (const auto& c : cases) {
+        EventManager::UnitFillingChanged(c.filling);
+        ExpectNear(own->transform().localScale(), Vec3(c.own), 1e-5f, "own object when no target is set");
+        ExpectNear(aimed->scaleTarget->transform().localScale(), Vec3(c.aimed), 1e-5f, "the target");
+        ExpectNear(other->transform().localScale(), Vec3(1.0f), 0.0f, "not its own object");
+    }
+}
+
+}  // namespace
+}  // namespace skycrowd
