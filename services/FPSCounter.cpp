@@ -13,12 +13,13 @@ void FPSCounter::Start() { StartRoutine(Counting()); }
 
 engine::Routine FPSCounter::Counting() {
     int count = 0;
-    float t = 0.0f;
+    // Summed in double: sixty float frame times of 1/60 s fall just short of 1 in float and would read 61.
+    double t = 0.0;
     do {
         co_await engine::NextFrame();
         t += engine::Time::deltaTime();
         ++count;
-    } while (t < 1.0f);
+    } while (t < 1.0);
     if (engine::Text* text = counterText.get()) text->SetText(engine::Format("{0}", count));
     StartRoutine(Counting());
 }
