@@ -1,6 +1,7 @@
 #include "engine/nav/NavSystem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/core/Log.h"
@@ -394,7 +395,9 @@ void NavSystem::StepSurface(NavSurface& s, float dt) {
     }
 
     // 3. Paths, avoidance and movement.
+    const auto libraryStart = std::chrono::steady_clock::now();
     crowd.update(dt, nullptr);
+    libraryMs_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - libraryStart).count();
 
     // 4. Turning limit, remaining distance, arrival, and the objects.
     // Many agents sent to one point cannot all reach it: one that touches an agent already arrived at the

@@ -35,6 +35,11 @@ public:
 
     const std::vector<NavSurface*>& surfaces() const { return surfaces_; }
 
+    /// Wall time spent inside dtCrowd::update (all surfaces) since the last reset, milliseconds; for
+    /// benchmarks that compare the host layer with the bare library.
+    double libraryMilliseconds() const { return libraryMs_; }
+    void ResetLibraryMilliseconds() { libraryMs_ = 0.0; }
+
 private:
     friend class NavSurface;
     friend class NavAgent;
@@ -60,6 +65,7 @@ private:
     std::vector<NavSurface*> surfaces_;
     std::vector<NavAgent*> unplaced_;
     std::vector<NavObstacle*> obstacles_;
+    double libraryMs_ = 0.0;
 };
 
 /// Makes NavSurface, NavAgent and NavObstacle known to scene files.

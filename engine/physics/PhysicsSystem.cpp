@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -253,6 +254,7 @@ struct PhysicsSystem::Impl {
     std::uint32_t nextSerial = 1;
     double accumulator = 0;
     std::uint64_t steps = 0;
+    double libraryMs = 0.0;
     bool shutDown = false;
 
     struct Touch {
@@ -554,6 +556,12 @@ std::size_t PhysicsSystem::activeJointCount() const {
 }
 std::uint64_t PhysicsSystem::stepCount() const {
     return impl_->steps;
+}
+double PhysicsSystem::libraryMilliseconds() const {
+    return impl_->libraryMs;
+}
+void PhysicsSystem::ResetLibraryMilliseconds() {
+    impl_->libraryMs = 0.0;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -933,7 +941,9 @@ void PhysicsSystem::Impl::SubStep(int k, int n) {
         b->prePose = b->body->getWorldTransform();
     }
 
+    const auto libraryStart = std::chrono::steady_clock::now();
     dynamics.stepSimulation(PhysicsSystem::kFixedStep, 0, PhysicsSystem::kFixedStep);
+    libraryMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - libraryStart).count();
 
     // Contacts found by Bullet in this step, then the crossings that a step's jump would skip.
     Collect();

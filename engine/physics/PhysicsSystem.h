@@ -63,6 +63,10 @@ class PhysicsSystem : public WorldSystem {
     std::size_t bodyCount() const;
     std::size_t activeJointCount() const;
     std::uint64_t stepCount() const;
+    /// Wall time spent inside Bullet's stepSimulation since the last reset, milliseconds; for benchmarks
+    /// that compare the host layer with the bare library.
+    double libraryMilliseconds() const;
+    void ResetLibraryMilliseconds();
 
     // Called by the components as they enter and leave the world.
     void Add(Collider& c);
