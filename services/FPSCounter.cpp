@@ -7,9 +7,13 @@
 
 namespace skycrowd {
 
-void FPSCounter::Reflect(engine::Fields& f) { f.Field("counterText", counterText); }
+void FPSCounter::Reflect(engine::Fields& f) {
+    f.Field("counterText", counterText);
+}
 
-void FPSCounter::Start() { StartRoutine(Counting()); }
+void FPSCounter::Start() {
+    StartRoutine(Counting());
+}
 
 engine::Routine FPSCounter::Counting() {
     int count = 0;

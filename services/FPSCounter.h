@@ -13,7 +13,7 @@ class Text;
 namespace skycrowd {
 
 class FPSCounter : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(FPSCounter)
 
     /// Scene: shows the count.
@@ -22,7 +22,7 @@ public:
     void Reflect(engine::Fields& fields) override;
     void Start() override;
 
-private:
+  private:
     engine::Routine Counting();
 };
 

@@ -54,7 +54,8 @@ void QAConsole::OpenConsole() {
 
 std::string QAConsole::Refusal(int buildIndex) const {
     const int scenes = world().scenes().sceneCountInBuildSettings();
-    if (buildIndex == 0) return "0 is the persistent scene, not a level: type 1 to " + std::to_string(scenes - 1);
+    if (buildIndex == 0)
+        return "0 is the persistent scene, not a level: type 1 to " + std::to_string(scenes - 1);
     if (buildIndex < 1 || buildIndex >= scenes) {
         if (scenes < 2) return "No level scene in the build";
         return "No level scene with number " + std::to_string(buildIndex) + ": type 1 to " +

@@ -20,7 +20,7 @@ class Text;
 namespace skycrowd {
 
 class QAConsole : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(QAConsole)
 
     /// Scene: toggles the panel.
@@ -42,7 +42,7 @@ public:
     void Awake() override;
     void OnDestroy() override;
 
-private:
+  private:
     friend void RegisterServicesComponents();
 
     void OpenConsole();

@@ -7,9 +7,13 @@
 
 namespace skycrowd {
 
-void CanvasGroupUI::Reflect(engine::Fields& f) { f.Field("fadeTime", fadeTime); }
+void CanvasGroupUI::Reflect(engine::Fields& f) {
+    f.Field("fadeTime", fadeTime);
+}
 
-void CanvasGroupUI::Awake() { canvasGroup = gameObject().GetComponent<engine::CanvasGroup>(); }
+void CanvasGroupUI::Awake() {
+    canvasGroup = gameObject().GetComponent<engine::CanvasGroup>();
+}
 
 float CanvasGroupUI::Alpha() const {
     engine::CanvasGroup* group = canvasGroup.get();

@@ -15,7 +15,7 @@ class CanvasGroup;
 namespace skycrowd {
 
 class CanvasGroupUI : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(CanvasGroupUI)
 
     /// Scene: seconds of the fade in and of the fade out, >= 0.
@@ -31,7 +31,7 @@ public:
     void Reflect(engine::Fields& fields) override;
     void Awake() override;
 
-protected:
+  protected:
     float Alpha() const;
     void SetAlpha(float alpha);
 };

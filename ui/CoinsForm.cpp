@@ -8,7 +8,9 @@
 
 namespace skycrowd {
 
-void CoinsForm::Reflect(engine::Fields& f) { f.Field("coinsCount", coinsCount); }
+void CoinsForm::Reflect(engine::Fields& f) {
+    f.Field("coinsCount", coinsCount);
+}
 
 void CoinsForm::Start() {
     game_ = GameC::Instance();
@@ -31,7 +33,8 @@ void CoinsForm::OnDestroy() {
     if (GameC* game = game_.get()) game->OnInitComplite.Remove(this, &CoinsForm::Init);
     // The record outlives every scene, so the handler has to go with this component.
     if (subscribedToCoins_)
-        if (SaveLoadData* data = SLS::Data()) data->Game.Coins.OnValueChanged.Remove(this, &CoinsForm::SetConsCount);
+        if (SaveLoadData* data = SLS::Data())
+            data->Game.Coins.OnValueChanged.Remove(this, &CoinsForm::SetConsCount);
 }
 
 }  // namespace skycrowd

@@ -14,7 +14,7 @@ namespace skycrowd {
 class GameC;
 
 class CoinsForm : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(CoinsForm)
 
     /// Scene: shows the coin total.
@@ -29,7 +29,7 @@ public:
     void Start() override;
     void OnDestroy() override;
 
-private:
+  private:
     engine::Ref<GameC> game_;
     bool subscribedToCoins_ = false;
 };

@@ -20,6 +20,8 @@ void CounterScaler::FillingChanged(float obj) {
     if (engine::GameObject* t = scaleTarget.get()) t->transform().SetLocalScale({s, s, s});
 }
 
-void CounterScaler::OnDestroy() { EventManager::OnUnitFillingChanged.Remove(this, &CounterScaler::FillingChanged); }
+void CounterScaler::OnDestroy() {
+    EventManager::OnUnitFillingChanged.Remove(this, &CounterScaler::FillingChanged);
+}
 
 }  // namespace skycrowd

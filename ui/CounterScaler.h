@@ -13,7 +13,7 @@ class GameObject;
 namespace skycrowd {
 
 class CounterScaler : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(CounterScaler)
 
     /// Scene: what is scaled; this object when left empty.

@@ -38,12 +38,12 @@ void CrowdCounter::FadeTo(float alpha) {
     engine::Text* text = counterText.get();
     if (!text) return;
     engine::Ref<engine::Text> t(text);
-    engine::Tweens::To(
-        [t] { return t ? t->color().a : 0.0f; },
-        [t](float a) {
-            if (engine::Text* label = t.get()) label->SetColor(Extensions::WithAlpha(label->color(), a));
-        },
-        alpha, 1.0f / sensetivity)
+    engine::Tweens::To([t] { return t ? t->color().a : 0.0f; },
+                       [t](float a) {
+                           if (engine::Text* label = t.get())
+                               label->SetColor(Extensions::WithAlpha(label->color(), a));
+                       },
+                       alpha, 1.0f / sensetivity)
         .SetTarget(text);
 }
 
@@ -81,7 +81,8 @@ void CrowdCounter::LateUpdate() {
 void CrowdCounter::OnDestroy() {
     EventManager::OnFlyStarted.Remove(this, &CrowdCounter::GameStarted);
     EventManager::OnFirstPlanerEndedFly.Remove(this, &CrowdCounter::Hide);
-    if (CrowdHart* crowd = crowd_.get()) crowd->OnStickmanCountChanged.Remove(this, &CrowdCounter::ChangeCount);
+    if (CrowdHart* crowd = crowd_.get())
+        crowd->OnStickmanCountChanged.Remove(this, &CrowdCounter::ChangeCount);
 }
 
 }  // namespace skycrowd

@@ -19,7 +19,7 @@ namespace skycrowd {
 class CrowdHart;
 
 class CrowdCounter : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(CrowdCounter)
 
     /// Scene: follow rate (per second) and the inverse of the fade time; > 0.
@@ -43,7 +43,7 @@ public:
     void LateUpdate() override;
     void OnDestroy() override;
 
-private:
+  private:
     void FadeTo(float alpha);
 
     engine::Ref<CrowdHart> crowd_;  // whose count is shown

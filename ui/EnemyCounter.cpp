@@ -26,7 +26,9 @@ void EnemyCounter::Reflect(engine::Fields& f) {
     f.Field("group", group);
 }
 
-void EnemyCounter::Start() { EventManager::OnFlyStarted.Add(this, &EnemyCounter::Init); }
+void EnemyCounter::Start() {
+    EventManager::OnFlyStarted.Add(this, &EnemyCounter::Init);
+}
 
 void EnemyCounter::Init() {
     EnemyGroup* g = group.get();
@@ -64,7 +66,8 @@ void EnemyCounter::OnDestroy() {
     EventManager::OnFlyStarted.Remove(this, &EnemyCounter::Init);
     // The group may outlive this label; its callback must not keep a handler to it.
     if (EnemyGroup* g = group.get())
-        for (; fightSubscriptions_ > 0; --fightSubscriptions_) g->OnFightStarted.Remove(this, &EnemyCounter::FightStarted);
+        for (; fightSubscriptions_ > 0; --fightSubscriptions_)
+            g->OnFightStarted.Remove(this, &EnemyCounter::FightStarted);
 }
 
 }  // namespace skycrowd

@@ -16,7 +16,7 @@ namespace skycrowd {
 class EnemyGroup;
 
 class EnemyCounter : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(EnemyCounter)
 
     /// Scene: the label's object, placed and moved by the counter.
@@ -35,7 +35,7 @@ public:
     void Start() override;
     void OnDestroy() override;
 
-private:
+  private:
     int fightSubscriptions_ = 0;  // handlers added to the group's OnFightStarted
 };
 

@@ -34,9 +34,13 @@ void FlyTutorial::OnDestroy() {
     }
 }
 
-void FlyTutorial::OnLevelStart(int) { HideTutorial(true); }
+void FlyTutorial::OnLevelStart(int) {
+    HideTutorial(true);
+}
 
-void FlyTutorial::OnLevelEnd(bool) { HideTutorial(true); }
+void FlyTutorial::OnLevelEnd(bool) {
+    HideTutorial(true);
+}
 
 void FlyTutorial::GameStarted() {
     StopAllRoutines();
@@ -54,12 +58,11 @@ void FlyTutorial::SetAlpha(float alpha) {
 
 engine::Tween FlyTutorial::FadeTo(float alpha) {
     engine::Ref<engine::CanvasGroup> group = tutor;
-    return engine::Tweens::To(
-               [group] { return group ? group->alpha : 0.0f; },
-               [group](float a) {
-                   if (engine::CanvasGroup* g = group.get()) g->alpha = a;
-               },
-               alpha, showHideDuration)
+    return engine::Tweens::To([group] { return group ? group->alpha : 0.0f; },
+                              [group](float a) {
+                                  if (engine::CanvasGroup* g = group.get()) g->alpha = a;
+                              },
+                              alpha, showHideDuration)
         .SetTarget(group.get());
 }
 
@@ -72,8 +75,10 @@ void FlyTutorial::StartTutorial() {
 void FlyTutorial::HideTutorial(bool InstaHide) {
     IsShown = false;
     showHideTween.Kill(false);
-    if (InstaHide) SetAlpha(0.0f);
-    else showHideTween = FadeTo(0.0f);
+    if (InstaHide)
+        SetAlpha(0.0f);
+    else
+        showHideTween = FadeTo(0.0f);
 }
 
 void FlyTutorial::Drag(engine::Vec2 d) {

@@ -20,7 +20,7 @@ class GameC;
 class InputSystem;
 
 class FlyTutorial : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(FlyTutorial)
 
     /// Scene: the hint panel; only its alpha changes.
@@ -49,7 +49,7 @@ public:
     void Start() override;
     void OnDestroy() override;
 
-private:
+  private:
     float Alpha() const;
     void SetAlpha(float alpha);
     engine::Tween FadeTo(float alpha);

@@ -16,7 +16,7 @@ namespace skycrowd {
 class GameC;
 
 class LevelUI : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(LevelUI)
 
     /// Scene: the label.
@@ -35,7 +35,7 @@ public:
     void Awake() override;
     void OnDestroy() override;
 
-private:
+  private:
     engine::Ref<GameC> game_;
 };
 

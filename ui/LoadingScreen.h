@@ -14,7 +14,7 @@ class Text;
 namespace skycrowd {
 
 class LoadingScreen : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(LoadingScreen)
 
     /// Scene: the label.

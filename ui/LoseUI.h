@@ -10,7 +10,7 @@ class Button;
 namespace skycrowd {
 
 class LoseUI : public CanvasGroupUI {
-public:
+  public:
     ENGINE_COMPONENT(LoseUI)
 
     /// Scene: the retry control.

@@ -21,7 +21,9 @@ constexpr float kOverlayFadeTime = 0.2f;
 
 }  // namespace
 
-MenuUI* MenuUI::Instance() { return g_instance.get(); }
+MenuUI* MenuUI::Instance() {
+    return g_instance.get();
+}
 
 void MenuUI::Reflect(engine::Fields& f) {
     f.Field("settingsUI", settingsUI);

@@ -4,8 +4,8 @@
 // level ends. Listens to GameC and LevelsController only, from GameC::OnInitComplite on.
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/Object.h"
-#include "engine/scene/Component.h"
 #include "engine/routine/Routine.h"
+#include "engine/scene/Component.h"
 
 namespace engine {
 class Button;
@@ -24,7 +24,7 @@ class SettingsUI;
 class WinUI;
 
 class MenuUI : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(MenuUI)
 
     /// The first MenuUI created; later ones do not replace it. Null once it is gone.
@@ -55,8 +55,8 @@ public:
     void Start() override;
     void OnDestroy() override;
 
-private:
-    engine::Ref<GameC> game_;                 // whose callbacks were subscribed
+  private:
+    engine::Ref<GameC> game_;  // whose callbacks were subscribed
     engine::Ref<LevelsController> levels_;
     engine::RoutineHandle overlayFade_;  // the fade out on blackImage, stopped when a new load starts
 };

@@ -23,9 +23,13 @@ void ProgressBar::SetProgress(int current, int count) {
     if (engine::Text* t = text.get()) t->SetText(engine::Format(format, current, count));
 }
 
-void ProgressBar::Reset() { SetProgress(0.0f); }
+void ProgressBar::Reset() {
+    SetProgress(0.0f);
+}
 
-void ProgressBar::InitInternal() { SetProgress(0.0f); }
+void ProgressBar::InitInternal() {
+    SetProgress(0.0f);
+}
 
 void ProgressBar::ShowInternal() {}
 

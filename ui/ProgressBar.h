@@ -14,7 +14,7 @@ class Text;
 namespace skycrowd {
 
 class ProgressBar : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(ProgressBar)
 
     /// Scene: its fill amount (0..1) shows the progress.
@@ -32,7 +32,7 @@ public:
 
     void Reflect(engine::Fields& fields) override;
 
-protected:
+  protected:
     /// Hook that nothing in the game invokes: SetProgress(0).
     void InitInternal();
     void ShowInternal();

@@ -46,7 +46,9 @@ void SettingsUI::Reflect(engine::Fields& f) {
     f.Field("vibration", vibration);
 }
 
-void SettingsUI::Start() { Init(); }
+void SettingsUI::Start() {
+    Init();
+}
 
 void SettingsUI::Init() {
     SaveLoadData* data = SLS::Data();

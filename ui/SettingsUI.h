@@ -18,7 +18,7 @@ class Image;
 namespace skycrowd {
 
 class SettingsUI : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(SettingsUI)
 
     // Scene: sprite names of the icons.
@@ -51,7 +51,7 @@ public:
     void Reflect(engine::Fields& fields) override;
     void Start() override;
 
-private:
+  private:
     engine::Routine OpenClose(bool open);
     void SetAlphas(float a);
 };

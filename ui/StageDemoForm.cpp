@@ -5,7 +5,9 @@
 
 namespace skycrowd {
 
-void StageDemoForm::Reflect(engine::Fields& f) { f.Field("ProgressBar", ProgressBar); }
+void StageDemoForm::Reflect(engine::Fields& f) {
+    f.Field("ProgressBar", ProgressBar);
+}
 
 void StageDemoForm::InitInternal() {}
 

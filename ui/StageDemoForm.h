@@ -10,14 +10,14 @@ namespace skycrowd {
 class ProgressBar;
 
 class StageDemoForm : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(StageDemoForm)
 
     engine::Ref<::skycrowd::ProgressBar> ProgressBar;
 
     void Reflect(engine::Fields& fields) override;
 
-protected:
+  protected:
     void InitInternal();
     void ShowInternal();
 };

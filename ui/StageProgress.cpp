@@ -24,7 +24,9 @@ void StageProgress::Stage::Reflect(engine::Fields& f) {
     f.Field("doneSprite", doneSprite);
 }
 
-void StageProgress::Reflect(engine::Fields& f) { f.Records("stages", stages); }
+void StageProgress::Reflect(engine::Fields& f) {
+    f.Records("stages", stages);
+}
 
 void StageProgress::Reset() {
     for (Stage& s : stages) s.Inactive();
@@ -37,7 +39,9 @@ void StageProgress::EndStage(int stage) {
     if (valid(stage)) stages[std::size_t(stage)].InProgress();
 }
 
-void StageProgress::InitInternal() { Reset(); }
+void StageProgress::InitInternal() {
+    Reset();
+}
 
 void StageProgress::ShowInternal() {}
 

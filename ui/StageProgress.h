@@ -14,7 +14,7 @@ class Image;
 namespace skycrowd {
 
 class StageProgress : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(StageProgress)
 
     /// One stage picture and its three sprites (a plain record of the scene).
@@ -41,7 +41,7 @@ public:
 
     void Reflect(engine::Fields& fields) override;
 
-protected:
+  protected:
     /// Hook that nothing in the game invokes: Reset().
     void InitInternal();
     void ShowInternal();

@@ -14,7 +14,7 @@ class Image;
 namespace skycrowd {
 
 class StarsUI : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(StarsUI)
 
     /// Scene: the slots, in order.

@@ -13,7 +13,7 @@ class Text;
 namespace skycrowd {
 
 class StartForm : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(StartForm)
 
     engine::Ref<engine::GameObject> levelPanel;
@@ -23,7 +23,7 @@ public:
 
     void Reflect(engine::Fields& fields) override;
 
-protected:
+  protected:
     void InitInternal();
     /// Shows the level panel for textShowTime seconds.
     void ShowInternal();

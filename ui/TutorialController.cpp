@@ -8,7 +8,9 @@
 
 namespace skycrowd {
 
-void TutorialController::Reflect(engine::Fields& f) { f.Field("tutorialItems", tutorialItems); }
+void TutorialController::Reflect(engine::Fields& f) {
+    f.Field("tutorialItems", tutorialItems);
+}
 
 void TutorialController::Start() {
     game_ = GameC::Instance();

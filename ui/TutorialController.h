@@ -14,7 +14,7 @@ class GameC;
 class TutorialItem;
 
 class TutorialController : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(TutorialController)
 
     /// Scene: the items, deactivated on the first frame.
@@ -31,7 +31,7 @@ public:
     void Start() override;
     void OnDestroy() override;
 
-private:
+  private:
     engine::Ref<GameC> game_;
 };
 

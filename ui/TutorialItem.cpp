@@ -4,6 +4,8 @@
 
 namespace skycrowd {
 
-void TutorialItem::Play() { Extensions::SetActive(*this); }
+void TutorialItem::Play() {
+    Extensions::SetActive(*this);
+}
 
 }  // namespace skycrowd

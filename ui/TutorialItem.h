@@ -7,7 +7,7 @@
 namespace skycrowd {
 
 class TutorialItem : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(TutorialItem)
 
     /// Activates the item's object.

@@ -15,7 +15,7 @@ class Text;
 namespace skycrowd {
 
 class WinUI : public CanvasGroupUI {
-public:
+  public:
     ENGINE_COMPONENT(WinUI)
 
     /// Scene: played, in list order, whenever the screen is shown.

@@ -20,7 +20,7 @@ namespace skycrowd {
 namespace {
 
 class QA : public test::GameFixture {
-protected:
+  protected:
     QAConsole* console = nullptr;
     engine::Button* showButton = nullptr;
     engine::Button* loadButton = nullptr;
@@ -127,8 +127,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, QATyped,
                                            TypedCase{"+-2", -1}, TypedCase{"99999999999", -1}));
 
 TEST(QAConsoleParse, DecimalWithBlanksAndOneSignElseZero) {
-    const std::pair<const char*, int> cases[] = {{"12", 12}, {"  -7 ", -7}, {"+5", 5}, {"", 0},   {"1.5", 0},
-                                                 {"--1", 0}, {"+ 1", 0},    {"0x1", 0}, {"2147483648", 0}};
+    const std::pair<const char*, int> cases[] = {{"12", 12}, {"  -7 ", -7}, {"+5", 5},
+                                                 {"", 0},    {"1.5", 0},    {"--1", 0},
+                                                 {"+ 1", 0}, {"0x1", 0},    {"2147483648", 0}};
     for (auto [text, value] : cases) EXPECT_EQ(QAConsole::ParseLevel(text), value) << '"' << text << '"';
 }
 

@@ -33,7 +33,7 @@ void ExpectNear(Vec3 got, Vec3 want, float tolerance, const char* what) {
 }
 
 class Hud : public test::ScreensFixture {
-protected:
+  protected:
     /// A crowd root in the level scene, after its first frame.
     CrowdHart* MakeCrowd(Vec3 root) {
         engine::GameObject* go = Make("Crowd", &Level());
@@ -168,7 +168,8 @@ TEST_F(Hud, EnemyCounterSitsFiveAboveTheHighestEnemyThenRisesTo80WhenTheGroupFig
 
     group->OnFightStarted.Raise();
     StepSeconds(0.5f);
-    EXPECT_NEAR(label.position().y, 7.0f + (80.0f - 7.0f) * 0.5f, 1.5f);  // in-out sine: half way at half time
+    EXPECT_NEAR(label.position().y, 7.0f + (80.0f - 7.0f) * 0.5f,
+                1.5f);  // in-out sine: half way at half time
     StepSeconds(0.6f);
     ExpectNear(label.position(), {3, 80, 40}, 1e-4f, "risen");
     EXPECT_EQ(counter->text->text(), "3");  // fixed at take-off

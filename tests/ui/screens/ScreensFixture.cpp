@@ -19,14 +19,18 @@ void ScreensFixture::SetUp() {
     RegisterScreenComponents();
 }
 
-SaveLoadData& ScreensFixture::Data() const { return *SLS::Data(); }
+SaveLoadData& ScreensFixture::Data() const {
+    return *SLS::Data();
+}
 
-engine::GameObject* ScreensFixture::Make(const std::string& name, engine::Scene* scene, engine::Transform* parent) {
+engine::GameObject* ScreensFixture::Make(const std::string& name, engine::Scene* scene,
+                                         engine::Transform* parent) {
     if (parent) return world->CreateChild(name, *parent);
     return world->CreateObject(name, scene ? scene : &Persistent());
 }
 
-engine::Image* ScreensFixture::MakeImage(const std::string& name, engine::Transform& parent, engine::Color color) {
+engine::Image* ScreensFixture::MakeImage(const std::string& name, engine::Transform& parent,
+                                         engine::Color color) {
     auto* image = Make(name, nullptr, &parent)->AddComponent<engine::Image>();
     image->SetColor(color);
     return image;
@@ -51,6 +55,8 @@ void ScreensFixture::StartLevel() {
     ASSERT_GE(world->scenes().sceneCount(), 2);
 }
 
-void ScreensFixture::StepSeconds(float seconds, float dt) { Step(int(std::lround(seconds / dt)), dt); }
+void ScreensFixture::StepSeconds(float seconds, float dt) {
+    Step(int(std::lround(seconds / dt)), dt);
+}
 
 }  // namespace skycrowd::test

@@ -18,7 +18,7 @@ class Text;
 namespace skycrowd::test {
 
 class ScreensFixture : public GameFixture {
-public:
+  public:
     static constexpr float kDt = 1.0f / 60.0f;
 
     void SetUp() override;
@@ -29,8 +29,10 @@ public:
     SaveLoadData& Data() const;
 
     /// A root object in `scene` (the persistent scene when null), or a child of `parent`.
-    engine::GameObject* Make(const std::string& name, engine::Scene* scene = nullptr, engine::Transform* parent = nullptr);
-    engine::Image* MakeImage(const std::string& name, engine::Transform& parent, engine::Color color = {1, 1, 1, 1});
+    engine::GameObject* Make(const std::string& name, engine::Scene* scene = nullptr,
+                             engine::Transform* parent = nullptr);
+    engine::Image* MakeImage(const std::string& name, engine::Transform& parent,
+                             engine::Color color = {1, 1, 1, 1});
     engine::Text* MakeText(const std::string& name, engine::Transform& parent);
     /// A button whose click calls `method` on `target` through a scene binding.
     engine::Button* MakeButton(const std::string& name, engine::Transform& parent, engine::Component* target,

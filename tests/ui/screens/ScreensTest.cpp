@@ -14,13 +14,13 @@
 #include "game/GameC.h"
 #include "save/SaveLoadSystem.h"
 #include "tests/ui/screens/ScreensFixture.h"
-#include "ui/RegisterScreens.h"
 #include "ui/CanvasGroupUI.h"
 #include "ui/LevelUI.h"
 #include "ui/LoadingScreen.h"
 #include "ui/LoseUI.h"
 #include "ui/MenuUI.h"
 #include "ui/ProgressBar.h"
+#include "ui/RegisterScreens.h"
 #include "ui/StageProgress.h"
 #include "ui/StarsUI.h"
 #include "ui/WinUI.h"
@@ -29,7 +29,7 @@ namespace skycrowd {
 namespace {
 
 class Screens : public test::ScreensFixture {
-protected:
+  protected:
     struct Menu {
         MenuUI* menu = nullptr;
         engine::Image* black = nullptr;
@@ -175,12 +175,11 @@ TEST_P(ScreensEnd, ScreenShowsFadesAndItsButtonWorksOnce) {
     EXPECT_FLOAT_EQ(screen->canvasGroup->alpha, 0.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ScreensEnd,
-    ::testing::Values(EndCase{"WinOnLevel0", 0, true, "+5", 1, "Level 2"},
-                      EndCase{"WinOnLevel9", 9, true, "+50", 10, "Level 11"},
-                      EndCase{"LossOnLevel4", 4, false, "", 4, "Level 5"}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ScreensEnd,
+                         ::testing::Values(EndCase{"WinOnLevel0", 0, true, "+5", 1, "Level 2"},
+                                           EndCase{"WinOnLevel9", 9, true, "+50", 10, "Level 11"},
+                                           EndCase{"LossOnLevel4", 4, false, "", 4, "Level 5"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 struct FadeCase {
     const char* name;
@@ -250,7 +249,8 @@ TEST_F(Screens, LoadingLabelStepsThroughFourDotCountsEveryHalfSecondAtSpeed2) {
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"Loading", "Loading.", "Loading..", "Loading...", "Loading",
                                               "Loading."}));
-    for (std::size_t i = 1; i < changedAt.size(); ++i) EXPECT_NEAR(changedAt[i], 0.5 * double(i), 1.0 / 60.0 + 1e-6);
+    for (std::size_t i = 1; i < changedAt.size(); ++i)
+        EXPECT_NEAR(changedAt[i], 0.5 * double(i), 1.0 / 60.0 + 1e-6);
 }
 
 TEST_F(Screens, StarsFillTheFirstCountSlots) {
@@ -327,10 +327,10 @@ TEST_F(Screens, ProgressBarFillsAndFormatsPercentOrCount) {
 
 TEST(ScreenRegistration, SceneNamesAndBoundOperationsAreKnown) {
     RegisterScreenComponents();
-    for (const char* type : {"MenuUI", "CanvasGroupUI", "WinUI", "LoseUI", "LevelUI", "LoadingScreen", "ProgressBar",
-                             "StarsUI", "StageProgress", "StartForm", "StageDemoForm", "CoinsForm", "CrowdCounter",
-                             "EnemyCounter", "CounterScaler", "SettingsUI", "FlyTutorial", "TutorialController",
-                             "TutorialItem"})
+    for (const char* type :
+         {"MenuUI", "CanvasGroupUI", "WinUI", "LoseUI", "LevelUI", "LoadingScreen", "ProgressBar", "StarsUI",
+          "StageProgress", "StartForm", "StageDemoForm", "CoinsForm", "CrowdCounter", "EnemyCounter",
+          "CounterScaler", "SettingsUI", "FlyTutorial", "TutorialController", "TutorialItem"})
         EXPECT_TRUE(engine::ComponentRegistry::Get().Has(type)) << type;
     const std::pair<const char*, const char*> bound[] = {
         {"WinUI", "Hide"},
@@ -343,7 +343,8 @@ TEST(ScreenRegistration, SceneNamesAndBoundOperationsAreKnown) {
         {"SettingsUI", "HideSettingsButton"},
         {"TutorialItem", "Play"},
     };
-    for (auto [type, method] : bound) EXPECT_TRUE(engine::Methods::Has(type, method)) << type << "." << method;
+    for (auto [type, method] : bound)
+        EXPECT_TRUE(engine::Methods::Has(type, method)) << type << "." << method;
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace skycrowd {
 namespace {
 
 class Settings : public test::ScreensFixture {
-protected:
+  protected:
     SettingsUI* ui = nullptr;
     engine::Button* settingsButton = nullptr;
     engine::Button* soundButton = nullptr;
@@ -50,7 +50,8 @@ protected:
     std::vector<float> Alphas() const {
         return {ui->sound->color().a, ui->vibration->color().a,
                 soundButton->gameObject().GetComponent<engine::Image>()->color().a,
-                vibrationButton->gameObject().GetComponent<engine::Image>()->color().a, ui->underlayImage->color().a};
+                vibrationButton->gameObject().GetComponent<engine::Image>()->color().a,
+                ui->underlayImage->color().a};
     }
     void ExpectAlphas(float a, const char* when, float tolerance = 1e-5f) const {
         for (float got : Alphas()) EXPECT_NEAR(got, a, tolerance) << when;
@@ -119,14 +120,16 @@ TEST_F(Settings, SoundToggleFlipsTheSavedSettingAndItsIconEachTimeWithASave) {
                                                     [&](bool v) { changes.push_back(v); });
     ASSERT_TRUE(soundButton->Click());
     EXPECT_EQ(ui->sound->sprite, "sound-off");
-    EXPECT_NE(store->GetString(SaveLoadSystem::DataKey).find(R"("SoundEnabled":{"Value":false})"), std::string::npos);
+    EXPECT_NE(store->GetString(SaveLoadSystem::DataKey).find(R"("SoundEnabled":{"Value":false})"),
+              std::string::npos);
     ASSERT_TRUE(soundButton->Click());
     EXPECT_EQ(ui->sound->sprite, "sound-on");
     EXPECT_TRUE(Data().Settings.SoundEnabled.Value());
     EXPECT_EQ(changes, (std::vector<bool>{false, true}));
     EXPECT_TRUE(SaveLoadSystem::Instance()->pendingSave());  // within the cool-down of the first write
     StepSeconds(1.1f);
-    EXPECT_NE(store->GetString(SaveLoadSystem::DataKey).find(R"("SoundEnabled":{"Value":true})"), std::string::npos);
+    EXPECT_NE(store->GetString(SaveLoadSystem::DataKey).find(R"("SoundEnabled":{"Value":true})"),
+              std::string::npos);
     Data().Settings.SoundEnabled.OnValueChanged.Remove(engine::HandlerKey{this, nullptr});
 }
 

@@ -20,7 +20,7 @@ namespace skycrowd {
 namespace {
 
 class Tutorials : public test::ScreensFixture {
-protected:
+  protected:
     FlyTutorial* hint = nullptr;
     engine::CanvasGroup* panel = nullptr;
 
@@ -108,7 +108,8 @@ TEST_P(TutorialsPass, ControllerAppendsExactlyOneNumberAndSavesWhateverTheFirstE
     engine::GameObject* go = Make("Tutorials");
     auto* controller = go->AddComponent<TutorialController>();
     std::vector<TutorialItem*> items;
-    for (int i = 0; i < 2; ++i) items.push_back(Make("Item", nullptr, &go->transform())->AddComponent<TutorialItem>());
+    for (int i = 0; i < 2; ++i)
+        items.push_back(Make("Item", nullptr, &go->transform())->AddComponent<TutorialItem>());
     controller->tutorialItems = {items[0], items[1]};
     world->EndBatch();
     ASSERT_TRUE(StepUntil([] { return GameC::isGameActive; }));
