@@ -11,7 +11,14 @@
 #include "crowd/Stickman.h"
 #include "crowd/CrowdHart.h"
 #include "crowd/Mover.h"
+#include "engine/camera/Camera.h"
 #include "engine/input/PointerSystem.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/UiSystem.h"
+#include "merge/MergeManager.h"
+#include "merge/MergePlate.h"
+#include "merge/StartGameUI.h"
+#include "merge/StickmanMergeController.h"
 #include "engine/input/Screen.h"
 #include "engine/scene/World.h"
 #include "game/EventManager.h"
@@ -114,7 +121,13 @@ void Bot::BeforeStep() {
             }
             break;
         case Phase::Ready:
-            if (now() - phaseSince_ >= kThinkSeconds) {
+            if (now() - phaseSince_ < kThinkSeconds || now() < nextActionAt_) break;
+            if (DoBoardAction()) break;
+            if (boardRounds_ < 12 && PlanBoard()) {
+                ++boardRounds_;
+                break;
+            }
+            {
                 CrowdHart* crowd = CrowdHart::Instance();
                 crowd->OnStickmanCountChanged.Add(this, &Bot::OnCountChanged);
                 // Fights end on each group's own event; hook every group of the level once.
@@ -122,8 +135,8 @@ void Bot::BeforeStep() {
                     if (auto* g = go.GetComponent<EnemyGroup>()) g->OnFightEnded.Add(this, &Bot::OnFightEnded);
                 });
                 startTime_ = now();
-                EventManager::GameStarted();
-                current_.unitsAtStart = crowd->Count();
+                if (!Tap("ButtonStartGame")) EventManager::GameStarted();  // a level without the start panel
+                current_.unitsAtStart = int(crowd->mergeManager ? crowd->mergeManager->GetUnits().size() : 0);
                 phase_ = Phase::Running;
                 phaseSince_ = now();
             }
@@ -138,11 +151,87 @@ void Bot::BeforeStep() {
                 GameC* g = GameC::Instance();
                 if (!g) break;
                 phase_ = Phase::WaitLevel;
-                if (records_.back().result == "won") g->NextLevel();
-                else g->RestartLevel();
+                boardRounds_ = 0;
+                board_.clear();
+                const bool won = records_.back().result == "won";
+                // As a player would: the end screen's button; straight to the game controller without one.
+                if (!Tap(won ? "ContinueButton" : "RetryButton")) {
+                    if (won) g->NextLevel();
+                    else g->RestartLevel();
+                }
             }
             break;
     }
+}
+
+bool Bot::Tap(const std::string& control) {
+    engine::UiSystem& ui = engine::UiSystem::Of(world_);
+    engine::Button* b = ui.FindButton(control);
+    if (!b || !b->isActiveAndEnabled()) return false;
+    return ui.Tap(control);
+}
+
+bool Bot::PlanBoard() {
+    CrowdHart* crowd = CrowdHart::Instance();
+    MergeManager* board = crowd ? crowd->mergeManager.get() : nullptr;
+    StartGameUI* panel = StartGameUI::Instance();
+    engine::Camera* camera = engine::Camera::main();
+    if (!board || board->plates.empty() || !panel || !camera) return false;
+    // A tutorial card on the screen is read and dismissed first.
+    if (engine::Button* ok = engine::UiSystem::Of(world_).FindButton("ButtonGotIt"); ok && ok->isActiveAndEnabled()) {
+        board_.push_back({BoardAction::Kind::Tap, "ButtonGotIt", {}});
+        return true;
+    }
+    std::vector<MergePlate*> free;
+    std::vector<MergePlate*> taken;
+    for (auto& p : board->plates) {
+        if (!p) continue;
+        (p->CurrentStickman() ? taken : free).push_back(p.get());
+    }
+    // Buy while the panel's button takes the tap (enough coins and a free plate).
+    engine::Button* buy = panel->ButtonBuyUnit.get();
+    if (buy && buy->isActiveAndEnabled() && buy->IsInteractable() && !free.empty()) {
+        board_.push_back({BoardAction::Kind::Tap, buy->gameObject().name(), {}});
+        return true;
+    }
+    // A full board: merge the first pair of equal units to make room for the next purchase.
+    if (!free.empty()) return false;
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        for (std::size_t j = i + 1; j < taken.size(); ++j) {
+            if (taken[i]->CurrentStickman()->Index != taken[j]->CurrentStickman()->Index) continue;
+            const engine::Vec3 a3 = camera->WorldToScreenPoint(taken[i]->transform().position());
+            const engine::Vec3 b3 = camera->WorldToScreenPoint(taken[j]->transform().position());
+            const engine::Vec2 a(a3.x, a3.y), b(b3.x, b3.y);
+            // Down on the first unit, a slide over a few frames, up over the second one.
+            board_.push_back({BoardAction::Kind::Down, "", a});
+            constexpr int kSteps = 10;
+            for (int k = 1; k <= kSteps; ++k)
+                board_.push_back({BoardAction::Kind::Move, "", a + (b - a) * (float(k) / kSteps)});
+            board_.push_back({BoardAction::Kind::Up, "", b});
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Bot::DoBoardAction() {
+    if (board_.empty()) return false;
+    const BoardAction action = board_.front();
+    board_.erase(board_.begin());
+    engine::PointerSystem& ps = engine::PointerSystem::Of(world_);
+    switch (action.kind) {
+        case BoardAction::Kind::Tap:
+            if (!Tap(action.tap)) error_ = "no control named " + action.tap;
+            nextActionAt_ = now() + 0.3;
+            break;
+        case BoardAction::Kind::Down: ps.QueueDown(action.at); break;
+        case BoardAction::Kind::Move: ps.QueueMove(action.at); break;
+        case BoardAction::Kind::Up:
+            ps.QueueUp(action.at);
+            nextActionAt_ = now() + 0.3;  // the merged unit settles
+            break;
+    }
+    return true;
 }
 
 void Bot::Steer() {

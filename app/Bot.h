@@ -37,6 +37,8 @@ public:
 
     /// Decides and queues this frame's input; call before every World::Step.
     void BeforeStep();
+    /// Set when the bot could not act (a control it needs is missing).
+    const std::string& error() const { return error_; }
     bool done() const { return int(records_.size()) >= levels_ && !records_.empty() && finished_; }
     const std::vector<LevelRecord>& records() const { return records_; }
 
@@ -45,6 +47,12 @@ public:
 
 private:
     enum class Phase { WaitLevel, Ready, Running, Ended };
+    /// One step of the bot's hand on the board: a tap on a control, or a drag from one point to another.
+    struct BoardAction {
+        enum class Kind { Tap, Down, Move, Up } kind = Kind::Tap;
+        std::string tap;    // Tap: a control's object name
+        engine::Vec2 at{0}; // pointer events: screen pixels
+    };
 
     void OnLevelStart(int level);
     void OnLevelEnd(bool win);
@@ -55,6 +63,11 @@ private:
     void HookLevel();
     void Steer();
     void Drag(float pixelsY);
+    /// Plans the board before the start: buy while the coins allow, merge a pair when the plates are full.
+    bool PlanBoard();
+    /// Carries out the next board action; false when there is none left.
+    bool DoBoardAction();
+    bool Tap(const std::string& control);
     void Release();
     double now() const;
 
@@ -69,6 +82,10 @@ private:
     double startTime_ = 0;
     std::vector<LevelRecord> records_;
     LevelRecord current_;
+    std::vector<BoardAction> board_;
+    double nextActionAt_ = 0;
+    int boardRounds_ = 0;
+    std::string error_;
     bool pressed_ = false;
     engine::Vec2 finger_{0.0f};
 };

@@ -24,6 +24,9 @@
 #include "engine/ui/UiComponents.h"
 #include "game/RegisterGameComponents.h"
 #include "level/RegisterLevelComponents.h"
+#include "merge/RegisterMergeComponents.h"
+#include "services/RegisterServicesComponents.h"
+#include "ui/RegisterScreens.h"
 #include "ui/RegisterDecorations.h"
 #include "save/SaveLoadSystem.h"
 
@@ -45,6 +48,9 @@ void RegisterAllComponents() {
     RegisterLevelComponents();
     RegisterCameraRigComponents();
     RegisterDecorationComponents();
+    RegisterMergeComponents();
+    RegisterScreenComponents();
+    RegisterServicesComponents();
 }
 
 Game::Game() = default;

@@ -22,6 +22,8 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
     cli.add_option("--levels", o.levels, "with --bot: stop after this many levels have ended")->check(CLI::Range(1, 100000));
     cli.add_option("--input", o.inputPath, "replay an input script (see docs/input-script.md)")->check(CLI::ExistingFile);
     cli.add_option("--report", o.report, "report format: text or json")->check(CLI::IsMember({"text", "json"}));
+    cli.add_flag("--validate", o.validate,
+                 "check every scene and template of the content without playing; one fault a line, exit 0 when sound");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

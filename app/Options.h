@@ -19,6 +19,7 @@ struct Options {
     int levels = 1;               // with --bot: stop after this many level ends
     std::string report = "text";  // "text" or "json"
     std::string inputPath;        // an input script to replay
+    bool validate = false;        // check the content folder and exit (docs/validate.md)
 
 };
 

@@ -1,5 +1,6 @@
 // skycrowd: the window app and the headless runner in one binary.
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -8,6 +9,7 @@
 #include "app/Game.h"
 #include "app/InputScript.h"
 #include "app/Options.h"
+#include "app/Validate.h"
 #include "engine/core/Log.h"
 #include "engine/core/Trace.h"
 #include "engine/scene/World.h"
@@ -86,6 +88,12 @@ int main(int argc, char** argv) {
     skycrowd::app::Options o;
     if (auto code = skycrowd::app::Parse(argc, argv, o)) return *code;
     if (o.quiet) engine::Log::SetStderr(false);
+    if (o.validate) return skycrowd::app::RunValidate(o.contentDir, o.quiet);
+    if (!o.tracePath.empty()) {
+        std::error_code ec;
+        const auto parent = std::filesystem::path(o.tracePath).parent_path();
+        if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    }
     if (!o.tracePath.empty() && !engine::Trace::OpenFile(o.tracePath)) {
         std::fprintf(stderr, "--trace: cannot write %s\n", o.tracePath.c_str());
         return 2;

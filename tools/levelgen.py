@@ -196,19 +196,215 @@ def level(n, spec):
                   vcam("cam-game", "GameCamera", False, "crowd", [0, 5, -9], "crowd", [0, 1, 6], 60),
                   vcam("cam-end", "EndCamera", False, "boss", [7, 7, -14], "boss", [0, 1, -4], 55)]))
 
-    # The board (stand-in until the merge board: the units placed at the start).
-    objects.append(obj("unit-1", "Unit 1", [0, 0, -4], template="templates/stickman.json"))
-    objects.append(obj("board", "Board", [0, 0, -6], components=[
-        {"type": "MergeManager", "startUnits": [{"ref": "unit-1"}]}]))
+    # The merge board: 9 plates in a 3 x 3 grid before the start line, and the surface a held unit is
+    # dragged over. Units restored from the save stand on the plates.
+    plates = []
+    for i in range(9):
+        col, row = i % 3, i // 3
+        plates.append(obj(f"plate-{i + 1}", f"Plate {i + 1}", [(col - 1) * 1.7, 0.02, (1 - row) * 1.7], layer="MergePlate",
+                          components=[{"type": "MergePlate", "posOffset": [0, 0.05, 0]},
+                                      {"type": "BoxCollider", "isTrigger": True, "size": [1.5, 0.1, 1.5]},
+                                      {"type": "Renderer", "mesh": "plate", "color": [0.35, 0.55, 0.95, 1]}]))
+    plates.append(obj("drag-surface", "DragSurface", [0, 0, 0], layer="MergeDrag", components=[
+        {"type": "BoxCollider", "isTrigger": True, "size": [12, 0.05, 10]}]))
+    objects.append(obj("board", "Board", [0, 0, -7], components=[
+        {"type": "MergeManager", "mergePlateLayerMask": ["MergePlate"], "holdMask": ["MergeDrag"],
+         "peopleUpCoef": 1.0, "Sensetivity": 12, "peopleMoveClampValue": [3.2, 2.8],
+         "plates": [{"ref": p["id"]} for p in plates[:9]],
+         "MergeParticleTemplate": {"prefab": "templates/merge-effect.json", "component": "ParticleEffect"}}],
+        children=plates))
     return {"objects": objects}
+
+
+def rect(id_, name, anchor=(0.5, 0.5), pos=(0, 0), size=(100, 100), pivot=(0.5, 0.5), components=None,
+         children=None, active=None, tag=None, stretch=False):
+    rt = {"type": "RectTransform", "anchorMin": [0, 0] if stretch else list(anchor),
+          "anchorMax": [1, 1] if stretch else list(anchor), "pivot": list(pivot),
+          "anchoredPosition": list(pos), "sizeDelta": [0, 0] if stretch else list(size)}
+    return obj(id_, name, layer="UI", tag=tag, active=active, components=[rt] + (components or []), children=children)
+
+
+def label(id_, text, size=64, color=(1, 1, 1, 1), box=(600, 110), pos=(0, 0), anchor=(0.5, 0.5), align="MiddleCenter"):
+    return rect(id_, id_, anchor=anchor, pos=pos, size=box, components=[
+        {"type": "Text", "text": text, "fontSize": size, "color": list(color), "alignment": align}])
+
+
+def image(id_, name, color, sprite="rounded", **kw):
+    comps = [{"type": "Image", "sprite": sprite, "color": list(color)}] + kw.pop("components", [])
+    return rect(id_, name, components=comps, **kw)
+
+
+def button(id_, name, color, binding=None, text=None, text_size=60, sprite="rounded", extra=None, **kw):
+    comps = [{"type": "Image", "sprite": sprite, "color": list(color)}, {"type": "Button"}]
+    if binding:
+        comps[1]["onClick"] = [binding]
+    comps += extra or []
+    children = kw.pop("children", [])
+    if text:
+        children = [label(f"{id_}-label", text, size=text_size, box=kw.get("size", (300, 120)))] + children
+    return rect(id_, name, components=comps, children=children, **kw)
+
+
+def persistent():
+    dark = (0.05, 0.07, 0.12, 0.82)
+    yellow = (1.0, 0.78, 0.15, 1)
+    green = (0.3, 0.8, 0.35, 1)
+    screen = rect("canvas", "Canvas", stretch=True, components=[
+        {"type": "Canvas", "sortingOrder": 0, "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5},
+        {"type": "MenuUI", "settingsUI": {"ref": "settings"}, "winUI": {"ref": "win"}, "loseUI": {"ref": "lose"},
+         "levelUI": {"ref": "level-screen"}, "coinsUI": {"ref": "coins"},
+         "blackImage": {"ref": "overlay", "component": "Image"},
+         "restartButton": {"ref": "restart", "component": "Button"}}],
+        children=[
+            # The in-level screen: level label, restart, coins, settings.
+            rect("level-screen", "LevelScreen", stretch=True, components=[
+                {"type": "LevelUI", "levelText": {"ref": "level-label", "component": "Text"}, "levelFormat": "Level {0}"}],
+                children=[
+                    label("level-label", "Level 1", size=72, anchor=(0.5, 1), pos=(0, -120), box=(600, 120)),
+                    button("restart", "RestartButton", (1, 1, 1, 0.9), sprite="restart", anchor=(0, 1), pos=(100, -120),
+                           size=(120, 120), binding={"ref": "level-screen", "component": "LevelUI", "method": "Restart"}),
+                    rect("coins", "CoinUI", tag="CoinUI", anchor=(1, 1), pos=(-190, -120), size=(300, 110), components=[
+                        {"type": "CoinsForm", "coinsCount": {"ref": "coins-text", "component": "Text"}}],
+                        children=[image("coins-back", "CoinsBack", dark, stretch=True),
+                                  image("coin-icon", "CoinIcon", yellow, sprite="coin", anchor=(0, 0.5), pos=(60, 0),
+                                        size=(80, 80)),
+                                  label("coins-text", "0", size=60, anchor=(0.5, 0.5), pos=(30, 0), box=(200, 100))]),
+                    rect("settings", "Settings", stretch=True, components=[
+                        {"type": "SettingsUI", "soundOn": "soundOn", "soundOff": "soundOff",
+                         "vibrationOn": "vibrationOn", "vibrationOff": "vibrationOff",
+                         "soundButton": {"ref": "sound-button", "component": "Button"},
+                         "vibrationButton": {"ref": "vibration-button", "component": "Button"},
+                         "underlayImage": {"ref": "settings-underlay", "component": "Image"},
+                         "settings": {"ref": "settings-button", "component": "Image"},
+                         "sound": {"ref": "sound-icon", "component": "Image"},
+                         "vibration": {"ref": "vibration-icon", "component": "Image"}}],
+                        children=[
+                            image("settings-underlay", "SettingsUnderlay", (0.05, 0.07, 0.12, 0), anchor=(0, 1),
+                                  pos=(100, -440), size=(150, 300)),
+                            button("settings-button", "SettingsButton", (1, 1, 1, 0.9), sprite="gear", anchor=(0, 1),
+                                   pos=(100, -260), size=(120, 120),
+                                   binding={"ref": "settings", "component": "SettingsUI", "method": "OnClickOnSettings"}),
+                            button("sound-button", "SoundButton", (1, 1, 1, 0), anchor=(0, 1), pos=(100, -400),
+                                   size=(110, 110),
+                                   binding={"ref": "settings", "component": "SettingsUI", "method": "OnSoundClick"},
+                                   children=[image("sound-icon", "SoundIcon", (1, 1, 1, 0), sprite="soundOn",
+                                                   stretch=True)]),
+                            button("vibration-button", "VibrationButton", (1, 1, 1, 0), anchor=(0, 1), pos=(100, -530),
+                                   size=(110, 110), active=False,
+                                   binding={"ref": "settings", "component": "SettingsUI", "method": "OnVibrationClick"},
+                                   children=[image("vibration-icon", "VibrationIcon", (1, 1, 1, 0), sprite="vibrationOn",
+                                                   stretch=True)])])]),
+            # The start panel: buy a unit (price on the button) and start the run.
+            rect("start-panel", "StartPanel", stretch=True, components=[
+                {"type": "CanvasGroup", "alpha": 1},
+                {"type": "StartGameUI", "ButtonBuyUnit": {"ref": "buy", "component": "Button"},
+                 "ButtonStartGame": {"ref": "start", "component": "Button"},
+                 "ButtonCanvasGroup": {"ref": "buy", "component": "CanvasGroup"},
+                 "CostText": {"ref": "cost-text", "component": "Text"},
+                 "canvasGroup": {"ref": "start-panel", "component": "CanvasGroup"}}],
+                children=[
+                    button("buy", "ButtonBuyUnit", green, anchor=(0.5, 0), pos=(-240, 250), size=(400, 190),
+                           binding={"ref": "start-panel", "component": "StartGameUI", "method": "BuyUnit"},
+                           extra=[{"type": "CanvasGroup", "alpha": 1},
+                                  {"type": "Canvas", "sortingOrder": 20, "overrideSorting": False}],
+                           children=[label("buy-label", "+ UNIT", size=58, pos=(0, 35), box=(380, 80)),
+                                     image("cost-coin", "CostCoin", yellow, sprite="coin", pos=(-60, -40), size=(56, 56)),
+                                     label("cost-text", "5", size=56, pos=(30, -40), box=(200, 70))]),
+                    button("start", "ButtonStartGame", yellow, text="START", text_size=70, anchor=(0.5, 0),
+                           pos=(240, 250), size=(400, 190),
+                           binding={"ref": "start-panel", "component": "StartGameUI", "method": "StartGame"})]),
+            # The flight hint.
+            rect("fly-hint", "FlyHint", stretch=True, components=[
+                {"type": "CanvasGroup", "alpha": 0, "interactable": False, "blocksRaycasts": False},
+                {"type": "FlyTutorial", "tutor": {"ref": "fly-hint", "component": "CanvasGroup"},
+                 "showHideDuration": 1, "DelayBeforeShow": 2}],
+                children=[image("fly-hint-back", "FlyHintBack", dark, anchor=(0.5, 0), pos=(0, 330), size=(860, 170)),
+                          label("fly-hint-text", "Slide up and down to steer", size=56, anchor=(0.5, 0), pos=(0, 330),
+                                box=(840, 150))]),
+            # The merge tutorial of the second level: dims the screen but for the buy button.
+            rect("merge-tutorial", "MergeTutorial", stretch=True, components=[
+                {"type": "MergeTutorial", "ButtonCanvas": {"ref": "buy", "component": "Canvas"},
+                 "TutorialObjects": {"ref": "merge-tutorial-content"}, "BlackBG": {"ref": "merge-tutorial-dim"}}],
+                children=[
+                    rect("merge-tutorial-dim", "BlackBG", stretch=True, active=False, components=[
+                        {"type": "Canvas", "sortingOrder": 10, "overrideSorting": True},
+                        {"type": "Image", "sprite": "", "color": [0, 0, 0, 0.7]}]),
+                    rect("merge-tutorial-content", "TutorialObjects", stretch=True, active=False, components=[
+                        {"type": "Canvas", "sortingOrder": 30, "overrideSorting": True}],
+                        children=[image("merge-tutorial-card", "Card", dark, pos=(0, 250), size=(900, 420)),
+                                  label("merge-tutorial-text", "Drag a unit onto one of the same size to merge them",
+                                        size=52, pos=(0, 300), box=(840, 220)),
+                                  button("merge-tutorial-ok", "ButtonGotIt", green, text="GOT IT", pos=(0, 130),
+                                         size=(360, 140), binding={"ref": "merge-tutorial", "component": "MergeTutorial",
+                                                                   "method": "CompleteTutorial"})])]),
+            # Win and lose screens.
+            rect("win", "WinScreen", stretch=True, active=False, components=[
+                {"type": "CanvasGroup", "alpha": 0},
+                {"type": "WinUI", "fadeTime": 0.25, "button": {"ref": "continue", "component": "Button"},
+                 "coinTextFormat": "+{0}", "coinText": {"ref": "win-reward", "component": "Text"}}],
+                children=[image("win-back", "WinBack", dark, sprite="", stretch=True),
+                          label("win-title", "LEVEL COMPLETE", size=96, pos=(0, 330), box=(1000, 160)),
+                          image("win-coin", "WinCoin", yellow, sprite="coin", pos=(-110, 120), size=(110, 110)),
+                          label("win-reward", "+5", size=96, pos=(60, 120), box=(300, 140)),
+                          button("continue", "ContinueButton", green, text="CONTINUE", text_size=66, pos=(0, -200),
+                                 size=(560, 190), binding={"ref": "win", "component": "WinUI", "method": "Hide"})]),
+            rect("lose", "LoseScreen", stretch=True, active=False, components=[
+                {"type": "CanvasGroup", "alpha": 0},
+                {"type": "LoseUI", "fadeTime": 0.25, "button": {"ref": "retry", "component": "Button"}}],
+                children=[image("lose-back", "LoseBack", dark, sprite="", stretch=True),
+                          label("lose-title", "THE BOSS WON", size=96, pos=(0, 300), box=(1000, 160)),
+                          button("retry", "RetryButton", (0.95, 0.35, 0.3, 1), text="TRY AGAIN", text_size=66,
+                                 pos=(0, -200), size=(560, 190),
+                                 binding={"ref": "lose", "component": "LoseUI", "method": "Hide"})]),
+            # The black overlay over level loading (fades out when a level is ready).
+            image("overlay", "BlackOverlay", (0, 0, 0, 1), sprite="", stretch=True),
+        ])
+    developer = rect("developer", "DeveloperTools", stretch=True, active=False, components=[
+        {"type": "Canvas", "sortingOrder": 50, "overrideSorting": True}],
+        children=[
+            rect("qa", "QAConsole", stretch=True, components=[
+                {"type": "QAConsole", "showQAConsoleButton": {"ref": "qa-toggle", "component": "Button"},
+                 "qaPanel": {"ref": "qa-panel"}, "levelInputField": {"ref": "qa-input", "component": "InputField"},
+                 "loadLevelButton": {"ref": "qa-load", "component": "Button"},
+                 "statusText": {"ref": "qa-status", "component": "Text"}}],
+                children=[
+                    button("qa-toggle", "QAToggle", (0.2, 0.2, 0.2, 0.8), text="QA", text_size=40, anchor=(1, 0),
+                           pos=(-90, 90), size=(120, 90)),
+                    rect("qa-panel", "QAPanel", anchor=(0.5, 0.5), size=(700, 420), active=False, children=[
+                        image("qa-back", "QABack", dark, stretch=True),
+                        rect("qa-input", "QAInput", pos=(0, 90), size=(500, 110), components=[
+                            {"type": "Image", "sprite": "rounded", "color": [1, 1, 1, 1]},
+                            {"type": "InputField", "textComponent": {"ref": "qa-input-text", "component": "Text"}}],
+                            children=[label("qa-input-text", "", size=56, color=(0, 0, 0, 1), box=(480, 100))]),
+                        button("qa-load", "QALoad", (0.3, 0.8, 0.35, 1), text="LOAD", text_size=50, pos=(0, -40),
+                               size=(300, 100)),
+                        label("qa-status", "", size=36, pos=(0, -150), box=(680, 80), color=(1, 0.6, 0.5, 1))])]),
+            label("fps", "60", size=40, anchor=(0, 0), pos=(80, 60), box=(140, 60), color=(0.6, 1, 0.6, 1)),
+            rect("fps-counter", "FPSCounter", components=[
+                {"type": "FPSCounter", "counterText": {"ref": "fps", "component": "Text"}}])])
+    return {"objects": [
+        obj("game", "Game", components=[
+            {"type": "GameC", "coinRewardPerLevel": 5,
+             "MergeData": {"prefab": "data/merge-data.json", "component": "MergeData"}},
+            {"type": "LevelsController"},
+            {"type": "SceneLevelsProvider", "activateNewScene": True}]),
+        obj("save", "SaveLoadSystem", components=[{"type": "SaveLoadSystem", "saveDelay": 1}]),
+        obj("main-camera", "Main Camera", [0, 8, -12], tag="MainCamera", components=[
+            {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.3, "farClipPlane": 600},
+            {"type": "CameraBrain", "blendTime": 0.6}]),
+        obj("tutorials", "Tutorials", components=[{"type": "TutorialController", "tutorialItems": []}]),
+        screen,
+        developer,
+    ]}
 
 
 def main():
     check = "--check" in sys.argv
     stale = []
-    for i, spec in enumerate(LEVELS):
-        path = SCENES / f"level{i + 1}.json"
-        text = json.dumps(level(i + 1, spec), indent=1) + "\n"
+    scenes = [(SCENES / "persistent.json", persistent())]
+    scenes += [(SCENES / f"level{i + 1}.json", level(i + 1, spec)) for i, spec in enumerate(LEVELS)]
+    for path, scene in scenes:
+        text = json.dumps(scene, indent=1) + "\n"
         if check:
             if not path.exists() or path.read_text() != text:
                 stale.append(str(path))

@@ -9,6 +9,7 @@
 #include "crowd/Aligner.h"
 #include "crowd/Glider.h"
 #include "crowd/Ragdoll.h"
+#include "crowd/RegisterCrowdComponents.h"
 #include "crowd/RegisterCrowdParts.h"
 #include "engine/anim/AnimComponents.h"
 #include "engine/anim/Animator.h"
@@ -54,6 +55,7 @@ class StickmanTemplateTest : public ::testing::Test {
         engine::RegisterNavComponents();
         engine::RegisterAnimComponents();
         RegisterCrowdPartsComponents();
+        RegisterCrowdComponents();  // the template carries the unit itself
         std::string error;
         ASSERT_TRUE(content.Open(SKYCROWD_CONTENT, error)) << error;
         content.Attach(world);

@@ -1,0 +1,170 @@
+#include "app/Validate.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "app/Game.h"
+#include "engine/content/Content.h"
+#include "engine/content/JsonValues.h"
+#include "engine/content/SceneBuilder.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/ValidationReport.h"
+#include "engine/scene/World.h"
+
+namespace skycrowd::app {
+namespace {
+
+using nlohmann::json;
+
+// Files a document names through { "template": "..." } and { "prefab": "..." }.
+void CollectReferences(const json& j, std::vector<std::string>& out) {
+    if (j.is_object()) {
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if ((it.key() == "template" || it.key() == "prefab") && it->is_string())
+                out.push_back(it->get<std::string>());
+            else
+                CollectReferences(*it, out);
+        }
+    } else if (j.is_array()) {
+        for (const json& e : j) CollectReferences(e, out);
+    }
+}
+
+struct Built {
+    const engine::Component* component;
+    std::string path;  // object path of names from the file's root, as the loader writes it
+};
+
+void Collect(engine::GameObject& go, const std::string& parentPath, std::vector<Built>& out) {
+    const std::string path = parentPath.empty() ? go.name() : parentPath + "/" + go.name();
+    for (const auto& c : go.components())
+        if (!c->destroyRequested()) out.push_back({c.get(), path});
+    for (engine::Transform* child : go.transform().children()) Collect(child->gameObject(), path, out);
+}
+
+void AppendUnique(std::vector<std::string>& lines, std::size_t from, std::string line) {
+    // A template used by several instances repeats its loader faults; each is worth reading once.
+    if (std::find(lines.begin() + std::ptrdiff_t(from), lines.end(), line) == lines.end())
+        lines.push_back(std::move(line));
+}
+
+// One file: the loader's faults, then every hook's, then (for a level) what the level lacks.
+void CheckFile(engine::Content& content, const std::string& file, const json& document, bool level,
+               std::vector<std::string>& faults) {
+    const std::size_t before = faults.size();
+    std::vector<std::string> loadFaults;
+    std::vector<std::string> hookFaults;
+    engine::World* previous = engine::World::Current();
+    {
+        engine::World scratch;
+        engine::Scene* scene = scratch.scenes().CreateScene("validate");
+        // Everything is built under an inactive holder: nothing wakes, not even after the batch.
+        engine::GameObject* holder = scratch.CreateObject("validate", scene);
+        holder->SetActive(false);
+        const bool isScene = document.is_object() && document.contains("objects");
+        const bool isTemplate = document.is_object() && document.contains("object");
+        scratch.BeginBatch();
+        {
+            engine::SceneBuilder builder(content, scratch, loadFaults, engine::Fields::Mode::Validate);
+            if (isScene)
+                builder.BuildScene(document, file, scene, &holder->transform());
+            else if (isTemplate)
+                builder.BuildTemplateDocument(document, file, scene, &holder->transform());
+            else
+                loadFaults.push_back(file +
+                                     ": neither a scene file {\"objects\": [...]} nor a template file "
+                                     "{\"object\": {...}}");
+            builder.ApplyFields();
+        }
+        scratch.EndBatch();
+
+        std::vector<Built> built;
+        for (engine::Transform* root : holder->transform().children()) Collect(root->gameObject(), "", built);
+        engine::ValidationReport report;
+        std::vector<const engine::Component*> all;
+        all.reserve(built.size());
+        for (const Built& b : built) all.push_back(b.component);
+        report.SetComponents(all, isScene);
+        for (const Built& b : built) b.component->Validate(report);
+        for (const auto& e : report.entries()) {
+            auto where = std::find_if(built.begin(), built.end(),
+                                      [&](const Built& b) { return b.component == e.component; });
+            const std::string path = where != built.end() ? where->path : "?";
+            hookFaults.push_back(file + ": object '" + path + "': " + e.component->TypeName() + ": " +
+                                 (e.field.empty() ? "" : "field '" + e.field + "': ") + e.what);
+        }
+
+        if (level && isScene) {
+            for (const char* needed : {"CrowdHart", "Boss", "MergeManager"}) {
+                const bool present = std::any_of(built.begin(), built.end(), [&](const Built& b) {
+                    return std::string_view(b.component->TypeName()) == needed;
+                });
+                if (!present)
+                    hookFaults.push_back(file + ": scene: " + needed +
+                                         ": missing; a level needs the crowd (CrowdHart), the boss (Boss) and "
+                                         "the merge board (MergeManager)");
+            }
+        }
+    }
+    if (previous) previous->MakeCurrent();
+    for (std::string& f : loadFaults) AppendUnique(faults, before, std::move(f));
+    for (std::string& f : hookFaults) AppendUnique(faults, before, std::move(f));
+}
+
+}  // namespace
+
+ValidationResult ValidateContent(const std::string& dir) {
+    RegisterAllComponents();
+    ValidationResult result;
+    engine::Content content;
+    std::string error;
+    if (!content.Open(dir, error)) {
+        result.faults.push_back(error);
+        return result;
+    }
+    struct Item {
+        std::string file;
+        bool level;
+    };
+    std::deque<Item> queue;
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < content.buildList().size(); ++i)
+        if (seen.insert(content.buildList()[i]).second) queue.push_back({content.buildList()[i], i >= 1});
+    while (!queue.empty()) {
+        const Item item = queue.front();
+        queue.pop_front();
+        result.files.push_back(item.file);
+        json document;
+        if (!engine::ReadJsonFile(dir + "/" + item.file, document, error)) {
+            result.faults.push_back(error);
+            continue;
+        }
+        CheckFile(content, item.file, document, item.level, result.faults);
+        std::vector<std::string> named;
+        CollectReferences(document, named);
+        for (const std::string& n : named) {
+            // A missing file is already a fault of the file that names it.
+            if (!std::filesystem::is_regular_file(dir + "/" + n)) continue;
+            if (seen.insert(n).second) queue.push_back({n, false});
+        }
+    }
+    return result;
+}
+
+int RunValidate(const std::string& dir, bool quiet) {
+    const ValidationResult r = ValidateContent(dir);
+    for (const std::string& f : r.faults) std::printf("%s\n", f.c_str());
+    std::fflush(stdout);
+    if (!quiet)
+        std::fprintf(stderr, "skycrowd --validate: %zu file(s) checked in %s, %zu fault(s)\n", r.files.size(),
+                     dir.c_str(), r.faults.size());
+    return r.faults.empty() ? 0 : 1;
+}
+
+}  // namespace skycrowd::app
