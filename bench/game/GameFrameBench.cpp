@@ -1,0 +1,374 @@
+// The whole simulation frame of a level at its busiest, built from the real content.
+//
+// The persistent scene and level 1 load as in the app (app::Game); the run starts, the one board unit
+// takes off onto the vertical flight surface, and the crowd is cloned to its maximum there. Then an enemy
+// group is put on the flight surface a few units behind the crowd's tail and sent after the crowd's first
+// unit (EnemyGroup::StartFight: new destination every 0.1 s). The crowd root moves at 15 units/s.
+//
+// The level file is patched in a copy of the content folder, as level data would be:
+//   - the crowd's maxStickmansCount is the benchmark's unit count;
+//   - the flight surface's maxAgents holds every unit and enemy;
+//   - the level's own enemy groups are left out: their first contact slows the root to its fight speed,
+//     and the measured state is the root at full speed with a group chasing.
+// Enemies fly at the root's speed so that the chase holds (they would fall behind at the template's speed);
+// contacts still kill as in the game and are counted.
+//
+// Each measured frame is one World::Step(1/60) (manual time). Beside it, the time inside dtCrowd::update
+// and Bullet's stepSimulation in that frame (the systems' library timers). When the root nears the end of
+// the flight (or too many units died), the level is built again, untimed.
+//
+// Counters: median_ms, p99_ms, mean_ms of the frame; lib_median_ms, lib_mean_ms of the bare library time;
+// frame_over_lib (mean frame / mean library); per_unit_us (median frame / units); the smallest crowd and
+// group seen while measuring; builds.
+// Goals: median <= 0.5 ms and p99 <= 1.7 ms at 40; per_unit_us at 400 <= 1.5x that at 40;
+// frame_over_lib <= 1.5 at 40 and <= 1.3 at 400.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/Bot.h"
+#include "app/Game.h"
+#include "app/Options.h"
+#include "crowd/CrowdHart.h"
+#include "crowd/Mover.h"
+#include "crowd/Stickman.h"
+#include "engine/content/ComponentRegistry.h"
+#include "engine/content/Content.h"
+#include "engine/content/Instantiate.h"
+#include "engine/core/Log.h"
+#include "engine/nav/NavAgent.h"
+#include "engine/nav/NavSurface.h"
+#include "engine/nav/NavSystem.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "game/EventManager.h"
+#include "game/GameC.h"
+#include "level/Enemy.h"
+#include "level/EnemyGroup.h"
+#include "merge/RegisterMergeComponents.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Vec3;
+
+constexpr float kDt = 1.0f / 60.0f;
+constexpr float kEnemySpeed = 14.0f;     // a little below the root's 15 units/s: the chase holds
+constexpr float kCloneAtZ = 32.0f;       // root z: past the take-off volume (z 22) and the jump
+constexpr float kEnemiesAtZ = 62.0f;     // root z: the copies have spread out
+constexpr float kMeasureFromZ = 80.0f;   // root z: the group has closed in
+constexpr float kMeasureToZ = 225.0f;    // root z: before the lose-control volume (z 235)
+constexpr float kEnemyGap = 5.0f;        // units between the crowd's tail and the group's first row
+constexpr float kMinAlive = 0.85f;       // a level with fewer units or enemies alive is built again
+
+std::string SourceContent() {
+    if (const char* dir = std::getenv("SKYCROWD_CONTENT")) return dir;
+    return SKYCROWD_SOURCE_DIR "/content";
+}
+
+// A copy of the content folder with level 1 patched for `units` and `enemies` (see the top of the file).
+std::string PrepareContent(int units, int enemies, std::string& error) {
+    const fs::path dir = fs::temp_directory_path() / ("skycrowd-bench-content-" + std::to_string(units) + "-" +
+                                                      std::to_string(enemies) + "-" + std::to_string(::getpid()));
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::copy(SourceContent(), dir, fs::copy_options::recursive, ec);
+    if (ec) {
+        error = "cannot copy the content folder: " + ec.message();
+        return {};
+    }
+    const fs::path level = dir / "scenes" / "level1.json";
+    nlohmann::json doc;
+    try {
+        std::ifstream in(level);
+        doc = nlohmann::json::parse(in);
+    } catch (const std::exception& e) {
+        error = level.string() + ": " + e.what();
+        return {};
+    }
+    bool crowd = false, flight = false;
+    auto& objects = doc["objects"];
+    nlohmann::json kept = nlohmann::json::array();
+    for (auto& o : objects) {
+        bool group = false;
+        for (auto& c : o["components"]) {
+            const std::string type = c.value("type", "");
+            if (type == "EnemyGroup") group = true;
+            if (type == "CrowdHart") {
+                c["maxStickmansCount"] = units;
+                crowd = true;
+            }
+            if (type == "NavSurface" && o.value("id", "") == "flight") {
+                c["maxAgents"] = units + enemies + 16;
+                flight = true;
+            }
+        }
+        if (!group) kept.push_back(o);
+    }
+    if (!crowd || !flight) {
+        error = level.string() + ": no crowd or no flight surface";
+        return {};
+    }
+    objects = kept;
+    std::ofstream(level) << doc.dump(1);
+    return dir.string();
+}
+
+struct Sample {
+    double frameMs;
+    double libraryMs;
+};
+
+// One level played up to its busiest state; Frame() steps it once.
+class LevelRun {
+  public:
+    LevelRun(int units, int enemies) : units_(units), enemies_(enemies) {}
+
+    /// Loads and plays the level up to the measured state; false with `error` set.
+    bool Build(const std::string& content) {
+        saveDir_ = fs::temp_directory_path() / ("skycrowd-bench-save-" + std::to_string(::getpid()));
+        std::error_code ec;
+        fs::remove_all(saveDir_, ec);
+        skycrowd::app::Options o;
+        o.headless = true;
+        o.contentDir = content;
+        o.saveDir = saveDir_.string();
+        game_ = std::make_unique<skycrowd::app::Game>();
+        if (!game_->Start(o, error)) return false;
+        engine::World& w = game_->world();
+        // The app's bot taps start and steers the crowd's height towards the gates, by pointer events.
+        bot_ = std::make_unique<skycrowd::app::Bot>(w, 1);
+        nav_ = &engine::NavSystem::Of(w);
+        physics_ = &engine::PhysicsSystem::Of(w);
+
+        if (!StepUntil([] { return skycrowd::GameC::isGameActive && skycrowd::CrowdHart::Instance(); }, 600))
+            return Fail("the level did not load");
+        crowd_ = skycrowd::CrowdHart::Instance();
+        mover_ = crowd_->gameObject().GetComponent<skycrowd::Mover>();
+        if (!mover_) return Fail("no mover on the crowd");
+        if (!StepUntil([&] { return mover_->IsMoving; }, 600)) return Fail("the run did not start");
+        if (crowd_->Count() < 1) return Fail("no unit on the board");
+        if (!StepUntil([&] { return RootZ() >= kCloneAtZ && Flying(); }, 1200)) return Fail("the crowd did not take off");
+
+        // Two rounds of cloning for big crowds: one copy of the crowd a frame, all copies at the front unit.
+        const int first = units_ <= 60 ? units_ : 20;
+        crowd_->CloneAll(first);
+        if (!StepUntil([&] { return crowd_->Count() >= std::min(first, units_); }, 200)) return Fail("cloning stalled");
+        if (crowd_->Count() < units_) {
+            crowd_->CloneAll((units_ + crowd_->Count() - 1) / crowd_->Count());
+            if (!StepUntil([&] { return crowd_->Count() >= units_; }, 200)) return Fail("cloning stalled");
+        }
+        if (!StepUntil([&] { return RootZ() >= kEnemiesAtZ; }, 600)) return Fail("the root stopped");
+        if (!SpawnEnemies()) return false;
+        if (!StepUntil([&] { return RootZ() >= kMeasureFromZ; }, 600)) return Fail("the root stopped");
+        if (!Usable()) return Fail("units_ or enemies lost before measuring");
+        return true;
+    }
+
+    ~LevelRun() {
+        bot_.reset();
+        game_.reset();
+        std::error_code ec;
+        fs::remove_all(saveDir_, ec);
+    }
+
+    Sample Frame() {
+        nav_->ResetLibraryMilliseconds();
+        physics_->ResetLibraryMilliseconds();
+        bot_->BeforeStep();
+        const auto t0 = std::chrono::steady_clock::now();
+        game_->Step(kDt);
+        const auto t1 = std::chrono::steady_clock::now();
+        minUnits_ = std::min(minUnits_, crowd_->Count());
+        minEnemies_ = std::min(minEnemies_, EnemiesAlive());
+        return {std::chrono::duration<double, std::milli>(t1 - t0).count(),
+                nav_->libraryMilliseconds() + physics_->libraryMilliseconds()};
+    }
+
+    bool Usable() const {
+        if (std::getenv("DBG")) std::fprintf(stderr, "z %.1f units %d enemies %d\n", RootZ(), crowd_->Count(), EnemiesAlive());
+        return RootZ() < kMeasureToZ && float(crowd_->Count()) >= kMinAlive * float(units_) &&
+               float(EnemiesAlive()) >= kMinAlive * float(enemies_);
+    }
+
+    int minUnits() const { return minUnits_; }
+    int minEnemies() const { return minEnemies_; }
+
+    std::string error;
+
+  private:
+    bool Fail(const std::string& why) {
+        error = why + " (root z " + std::to_string(RootZ()) + ", " + std::to_string(crowd_->Count()) + " units)";
+        for (const auto& st : crowd_->Stickmen())
+            if (const skycrowd::Stickman* u = st.get()) {
+                const Vec3 p = u->transform().position();
+                error += "; unit at " + std::to_string(p.y) + " " + std::to_string(p.z) + " agent " +
+                         std::to_string(u->Agent() && u->Agent()->enabled()) +
+                         std::to_string(u->Agent() && u->Agent()->isOnNavMesh());
+                break;
+            }
+        return false;
+    }
+
+    void Step() {
+        bot_->BeforeStep();
+        game_->Step(kDt);
+    }
+    template <class F>
+    bool StepUntil(F done, int maxFrames) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) return true;
+            Step();
+        }
+        return done();
+    }
+
+    float RootZ() const { return crowd_->transform().position().z; }
+
+    bool Flying() const {
+        for (const auto& s : crowd_->Stickmen()) {
+            const skycrowd::Stickman* u = s.get();
+            const engine::NavAgent* a = u ? u->Agent() : nullptr;
+            if (!a || !a->enabled() || !a->surface() || a->surface()->gameObject().name() != "FlightSurface")
+                return false;
+        }
+        return true;
+    }
+
+    int EnemiesAlive() const {
+        int n = 0;
+        for (const auto& e : enemies_list_)
+            if (const skycrowd::Enemy* enemy = e.get(); enemy && enemy->IsAlive()) ++n;
+        return n;
+    }
+
+    // A group object in the level scene with the enemy template's copies as children, in rows across the
+    // flight surface's width behind the crowd's tail, sent after the first unit.
+    bool SpawnEnemies() {
+        engine::World& w = game_->world();
+        engine::GameObject* proto = engine::Content::Of(w)->Prefab(w, "templates/enemy.json", &error);
+        if (!proto) return false;
+        float tail = RootZ();
+        for (const auto& s : crowd_->Stickmen())
+            if (const skycrowd::Stickman* u = s.get()) tail = std::min(tail, u->transform().position().z);
+        engine::GameObject* groupObject = w.CreateObject("Bench enemy group");
+        auto* group = groupObject->AddComponent<skycrowd::EnemyGroup>();
+        constexpr int kAcross = 8;
+        const engine::Quat facing = engine::Quat(1, 0, 0, 0);
+        for (int i = 0; i < enemies_; ++i) {
+            const Vec3 at(0.0f, 1.5f + 1.6f * float(i % kAcross), tail - kEnemyGap - 1.6f * float(i / kAcross));
+            engine::GameObject* go = engine::Instantiate(*proto, at, facing, &groupObject->transform());
+            auto* enemy = go->GetComponent<skycrowd::Enemy>();
+            enemy->Init();
+            if (engine::NavAgent* a = enemy->Agent()) a->speed = std::getenv("ES") ? float(std::atof(std::getenv("ES"))) : kEnemySpeed;
+            enemies_list_.emplace_back(enemy);
+        }
+        group->SetEnemies(enemies_list_);
+        group->StartFight();
+        return true;
+    }
+
+    int units_;
+    int enemies_;
+    fs::path saveDir_;
+    std::unique_ptr<skycrowd::app::Game> game_;
+    std::unique_ptr<skycrowd::app::Bot> bot_;
+    skycrowd::Mover* mover_ = nullptr;
+    engine::NavSystem* nav_ = nullptr;
+    engine::PhysicsSystem* physics_ = nullptr;
+    skycrowd::CrowdHart* crowd_ = nullptr;
+    std::vector<engine::Ref<skycrowd::Enemy>> enemies_list_;
+    int minUnits_ = 1 << 30;
+    int minEnemies_ = 1 << 30;
+};
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const double at = p * double(v.size() - 1);
+    const std::size_t lo = std::size_t(at);
+    const std::size_t hi = std::min(lo + 1, v.size() - 1);
+    return v[lo] + (v[hi] - v[lo]) * (at - double(lo));
+}
+
+void BM_LevelFrame(benchmark::State& state) {
+    engine::Log::SetStderr(std::getenv("SKYCROWD_BENCH_LOG") != nullptr);
+    skycrowd::app::RegisterAllComponents();
+    if (!engine::ComponentRegistry::Get().Has("MergeManager")) skycrowd::RegisterMergeComponents();
+    const int units = int(state.range(0));
+    const int enemies = int(state.range(1));
+    std::string error;
+    const std::string content = PrepareContent(units, enemies, error);
+    if (content.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+
+    std::unique_ptr<LevelRun> run;
+    std::vector<double> frames, library;
+    int builds = 0, minUnits = units, minEnemies = enemies;
+    auto fold = [&] {
+        if (!run) return;
+        minUnits = std::min(minUnits, run->minUnits());
+        minEnemies = std::min(minEnemies, run->minEnemies());
+    };
+    for (auto _ : state) {
+        if (!run || !run->Usable()) {
+            fold();
+            run.reset();
+            run = std::make_unique<LevelRun>(units, enemies);
+            ++builds;
+            if (!run->Build(content)) {
+                state.SkipWithError(("build " + std::to_string(builds) + ": " + run->error).c_str());
+                break;
+            }
+        }
+        const Sample s = run->Frame();
+        state.SetIterationTime(s.frameMs / 1000.0);
+        frames.push_back(s.frameMs);
+        library.push_back(s.libraryMs);
+    }
+    fold();
+    run.reset();
+    std::error_code ec;
+    fs::remove_all(content, ec);
+    if (frames.empty()) return;
+
+    const double mean = std::accumulate(frames.begin(), frames.end(), 0.0) / double(frames.size());
+    const double libMean = std::accumulate(library.begin(), library.end(), 0.0) / double(library.size());
+    const double median = Percentile(frames, 0.5);
+    state.counters["units"] = units;
+    state.counters["enemies"] = enemies;
+    state.counters["median_ms"] = median;
+    state.counters["p99_ms"] = Percentile(frames, 0.99);
+    state.counters["mean_ms"] = mean;
+    state.counters["lib_median_ms"] = Percentile(library, 0.5);
+    state.counters["lib_mean_ms"] = libMean;
+    state.counters["frame_over_lib"] = libMean > 0.0 ? mean / libMean : 0.0;
+    state.counters["per_unit_us"] = median * 1000.0 / double(units);
+    state.counters["min_units"] = minUnits;
+    state.counters["min_enemies"] = minEnemies;
+    state.counters["builds"] = builds;
+}
+
+}  // namespace
+
+BENCHMARK(BM_LevelFrame)->Args({40, 40})->Iterations(3000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelFrame)->Args({400, 400})->Iterations(1200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
