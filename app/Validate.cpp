@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -33,6 +34,22 @@ void CollectReferences(const json& j, std::vector<std::string>& out) {
         }
     } else if (j.is_array()) {
         for (const json& e : j) CollectReferences(e, out);
+    }
+}
+
+// Object paths of names (as the loader writes them) to the ids the file gives them; a path used twice
+// keeps no id.
+void CollectIds(const json& object, const std::string& parentPath, std::map<std::string, std::string>& ids) {
+    if (!object.is_object()) return;
+    const std::string id = object.value("id", "");
+    const std::string name = object.contains("name") && object["name"].is_string() ? object["name"].get<std::string>()
+                                                                                    : id;
+    if (!name.empty()) {
+        const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+        auto [it, added] = ids.emplace(path, id);
+        if (!added) it->second.clear();
+        if (auto children = object.find("children"); children != object.end() && children->is_array())
+            for (const json& c : *children) CollectIds(c, path, ids);
     }
 }
 
@@ -92,11 +109,18 @@ void CheckFile(engine::Content& content, const std::string& file, const json& do
         for (const Built& b : built) all.push_back(b.component);
         report.SetComponents(all, isScene);
         for (const Built& b : built) b.component->Validate(report);
+        std::map<std::string, std::string> ids;
+        if (isScene && document["objects"].is_array())
+            for (const json& o : document["objects"]) CollectIds(o, "", ids);
+        else if (isTemplate)
+            CollectIds(document["object"], "", ids);
         for (const auto& e : report.entries()) {
             auto where = std::find_if(built.begin(), built.end(),
                                       [&](const Built& b) { return b.component == e.component; });
             const std::string path = where != built.end() ? where->path : "?";
-            hookFaults.push_back(file + ": object '" + path + "': " + e.component->TypeName() + ": " +
+            auto id = ids.find(path);
+            const std::string idText = id != ids.end() && !id->second.empty() ? " (id '" + id->second + "')" : "";
+            hookFaults.push_back(file + ": object '" + path + "'" + idText + ": " + e.component->TypeName() + ": " +
                                  (e.field.empty() ? "" : "field '" + e.field + "': ") + e.what);
         }
 

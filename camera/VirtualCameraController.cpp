@@ -5,6 +5,7 @@
 #include "engine/content/Fields.h"
 #include "engine/core/Log.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/ValidationReport.h"
 #include "engine/scene/World.h"
 #include "engine/tween/Tween.h"
 #include "game/EventManager.h"
@@ -172,6 +173,29 @@ void VirtualCameraController::FlyStarted() {
 
 void VirtualCameraController::FlyEnded() {
     SetActiveCamera(endCameraIndex);
+}
+
+void VirtualCameraController::Validate(engine::ValidationReport& r) const {
+    if (cameras.size() < 2)
+        r.Fault(*this, "cameras",
+                "needs at least 2 cameras (start, game, end), has " + std::to_string(cameras.size()));
+    for (std::size_t i = 0; i < cameras.size(); ++i) {
+        const std::string field = "cameras[" + std::to_string(i) + "]";
+        const engine::VirtualCamera* vcam = cameras[i].get();
+        if (!vcam) {
+            r.Fault(*this, field, "no camera");
+            continue;
+        }
+        // The rig drives the offsets of these two parts; a camera without them cannot be framed.
+        const bool follow = vcam->GetFollow() != nullptr;
+        const bool lookAt = vcam->GetLookAt() != nullptr;
+        if (!follow || !lookAt)
+            r.Fault(*this, field,
+                    "camera '" + vcam->gameObject().name() + "' has no " +
+                        (!follow && !lookAt ? "CameraFollow and no CameraLookAt"
+                         : !follow          ? "CameraFollow"
+                                            : "CameraLookAt"));
+    }
 }
 
 }  // namespace skycrowd

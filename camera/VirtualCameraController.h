@@ -99,6 +99,7 @@ class VirtualCameraController : public engine::Component {
     bool rigValid() const { return rigValid_; }
 
     void Reflect(engine::Fields& f) override;
+    void Validate(engine::ValidationReport& report) const override;
     void Awake() override;
     void OnDestroy() override;
 

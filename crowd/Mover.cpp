@@ -7,6 +7,7 @@
 #include "crowd/SlideController.h"
 #include "crowd/Stickman.h"
 #include "engine/content/Fields.h"
+#include "engine/scene/ValidationReport.h"
 #include "engine/scene/World.h"
 #include "game/EventManager.h"
 #include "game/GameC.h"
@@ -102,6 +103,14 @@ void Mover::OnDestroy() {
     EventManager::OnFlyStarted.Remove(this, &Mover::FlyStarted);
     if (GameC* game = game_.get()) game->OnLevelEnd.Remove(this, &Mover::LevelEnd);
     subscribed_ = false;
+}
+
+void Mover::Validate(engine::ValidationReport& r) const {
+    // The slide keeps the root between the two heights; an empty or inverted band pins it.
+    if (!(MaxY > MinY))
+        r.Fault(*this, "MaxY",
+                engine::ValidationReport::Number(MaxY) + " is not above MinY (" +
+                    engine::ValidationReport::Number(MinY) + ")");
 }
 
 }  // namespace skycrowd

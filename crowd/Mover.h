@@ -63,6 +63,7 @@ class Mover : public engine::Component {
     void LevelEnd(bool win);
 
     void Reflect(engine::Fields& fields) override;
+    void Validate(engine::ValidationReport& report) const override;
     void Awake() override;
     void Update() override;
     void OnDestroy() override;

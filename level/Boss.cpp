@@ -7,6 +7,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/content/Fields.h"
 #include "engine/core/Random.h"
+#include "engine/scene/ValidationReport.h"
 #include "engine/scene/World.h"
 #include "game/EventManager.h"
 #include "game/GameC.h"
@@ -113,6 +114,13 @@ void Boss::LevelEnd(bool win) {
     if (animator) animator->SetTrigger("Dance");
     PlayerLosed = true;
     StopAllRoutines();
+}
+
+void Boss::Validate(engine::ValidationReport& r) const {
+    // The health routine waits 1 / takeTamagePerSecond between steps.
+    if (!(takeTamagePerSecond > 0))
+        r.Fault(*this, "takeTamagePerSecond",
+                engine::ValidationReport::Number(takeTamagePerSecond) + " is not above 0; the boss would never lose health");
 }
 
 }  // namespace skycrowd

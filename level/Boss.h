@@ -51,6 +51,7 @@ class Boss : public engine::Component {
     void LevelEnd(bool win);
 
     void Reflect(engine::Fields& f) override;
+    void Validate(engine::ValidationReport& report) const override;
     void Awake() override;
     void OnDestroy() override;
 

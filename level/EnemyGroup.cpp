@@ -8,7 +8,9 @@
 #include "engine/nav/NavAgent.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/ValidationReport.h"
 #include "level/Enemy.h"
+#include "level/SmartEnemyGroup.h"
 
 namespace skycrowd {
 
@@ -58,6 +60,14 @@ engine::Routine EnemyGroup::GoToStickmans() {
         }
         co_await engine::WaitSeconds(0.1);
     }
+}
+
+void EnemyGroup::Validate(engine::ValidationReport& r) const {
+    // A template's group is sized by the scene that places it.
+    if (!r.wholeScene()) return;
+    for (const SmartEnemyGroup* s : r.All<SmartEnemyGroup>())
+        if (s->enemyGroup.get() == this) return;
+    r.Fault(*this, "", "no SmartEnemyGroup names this group in its enemyGroup field, so nothing sizes it");
 }
 
 }  // namespace skycrowd

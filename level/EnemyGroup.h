@@ -39,6 +39,7 @@ class EnemyGroup : public engine::Component, public ITrigger {
     void StartFight();
 
     void Reflect(engine::Fields& f) override;
+    void Validate(engine::ValidationReport& report) const override;
     /// Takes the Enemy components on this object and its active descendants, in hierarchy order.
     void Awake() override;
 

@@ -9,6 +9,7 @@
 #include "engine/nav/NavObstacle.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/ValidationReport.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Text.h"
 #include "level/GateMover.h"
@@ -91,6 +92,18 @@ void MultiplierGate::StartColorFade() {
 
 void MultiplierGate::ApplyFade(float value) {
     if (renderer) renderer->SetMaterialColor(StartColor + (EndColor - StartColor) * value);
+}
+
+void MultiplierGate::Validate(engine::ValidationReport& r) const {
+    if (multiplier < 1)
+        r.Fault(*this, "multiplier", std::to_string(multiplier) + " is below 1; a gate multiplies the crowd");
+    // Units find the gate through this same volume.
+    const engine::Collider* volume = TriggerVolume();
+    if (!volume)
+        r.Fault(*this, "", "no collider on the gate or below it: no unit can enter it");
+    else if (!volume->isTrigger)
+        r.Fault(*this, "", "its collider (" + std::string(volume->TypeName()) + " on '" +
+                               volume->gameObject().name() + "') is not a trigger");
 }
 
 }  // namespace skycrowd

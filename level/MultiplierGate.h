@@ -63,6 +63,7 @@ class MultiplierGate : public engine::Component, public ITrigger {
     void ChangeText();
 
     void Reflect(engine::Fields& f) override;
+    void Validate(engine::ValidationReport& report) const override;
     void Start() override;
     /// Closes the gate once CrowdHart's front unit is more than 1 unit past it along z.
     void Update() override;

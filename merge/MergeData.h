@@ -1,12 +1,14 @@
 #pragma once
 // MergeData: the data asset of the merge board, a component on a template file (data/merge-data.json)
 // that the game controller names with { "prefab": "data/merge-data.json", "component": "MergeData" }.
+#include <string>
 #include <vector>
 
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/Fields.h"
 #include "engine/core/Object.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/ValidationReport.h"
 #include "merge/StickmanMergeController.h"
 
 namespace skycrowd {
@@ -26,6 +28,11 @@ class MergeData : public engine::Component {
     // Defined here, not in the .cpp: the game controller names this type in its own fields, and a class
     // without an out-of-line virtual needs no merge library to link.
     void Reflect(engine::Fields& f) override { f.Field("Levels", Levels); }
+    void Validate(engine::ValidationReport& r) const override {
+        if (Levels.empty()) r.Fault(*this, "Levels", "empty; the board has no unit to buy or restore");
+        for (std::size_t i = 0; i < Levels.size(); ++i)
+            if (!Levels[i]) r.Fault(*this, "Levels[" + std::to_string(i) + "]", "no unit template");
+    }
 };
 
 }  // namespace skycrowd

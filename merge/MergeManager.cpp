@@ -11,6 +11,7 @@
 #include "engine/input/Pointer.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
+#include "engine/scene/ValidationReport.h"
 #include "engine/scene/World.h"
 #include "game/EventManager.h"
 #include "game/GameC.h"
@@ -217,6 +218,29 @@ void MergeManager::PlayMergeEffect(engine::Vec3 position) {
 void MergeManager::MoveBack() {
     if (MergePlate* from = startPlate.get()) from->SetPeople(dragPeople.get());
     dragPeople.reset();
+}
+
+void MergeManager::Validate(engine::ValidationReport& r) const {
+    // A stand-in board (no plates, the crowd's units listed) is allowed; see the header.
+    if (plates.empty() && !startUnits.empty()) return;
+    if (plates.size() != 9) r.Fault(*this, "plates", "needs 9 plates, has " + std::to_string(plates.size()));
+    for (std::size_t i = 0; i < plates.size(); ++i) {
+        const std::string field = "plates[" + std::to_string(i) + "]";
+        const MergePlate* plate = plates[i].get();
+        if (!plate) {
+            r.Fault(*this, field, "no plate");
+            continue;
+        }
+        // The pointer finds a plate by a ray against mergePlateLayerMask.
+        const engine::GameObject& go = plate->gameObject();
+        const auto colliders = go.GetComponents<engine::Collider>();
+        if (colliders.empty())
+            r.Fault(*this, field, "plate '" + go.name() + "' has no collider; the pointer cannot find it");
+        else if (!mergePlateLayerMask.Contains(go.layer()))
+            r.Fault(*this, field,
+                    "plate '" + go.name() + "' is on layer " + std::to_string(go.layer()) +
+                        ", outside mergePlateLayerMask; the pointer cannot find it");
+    }
 }
 
 }  // namespace skycrowd

@@ -68,6 +68,7 @@ class MergeManager : public engine::Component {
     std::vector<engine::Ref<Stickman>> GetUnits() const;
 
     void Reflect(engine::Fields& fields) override;
+    void Validate(engine::ValidationReport& report) const override;
     void Awake() override;
     void Start() override;
     void Update() override;

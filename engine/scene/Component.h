@@ -25,6 +25,7 @@ class World;
 class Fields;
 class Collider;
 struct Collision;
+class ValidationReport;
 
 class Component : public Object {
 public:
@@ -46,6 +47,9 @@ public:
     virtual int ExecutionOrder() const { return 0; }
     /// The scene-editable fields, named once for loading, copying, validation and the inspector.
     virtual void Reflect(Fields& fields) {}
+    /// Configuration faults in the scene values (`skycrowd --validate`): called on a loaded file in which
+    /// nothing has woken; reports what would break play. See engine/scene/ValidationReport.h.
+    virtual void Validate(ValidationReport& report) const {}
 
     virtual void Awake() {}
     virtual void OnEnable() {}

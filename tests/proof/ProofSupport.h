@@ -1,0 +1,101 @@
+#pragma once
+// Shared by the tests that run the real binary: a temp folder per test, running a command, JSON files.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace proof {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int code = -1;    // exit code; -1 when killed or not started
+    std::string out;  // stdout and stderr together
+};
+
+/// Runs `args` after the skycrowd binary through the shell, capturing both streams.
+inline RunResult Skycrowd(const std::string& args, const std::string& redirect = "2>&1") {
+    const std::string cmd = std::string(SKYCROWD_BIN) + " " + args + " " + redirect;
+    RunResult r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
+    const int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        if (!l.empty()) out.push_back(l);
+    return out;
+}
+
+inline std::string ReadText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline nlohmann::json ReadJson(const fs::path& p) { return nlohmann::json::parse(ReadText(p)); }
+
+inline void WriteJson(const fs::path& p, const nlohmann::json& j) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << j.dump(1);
+}
+
+/// The object with `id` anywhere in a scene's tree; null when there is none.
+inline nlohmann::json* FindObject(nlohmann::json& objects, const std::string& id) {
+    for (auto& o : objects) {
+        if (o.value("id", "") == id) return &o;
+        if (o.contains("children"))
+            if (nlohmann::json* found = FindObject(o["children"], id)) return found;
+    }
+    return nullptr;
+}
+
+/// The component entry of `type` on an object, added when missing (an instance's override).
+inline nlohmann::json& ComponentOf(nlohmann::json& object, const std::string& type) {
+    auto& list = object["components"];
+    if (!list.is_array()) list = nlohmann::json::array();
+    for (auto& c : list)
+        if (c.value("type", "") == type) return c;
+    list.push_back({{"type", type}});
+    return list.back();
+}
+
+/// A fresh folder under the system's temp folder, removed with the fixture.
+struct TempDirTest : ::testing::Test {
+    fs::path dir = fs::temp_directory_path() /
+                   ("skycrowd-proof-" + std::to_string(::getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    void SetUp() override {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(dir);
+    }
+    /// A copy of the shipped content folder inside dir.
+    fs::path CopyContent() {
+        const fs::path to = dir / "content";
+        fs::copy(SKYCROWD_CONTENT, to, fs::copy_options::recursive);
+        return to;
+    }
+};
+
+}  // namespace proof

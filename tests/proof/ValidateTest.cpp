@@ -1,0 +1,189 @@
+// `skycrowd --validate` on the shipped content and on a copy broken on purpose, through the real binary.
+#include <algorithm>
+
+#include "tests/proof/ProofSupport.h"
+
+namespace {
+
+using nlohmann::json;
+using proof::fs::path;
+
+struct Validate : proof::TempDirTest {};
+
+TEST_F(Validate, ShippedContentIsSound) {
+    proof::RunResult r = proof::Skycrowd("--validate --content " + std::string(SKYCROWD_CONTENT));
+    EXPECT_EQ(r.code, 0) << r.out;
+    // Only the summary line; no fault.
+    EXPECT_EQ(proof::Lines(r.out).size(), 1u) << r.out;
+    EXPECT_NE(r.out.find("0 fault(s)"), std::string::npos) << r.out;
+}
+
+// A board of 9 plates standing in for the level's own, with two faults: a plate off the mask and a plate
+// without a collider. The plates keep the shipped ids so that whatever names them still resolves.
+json HandmadeBoard() {
+    json plates = json::array();
+    json children = json::array();
+    for (int i = 1; i <= 9; ++i) {
+        const std::string id = "plate-" + std::to_string(i);
+        plates.push_back({{"ref", id}});
+        json components = json::array({{{"type", "MergePlate"}}});
+        if (i != 9) components.push_back({{"type", "BoxCollider"}});
+        children.push_back({{"id", id},
+                            {"name", "Plate " + std::to_string(i)},
+                            {"layer", i == 5 ? "Default" : "MergePlate"},
+                            {"position", {i % 3, 0, i / 3}},
+                            {"components", components}});
+    }
+    return {{"id", "board"},
+            {"name", "Board"},
+            {"components", json::array({{{"type", "MergeManager"},
+                                         {"mergePlateLayerMask", json::array({"MergePlate"})},
+                                         {"plates", plates}}})},
+            {"children", children}};
+}
+
+TEST_F(Validate, BrokenCopyNamesEveryFault) {
+    const path content = CopyContent();
+
+    // level1: faults in field values, found by the loader and by the components' hooks.
+    json level1 = proof::ReadJson(content / "scenes/level1.json");
+    json& objects1 = level1["objects"];
+    json* crowd = proof::FindObject(objects1, "crowd");
+    ASSERT_TRUE(crowd);
+    json& mover = proof::ComponentOf(*crowd, "Mover");
+    mover["MinY"] = 5;
+    mover["MaxY"] = 3;
+    mover["bogus"] = 1;
+    json& hart = proof::ComponentOf(*crowd, "CrowdHart");
+    hart["maxStickmansCount"] = "many";
+    hart["mergeManager"] = {{"ref", "nowhere"}};
+    json* camGame = proof::FindObject(objects1, "cam-game");
+    ASSERT_TRUE(camGame);
+    auto& camComponents = (*camGame)["components"];
+    camComponents.erase(std::remove_if(camComponents.begin(), camComponents.end(),
+                                       [](const json& c) { return c.value("type", "") == "CameraFollow"; }),
+                        camComponents.end());
+    json* gate1a = proof::FindObject(objects1, "gate-1a");
+    json* gate1b = proof::FindObject(objects1, "gate-1b");
+    ASSERT_TRUE(gate1a && gate1b);
+    proof::ComponentOf(*gate1a, "MultiplierGate")["multiplier"] = 0;
+    proof::ComponentOf(*gate1b, "BoxCollider")["isTrigger"] = false;
+    json* boss = proof::FindObject(objects1, "boss");
+    ASSERT_TRUE(boss);
+    proof::ComponentOf(*boss, "Boss")["takeTamagePerSecond"] = 0;
+    json* group = proof::FindObject(objects1, "enemies-1");
+    ASSERT_TRUE(group);
+    auto& groupComponents = (*group)["components"];
+    groupComponents.erase(std::remove_if(groupComponents.begin(), groupComponents.end(),
+                                         [](const json& c) { return c.value("type", "") == "SmartEnemyGroup"; }),
+                          groupComponents.end());
+    proof::WriteJson(content / "scenes/level1.json", level1);
+
+    // level2: a rig of one camera, and a level without its crowd, boss and board.
+    json level2 = proof::ReadJson(content / "scenes/level2.json");
+    json* rig = proof::FindObject(level2["objects"], "camera-rig");
+    ASSERT_TRUE(rig);
+    proof::ComponentOf(*rig, "VirtualCameraController")["cameras"] = json::array({{{"ref", "cam-start"}}});
+    for (const char* id : {"crowd", "boss", "board"}) {
+        auto& list = level2["objects"];
+        list.erase(std::remove_if(list.begin(), list.end(), [&](const json& o) { return o.value("id", "") == id; }),
+                   list.end());
+    }
+    proof::WriteJson(content / "scenes/level2.json", level2);
+
+    // level3: a board with faulty plates.
+    json level3 = proof::ReadJson(content / "scenes/level3.json");
+    auto& objects3 = level3["objects"];
+    objects3.erase(std::remove_if(objects3.begin(), objects3.end(),
+                                  [](const json& o) { return o.value("id", "") == "board"; }),
+                   objects3.end());
+    objects3.push_back(HandmadeBoard());
+    proof::WriteJson(content / "scenes/level3.json", level3);
+
+    // The merge data asset with no unit template, written in full so the test needs no shipped copy.
+    proof::WriteJson(content / "data/merge-data.json",
+                     {{"object", {{"name", "MergeData"}, {"components", json::array({{{"type", "MergeData"}}})}}}});
+    json persistent = proof::ReadJson(content / "scenes/persistent.json");
+    if (persistent.dump().find("data/merge-data.json") == std::string::npos) {
+        // Not named by the shipped content (yet): name it from the game controller.
+        json* first = &persistent["objects"][0];
+        for (auto& o : persistent["objects"])
+            for (auto& c : o.value("components", json::array()))
+                if (c.value("type", "") == "GameC") first = &o;
+        proof::ComponentOf(*first, "GameC")["MergeData"] = {{"prefab", "data/merge-data.json"},
+                                                            {"component", "MergeData"}};
+        proof::WriteJson(content / "scenes/persistent.json", persistent);
+    }
+
+    proof::RunResult r = proof::Skycrowd("--validate --quiet --content " + content.string());
+    EXPECT_EQ(r.code, 1) << r.out;
+    const std::vector<std::string> lines = proof::Lines(r.out);
+
+    struct Expected {
+        const char* what;
+        std::vector<const char*> parts;  // all in one line, in this order
+    };
+    const Expected expected[] = {
+        {"unknown field", {"scenes/level1.json: object 'Crowd'", "Mover", "'bogus'"}},
+        {"wrong type", {"scenes/level1.json: object 'Crowd'", "CrowdHart", "'maxStickmansCount'"}},
+        {"dangling reference", {"scenes/level1.json: object 'Crowd'", "CrowdHart", "'mergeManager'", "nowhere"}},
+        {"mover band", {"scenes/level1.json: object 'Crowd'", "Mover: field 'MaxY': 3 is not above MinY (5)"}},
+        {"camera without follow",
+         {"scenes/level1.json: object 'CameraRig'",
+          "VirtualCameraController: field 'cameras[1]': camera 'GameCamera' has no CameraFollow"}},
+        {"rig of one camera",
+         {"scenes/level2.json: object 'CameraRig'",
+          "VirtualCameraController: field 'cameras': needs at least 2 cameras"}},
+        {"gate multiplier", {"scenes/level1.json: object '", "(id 'gate-1a'): MultiplierGate: field 'multiplier': 0 is below 1"}},
+        {"gate without trigger", {"scenes/level1.json: object '", "(id 'gate-1b'): MultiplierGate: its collider", "is not a trigger"}},
+        {"boss damage steps",
+         {"scenes/level1.json: object 'Boss'", "Boss: field 'takeTamagePerSecond': 0 is not above 0"}},
+        {"unsized enemy group",
+         {"scenes/level1.json: object '", "(id 'enemies-1'): EnemyGroup: no SmartEnemyGroup names this group"}},
+        {"level without crowd", {"scenes/level2.json: scene: CrowdHart: missing"}},
+        {"level without boss", {"scenes/level2.json: scene: Boss: missing"}},
+        {"level without board", {"scenes/level2.json: scene: MergeManager: missing"}},
+        {"plate off the mask",
+         {"scenes/level3.json: object 'Board'",
+          "MergeManager: field 'plates[4]': plate 'Plate 5' is on layer 0, outside mergePlateLayerMask"}},
+        {"plate without collider",
+         {"scenes/level3.json: object 'Board'", "MergeManager: field 'plates[8]': plate 'Plate 9' has no collider"}},
+        {"empty merge data", {"data/merge-data.json: object 'MergeData'", "MergeData: field 'Levels': empty"}},
+    };
+    for (const Expected& e : expected) {
+        const bool found = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            std::size_t at = 0;
+            for (const char* part : e.parts) {
+                at = line.find(part, at);
+                if (at == std::string::npos) return false;
+                at += std::string_view(part).size();
+            }
+            return true;
+        });
+        EXPECT_TRUE(found) << e.what << " is not reported; output:\n" << r.out;
+    }
+    // Every line names a file of the content; the untouched gate template stays quiet on its own.
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(line.rfind("scenes/", 0) == 0 || line.rfind("data/", 0) == 0 ||
+                    line.rfind("templates/", 0) == 0 || line.rfind(content.string(), 0) == 0)
+            << line;
+        EXPECT_NE(line.rfind("templates/gate.json", 0), 0u) << line;
+    }
+}
+
+TEST_F(Validate, UnreadableBuildListAndFilesAreFaults) {
+    const path content = CopyContent();
+    std::ofstream(content / "scenes/level2.json") << "{ \"objects\": [ ";
+    proof::fs::remove(content / "scenes/level3.json");
+    proof::RunResult r = proof::Skycrowd("--validate --quiet --content " + content.string());
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find("level2.json"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("level3.json"), std::string::npos) << r.out;
+
+    std::ofstream(content / "build.json") << "{ \"scenes\": 3 }";
+    r = proof::Skycrowd("--validate --quiet --content " + content.string());
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find("build.json"), std::string::npos) << r.out;
+}
+
+}  // namespace
