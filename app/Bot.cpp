@@ -1,5 +1,7 @@
 #include "app/Bot.h"
 
+#include "app/InputScript.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -168,7 +170,32 @@ bool Bot::Tap(const std::string& control) {
     engine::UiSystem& ui = engine::UiSystem::Of(world_);
     engine::Button* b = ui.FindButton(control);
     if (!b || !b->isActiveAndEnabled()) return false;
-    return ui.Tap(control);
+    if (!ui.Tap(control)) return false;
+    Record("tap", control, {});
+    return true;
+}
+
+void Bot::Pointer(const char* kind, engine::Vec2 at) {
+    engine::PointerSystem& ps = engine::PointerSystem::Of(world_);
+    if (kind[0] == 'd') ps.QueueDown(at);
+    else if (kind[0] == 'm') ps.QueueMove(at);
+    else ps.QueueUp(at);
+    Record(kind, {}, at);
+}
+
+void Bot::Record(const char* kind, const std::string& control, engine::Vec2 at) {
+    if (!record_) return;
+    nlohmann::ordered_json line;
+    line["t"] = world_.time();
+    if (!control.empty()) {
+        line[kind] = control;
+    } else {
+        // Scripts speak in the reference resolution, whatever the screen is.
+        const float sx = InputScript::kReferenceWidth / float(engine::Screen::width());
+        const float sy = InputScript::kReferenceHeight / float(engine::Screen::height());
+        line[kind] = {at.x * sx, at.y * sy};
+    }
+    *record_ << line.dump() << "\n";
 }
 
 bool Bot::PlanBoard() {
@@ -194,8 +221,9 @@ bool Bot::PlanBoard() {
         board_.push_back({BoardAction::Kind::Tap, buy->gameObject().name(), {}});
         return true;
     }
-    // A full board: merge the first pair of equal units to make room for the next purchase.
-    if (!free.empty()) return false;
+    // A full board: merge the first pair of equal units to make room for the next purchase (an eager bot
+    // merges every pair).
+    if (!free.empty() && !mergeEagerly_) return false;
     for (std::size_t i = 0; i < taken.size(); ++i) {
         for (std::size_t j = i + 1; j < taken.size(); ++j) {
             if (taken[i]->CurrentStickman()->Index != taken[j]->CurrentStickman()->Index) continue;
@@ -218,16 +246,15 @@ bool Bot::DoBoardAction() {
     if (board_.empty()) return false;
     const BoardAction action = board_.front();
     board_.erase(board_.begin());
-    engine::PointerSystem& ps = engine::PointerSystem::Of(world_);
     switch (action.kind) {
         case BoardAction::Kind::Tap:
             if (!Tap(action.tap)) error_ = "no control named " + action.tap;
             nextActionAt_ = now() + 0.3;
             break;
-        case BoardAction::Kind::Down: ps.QueueDown(action.at); break;
-        case BoardAction::Kind::Move: ps.QueueMove(action.at); break;
+        case BoardAction::Kind::Down: Pointer("down", action.at); break;
+        case BoardAction::Kind::Move: Pointer("move", action.at); break;
         case BoardAction::Kind::Up:
-            ps.QueueUp(action.at);
+            Pointer("up", action.at);
             nextActionAt_ = now() + 0.3;  // the merged unit settles
             break;
     }
@@ -306,7 +333,7 @@ void Bot::Drag(float pixelsY) {
     const engine::Vec2 centre(float(engine::Screen::width()) * 0.5f, h * 0.5f);
     if (!pressed_) {
         finger_ = centre;
-        ps.QueueDown(finger_);
+        Pointer("down", finger_);
         pressed_ = true;
         return;
     }
@@ -318,12 +345,12 @@ void Bot::Drag(float pixelsY) {
         return;
     }
     finger_.y = next;
-    ps.QueueMove(finger_);
+    Pointer("move", finger_);
 }
 
 void Bot::Release() {
     if (!pressed_) return;
-    engine::PointerSystem::Of(world_).QueueUp(finger_);
+    Pointer("up", finger_);
     pressed_ = false;
 }
 

@@ -3,6 +3,7 @@
 // by drag events (as a finger would), and after each level end goes on to the next level or the retry.
 // Records what happened to the crowd for the report.
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ public:
 
     /// Decides and queues this frame's input; call before every World::Step.
     void BeforeStep();
+    /// Writes every tap and pointer event the bot makes as an input script.
+    void SetRecorder(std::ostream* out) { record_ = out; }
+    /// Merges every pair of equal units before the start, not only to make room.
+    void SetMergeEagerly(bool on) { mergeEagerly_ = on; }
     /// Set when the bot could not act (a control it needs is missing).
     const std::string& error() const { return error_; }
     bool done() const { return int(records_.size()) >= levels_ && !records_.empty() && finished_; }
@@ -68,6 +73,8 @@ private:
     /// Carries out the next board action; false when there is none left.
     bool DoBoardAction();
     bool Tap(const std::string& control);
+    void Pointer(const char* kind, engine::Vec2 at);
+    void Record(const char* kind, const std::string& control, engine::Vec2 at);
     void Release();
     double now() const;
 
@@ -86,6 +93,8 @@ private:
     double nextActionAt_ = 0;
     int boardRounds_ = 0;
     std::string error_;
+    std::ostream* record_ = nullptr;
+    bool mergeEagerly_ = false;
     bool pressed_ = false;
     engine::Vec2 finger_{0.0f};
 };

@@ -20,8 +20,10 @@ bool ReadPoint(const nlohmann::json& v, engine::Vec2& out) {
 }
 
 engine::Vec2 ToScreen(engine::Vec2 reference) {
-    return {reference.x * float(engine::Screen::width()) / InputScript::kReferenceWidth,
-            reference.y * float(engine::Screen::height()) / InputScript::kReferenceHeight};
+    // Scale by the ratio (exact for the default 540 x 960 screen) so that a recorded run replays bit for bit.
+    const float sx = float(engine::Screen::width()) / InputScript::kReferenceWidth;
+    const float sy = float(engine::Screen::height()) / InputScript::kReferenceHeight;
+    return {reference.x * sx, reference.y * sy};
 }
 
 }  // namespace

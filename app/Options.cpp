@@ -2,7 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace skycrowd::app {
 
@@ -20,14 +22,38 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
     cli.add_flag("--quiet", o.quiet, "print only the report");
     cli.add_flag("--bot", o.bot, "let the built-in bot play: start, steer towards the best gates, go on after each end");
     cli.add_option("--levels", o.levels, "with --bot: stop after this many levels have ended")->check(CLI::Range(1, 100000));
+    cli.add_option("--record", o.recordPath, "with --bot: write the bot's taps and drags as an input script");
+    cli.add_flag("--bot-merge", o.botMerge, "with --bot: merge every pair of equal units before each start");
     cli.add_option("--input", o.inputPath, "replay an input script (see docs/input-script.md)")->check(CLI::ExistingFile);
     cli.add_option("--report", o.report, "report format: text or json")->check(CLI::IsMember({"text", "json"}));
+    cli.add_option("--screenshot", o.screenshots, "write what is on screen at the matching --at time to this PNG");
+    cli.add_option("--at", o.screenshotTimes, "game seconds of each --screenshot (ascending)")
+        ->check(CLI::Range(0.0, 1.0e6));
+    std::string windowSize;
+    cli.add_option("--window-size", windowSize, "window size in points, WxH (default 540x960)");
+    cli.add_flag("--stats", o.stats, "print frame statistics of the window run as JSON");
+    cli.add_flag("--uncapped", o.uncapped, "draw as fast as possible instead of at the target frame rate");
     cli.add_flag("--validate", o.validate,
                  "check every scene and template of the content without playing; one fault a line, exit 0 when sound");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return cli.exit(e);
+    }
+    if (!windowSize.empty()) {
+        int w = 0, h = 0;
+        char tail = 0;
+        if (std::sscanf(windowSize.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 64 || h < 64 || w > 16384 ||
+            h > 16384) {
+            std::fprintf(stderr, "--window-size: '%s' is not WxH with sides of 64 to 16384 points\n", windowSize.c_str());
+            return 2;
+        }
+        o.windowWidth = w;
+        o.windowHeight = h;
+    }
+    if (!std::is_sorted(o.screenshotTimes.begin(), o.screenshotTimes.end())) {
+        std::fprintf(stderr, "--at: the times must be in ascending order\n");
+        return 2;
     }
     if (!std::isfinite(o.maxSeconds)) {
         std::fprintf(stderr, "--max-seconds: %f is not a number of seconds\n", o.maxSeconds);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace skycrowd::app {
 
@@ -19,7 +20,16 @@ struct Options {
     int levels = 1;               // with --bot: stop after this many level ends
     std::string report = "text";  // "text" or "json"
     std::string inputPath;        // an input script to replay
+    std::string recordPath;       // with --bot: write the bot's input as a script
+    bool botMerge = false;        // with --bot: merge every pair of equal units before each start
     bool validate = false;        // check the content folder and exit (docs/validate.md)
+    // The window app.
+    std::vector<std::string> screenshots;  // PNG files to write, one per --at time
+    std::vector<double> screenshotTimes;   // game seconds of each screenshot, in order
+    int windowWidth = 540;                 // window size in points (portrait)
+    int windowHeight = 960;
+    bool stats = false;                    // print frame statistics (JSON) when the window closes
+    bool uncapped = false;                 // no frame pacing in the window
 
 };
 

@@ -1,6 +1,7 @@
 // skycrowd: the window app and the headless runner in one binary.
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +11,7 @@
 #include "app/InputScript.h"
 #include "app/Options.h"
 #include "app/Validate.h"
+#include "app/Window.h"
 #include "engine/core/Log.h"
 #include "engine/core/Trace.h"
 #include "engine/scene/World.h"
@@ -36,7 +38,20 @@ int RunHeadless(const skycrowd::app::Options& o) {
     const float dt = 1.0f / float(o.fps);
     engine::World& world = game.world();
     std::unique_ptr<skycrowd::app::Bot> bot;
-    if (o.bot) bot = std::make_unique<skycrowd::app::Bot>(world, o.levels);
+    std::ofstream record;
+    if (o.bot) {
+        bot = std::make_unique<skycrowd::app::Bot>(world, o.levels);
+        bot->SetMergeEagerly(o.botMerge);
+        if (!o.recordPath.empty()) {
+            record.open(o.recordPath);
+            if (!record) {
+                std::fprintf(stderr, "--record: cannot write %s\n", o.recordPath.c_str());
+                return 2;
+            }
+            record.precision(17);
+            bot->SetRecorder(&record);
+        }
+    }
     // Without a limit a bot run ends with its levels (a generous cap guards against a level that never ends).
     // A script run goes on for a few seconds after its last event so that its effects can play out.
     const double limit = o.maxSeconds > 0 ? o.maxSeconds
@@ -98,8 +113,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "--trace: cannot write %s\n", o.tracePath.c_str());
         return 2;
     }
-    // The window app arrives later; until then every run is headless.
-    const int code = RunHeadless(o);
+    // A window when there is a display and no --headless (screenshots always draw, offscreen if headless).
+    const int code = skycrowd::app::WantsWindow(o) ? skycrowd::app::RunWindow(o) : RunHeadless(o);
     engine::Trace::CloseFile();
     return code;
 }

@@ -1,6 +1,7 @@
 // Runs the real binary headless, as a player's machine would, and reads what it left behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -190,6 +191,62 @@ TEST_F(HeadlessRun, BadInputScriptsStopWithTheLineAndWhatIsWrong) {
         EXPECT_NE(r.code, 0) << c.script;
         EXPECT_NE(r.out.find(script.string() + c.says), std::string::npos) << c.script << "\n" << r.out;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A session played by script alone: the bot's recorded taps and drags (a purchase, a merge, the starts, the
+// steering) replayed on a fresh save, then a tap on the win screen's button.
+TEST_F(HeadlessRun, RecordedSessionReplaysExactlyAndKeepsTheMergedBoardIntoTheNextLevel) {
+    const fs::path script = dir / "session.jsonl";
+    const fs::path botSave = dir / "bot";
+    RunResult bot = Exec("--headless --quiet --bot --bot-merge --levels 2 --report json --content " +
+                         std::string(SKYCROWD_CONTENT) + " --save-dir " + botSave.string() + " --record " +
+                         script.string() + " --trace " + (botSave / "trace.jsonl").string());
+    ASSERT_EQ(bot.code, 0) << bot.out;
+    const auto report = nlohmann::json::parse(bot.out.substr(bot.out.find('{')));
+    const double end = report["seconds"];
+    std::ofstream(script, std::ios::app) << "{ \"t\": " << end + 1.0 << ", \"tap\": \"ContinueButton\" }\n";
+
+    const fs::path replaySave = dir / "replay";
+    RunResult replay = Exec("--headless --quiet --content " + std::string(SKYCROWD_CONTENT) + " --save-dir " +
+                            replaySave.string() + " --input " + script.string() + " --max-seconds " +
+                            std::to_string(end + 3.0) + " --trace " + (replaySave / "trace.jsonl").string());
+    ASSERT_EQ(replay.code, 0) << replay.out;
+
+    auto botTrace = ReadTrace(botSave / "trace.jsonl");
+    auto t = ReadTrace(replaySave / "trace.jsonl");
+    // Up to the bot's last frame the replay is the same game, line for line.
+    std::size_t same = 0;
+    while (same < botTrace.size() && same < t.size() && botTrace[same] == t[same]) ++same;
+    EXPECT_EQ(same, botTrace.size()) << "first difference at line " << same;
+
+    const int buy = Find(t, "OnBuyUnit");
+    ASSERT_GE(buy, 0);
+    const int merge = Find(t, "OnMergedUnit", std::size_t(buy));
+    ASSERT_GE(merge, 0);
+    const int start = Find(t, "OnGameStarted", std::size_t(merge));
+    ASSERT_GE(start, 0);
+    const int end2 = Find(t, "OnLevelEnd", std::size_t(start));
+    ASSERT_GE(end2, 0);
+    const int next = Find(t, "OnLevelStart", std::size_t(end2));
+    ASSERT_GE(next, 0);
+    EXPECT_EQ(t[std::size_t(next)]["arg"], 2);
+
+    std::string error;
+    auto store = engine::KeyValueStore::Open((replaySave / "skycrowd.db").string(), error);
+    ASSERT_TRUE(store) << error;
+    const auto doc = nlohmann::json::parse(store->GetString("Data"));
+    EXPECT_EQ(doc["Game"]["Level"]["Value"], 2);
+    EXPECT_EQ(doc["Game"]["StickmansBought"]["Value"], 2);
+    EXPECT_EQ(doc["Game"]["Coins"]["Value"], 5 - 5 + 10);
+    std::vector<int> cells;
+    for (auto& c : doc["MergeData"]["SkinsIndexes"]) cells.push_back(c["Value"]);
+    ASSERT_EQ(cells.size(), 9u);
+    EXPECT_EQ(std::count(cells.begin(), cells.end(), 1), 1) << "one level-1 unit on the board";
+    EXPECT_EQ(std::count(cells.begin(), cells.end(), -1), 8);
 }
 
 }  // namespace

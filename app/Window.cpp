@@ -1,0 +1,323 @@
+#include "app/Window.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/Bot.h"
+#include "app/Game.h"
+#include "app/InputScript.h"
+#include "app/WindowHaptics.h"
+#include "engine/input/PointerSystem.h"
+#include "engine/input/Screen.h"
+#include "engine/platform/Platform.h"
+#include "engine/render/WorldRenderer.h"
+#include "engine/scene/World.h"
+
+namespace skycrowd::app {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// When main() began, for the launch-to-first-frame figure.
+const Clock::time_point g_launch = Clock::now();
+
+constexpr float kMaxFrameTime = 0.1f;  // a stall (window drag, breakpoint) steps at most this much
+
+std::string FindFont(const std::string& contentDir) {
+    const std::string candidates[] = {
+        contentDir + "/fonts/DejaVuSans-Bold.ttf",
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    };
+    for (const std::string& c : candidates)
+        if (std::filesystem::exists(c)) return c;
+    return candidates[1];
+}
+
+// The window's size in points and its drawable in pixels; the engine works in drawable pixels.
+struct Surface {
+    int windowW = 1, windowH = 1, pixelsW = 1, pixelsH = 1;
+    void Read(SDL_Window* w) {
+        SDL_GetWindowSize(w, &windowW, &windowH);
+        SDL_GL_GetDrawableSize(w, &pixelsW, &pixelsH);
+        windowW = std::max(windowW, 1);
+        windowH = std::max(windowH, 1);
+        engine::Screen::SetSize(pixelsW, pixelsH);
+        engine::Screen::SetDpiScale(float(pixelsW) / float(windowW));
+    }
+    // Window points (origin top-left) to drawable pixels (origin bottom-left).
+    engine::Vec2 FromWindow(int x, int y) const {
+        return {float(x) * float(pixelsW) / float(windowW), float(pixelsH) - float(y) * float(pixelsH) / float(windowH)};
+    }
+    // Normalised touch coordinates (0..1, origin top-left) to drawable pixels.
+    engine::Vec2 FromTouch(float x, float y) const { return {x * float(pixelsW), (1.0f - y) * float(pixelsH)}; }
+};
+
+struct Stats {
+    long frames = 0;
+    double renderMs = 0, maxRenderMs = 0;
+    int maxDrawCalls = 0, maxInstances = 0;
+    double firstFrameMs = -1;
+    Clock::time_point loopStart;
+};
+
+double PeakRssMb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+}  // namespace
+
+bool WantsWindow(const Options& o) {
+    if (!o.screenshots.empty()) return true;
+    if (o.headless) return false;
+#if defined(__linux__) && !defined(__ANDROID__)
+    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("SDL_VIDEODRIVER");
+#else
+    return true;
+#endif
+}
+
+int RunWindow(const Options& o) {
+    const bool hidden = o.headless;
+    const bool fixedStep = !o.screenshots.empty();
+    if (o.screenshots.size() != o.screenshotTimes.size()) {
+        std::fprintf(stderr, "--screenshot: %zu files but %zu --at times; give one --at per file\n",
+                     o.screenshots.size(), o.screenshotTimes.size());
+        return 2;
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "skycrowd: no display for the window (%s)%s\n", SDL_GetError(),
+                     fixedStep ? "; screenshots need one: run under xvfb-run" : "");
+        return 2;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                         (hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    SDL_Window* window = SDL_CreateWindow("skycrowd", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.windowWidth,
+                                          o.windowHeight, flags);
+    if (!window) {
+        std::fprintf(stderr, "skycrowd: cannot open a window: %s\n", SDL_GetError());
+        SDL_Quit();
+        return 1;
+    }
+    SDL_GLContext gl = SDL_GL_CreateContext(window);
+    if (!gl) {
+        std::fprintf(stderr, "skycrowd: no OpenGL 3.3 core context: %s\n", SDL_GetError());
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+        return 1;
+    }
+    // Pacing is ours (below), so that a 60 fps target holds on displays of any refresh rate.
+    SDL_GL_SetSwapInterval(0);
+    if (TTF_Init() != 0) {
+        std::fprintf(stderr, "skycrowd: SDL_ttf: %s\n", TTF_GetError());
+        return 1;
+    }
+
+    int code = 0;
+    {
+        engine::render::WorldRenderer renderer;
+        engine::render::OffscreenTarget offscreen;
+        std::string error;
+        if (!renderer.Init(FindFont(o.contentDir), error)) {
+            std::fprintf(stderr, "skycrowd: renderer: %s\n", error.c_str());
+            code = 1;
+        }
+        Surface surface;
+        surface.Read(window);
+
+        Game game;
+        std::unique_ptr<InputScript> script;
+        if (code == 0 && !o.inputPath.empty()) {
+            script = std::make_unique<InputScript>();
+            if (!script->Load(o.inputPath, error)) {
+                std::fprintf(stderr, "--input: %s\n", error.c_str());
+                code = 2;
+            }
+        }
+        if (code == 0 && !game.Start(o, error)) {
+            std::fprintf(stderr, "skycrowd: %s\n", error.c_str());
+            code = 1;
+        }
+        std::unique_ptr<Bot> bot;
+        std::unique_ptr<WindowHaptics> haptics;
+        std::map<SDL_FingerID, int> fingers;  // SDL finger -> pointer id (1, 2, ...; 0 is the mouse)
+        Stats stats;
+        std::size_t nextShot = 0;
+        bool running = code == 0;
+        if (running && o.bot) bot = std::make_unique<Bot>(game.world(), o.levels);
+        engine::World* world = running ? &game.world() : nullptr;
+        engine::PointerSystem* pointer = running ? &engine::PointerSystem::Of(*world) : nullptr;
+        const float fixedDt = 1.0f / float(o.fps);
+        Clock::time_point last = Clock::now(), nextFrame = last;
+        stats.loopStart = last;
+
+        while (running) {
+            // 1. Events: window, lifetime, pointer.
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) {
+                switch (e.type) {
+                    case SDL_QUIT: running = false; break;
+                    case SDL_APP_WILLENTERBACKGROUND: game.FlushSave(); break;
+                    case SDL_WINDOWEVENT:
+                        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) surface.Read(window);
+                        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) game.FlushSave();
+                        break;
+                    case SDL_MOUSEBUTTONDOWN:
+                        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                            pointer->QueueDown(surface.FromWindow(e.button.x, e.button.y), 0);
+                        break;
+                    case SDL_MOUSEMOTION:
+                        if (e.motion.which != SDL_TOUCH_MOUSEID)
+                            pointer->QueueMove(surface.FromWindow(e.motion.x, e.motion.y), 0);
+                        break;
+                    case SDL_MOUSEBUTTONUP:
+                        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                            pointer->QueueUp(surface.FromWindow(e.button.x, e.button.y), 0);
+                        break;
+                    case SDL_FINGERDOWN: {
+                        int id = 1;
+                        while (true) {
+                            bool used = false;
+                            for (auto& [f, i] : fingers) used = used || i == id;
+                            if (!used) break;
+                            ++id;
+                        }
+                        fingers[e.tfinger.fingerId] = id;
+                        pointer->QueueDown(surface.FromTouch(e.tfinger.x, e.tfinger.y), id);
+                        break;
+                    }
+                    case SDL_FINGERMOTION: {
+                        auto it = fingers.find(e.tfinger.fingerId);
+                        if (it != fingers.end()) pointer->QueueMove(surface.FromTouch(e.tfinger.x, e.tfinger.y), it->second);
+                        break;
+                    }
+                    case SDL_FINGERUP: {
+                        auto it = fingers.find(e.tfinger.fingerId);
+                        if (it != fingers.end()) {
+                            pointer->QueueUp(surface.FromTouch(e.tfinger.x, e.tfinger.y), it->second);
+                            fingers.erase(it);
+                        }
+                        break;
+                    }
+                    default: break;
+                }
+            }
+            if (!running) break;
+
+            // 2. Step: the real frame time (clamped), or the fixed one while taking screenshots.
+            const Clock::time_point now = Clock::now();
+            const float realDt = std::chrono::duration<float>(now - last).count();
+            last = now;
+            const float dt = fixedStep ? fixedDt : std::clamp(realDt, 0.0f, kMaxFrameTime);
+            if (script && !script->BeforeStep(*world, error)) {
+                std::fprintf(stderr, "--input: %s\n", error.c_str());
+                code = 4;
+                break;
+            }
+            if (bot && !bot->done()) bot->BeforeStep();
+            game.Step(dt);
+
+            // 3. Draw: straight to the window, or offscreen when hidden or when a picture is due.
+            const bool shotDue = nextShot < o.screenshots.size() && world->time() + 1e-9 >= o.screenshotTimes[nextShot];
+            const bool offscreenFrame = hidden || shotDue;
+            if (offscreenFrame) {
+                if (!offscreen.Resize(surface.pixelsW, surface.pixelsH, error)) {
+                    std::fprintf(stderr, "skycrowd: %s\n", error.c_str());
+                    code = 1;
+                    break;
+                }
+                offscreen.Bind();
+            }
+            renderer.Render(*world, surface.pixelsW, surface.pixelsH);
+            if (shotDue) {
+                const auto pixels = engine::render::ReadPixels(surface.pixelsW, surface.pixelsH);
+                if (!engine::render::WritePng(o.screenshots[nextShot], surface.pixelsW, surface.pixelsH, pixels, error)) {
+                    std::fprintf(stderr, "--screenshot: %s\n", error.c_str());
+                    code = 1;
+                    break;
+                }
+                ++nextShot;
+            }
+            if (offscreenFrame) {
+                if (!hidden) offscreen.BlitToDefault(surface.pixelsW, surface.pixelsH);
+                engine::render::OffscreenTarget::BindDefault();
+            }
+            SDL_GL_SwapWindow(window);
+
+            const auto& fs = renderer.stats();
+            ++stats.frames;
+            stats.renderMs += fs.cpuMs;
+            stats.maxRenderMs = std::max(stats.maxRenderMs, fs.cpuMs);
+            stats.maxDrawCalls = std::max(stats.maxDrawCalls, fs.drawCalls);
+            stats.maxInstances = std::max(stats.maxInstances, fs.meshInstances);
+            if (stats.firstFrameMs < 0) {
+                stats.firstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - g_launch).count();
+                // Rumble devices are looked for once the first frame is on screen (the scan can be slow).
+                haptics = WindowHaptics::Open();
+                if (haptics) {
+                    haptics->SetEnabled(game.haptics().enabled());
+                    engine::Platform::Get().SetHaptics(haptics.get());
+                }
+            }
+
+            // 4. End of the run: the last screenshot, the time limit, the bot's last level.
+            if (fixedStep && nextShot >= o.screenshots.size()) running = false;
+            if (o.maxSeconds > 0 && world->time() + 1e-9 >= o.maxSeconds) running = false;
+            if (bot && bot->done() && o.maxSeconds <= 0 && !fixedStep) running = false;
+
+            // 5. Pacing at the world's target frame rate; screenshot runs go as fast as they can.
+            const int target = world->targetFrameRate();
+            if (!fixedStep && !o.uncapped && target > 0) {
+                nextFrame += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / target));
+                const Clock::time_point after = Clock::now();
+                if (nextFrame < after - std::chrono::milliseconds(100)) nextFrame = after;  // fell behind: no catch-up burst
+                while (Clock::now() < nextFrame) {
+                    const auto left = std::chrono::duration<double, std::milli>(nextFrame - Clock::now()).count();
+                    if (left > 2.0) SDL_Delay(Uint32(left - 1.0));
+                }
+            }
+        }
+        if (world) game.FlushSave();
+        if (code == 0 && nextShot < o.screenshots.size()) {
+            std::fprintf(stderr, "--screenshot: the run ended before %.2f s; %s was not taken\n",
+                         o.screenshotTimes[nextShot], o.screenshots[nextShot].c_str());
+            code = 3;
+        }
+        if (o.stats && stats.frames > 0) {
+            const double seconds = std::chrono::duration<double>(Clock::now() - stats.loopStart).count();
+            std::printf("{\"frames\": %ld, \"wallSeconds\": %.3f, \"fps\": %.1f, \"renderMsAvg\": %.3f, "
+                        "\"renderMsMax\": %.3f, \"drawCallsMax\": %d, \"meshInstancesMax\": %d, "
+                        "\"firstFrameMs\": %.1f, \"peakRssMb\": %.1f, \"pixels\": [%d, %d]}\n",
+                        stats.frames, seconds, double(stats.frames) / seconds, stats.renderMs / double(stats.frames),
+                        stats.maxRenderMs, stats.maxDrawCalls, stats.maxInstances, stats.firstFrameMs, PeakRssMb(),
+                        surface.pixelsW, surface.pixelsH);
+        }
+        if (haptics) engine::Platform::Get().SetHaptics(&game.haptics());
+        haptics.reset();
+        bot.reset();
+        renderer.Shutdown();
+    }
+    TTF_Quit();
+    SDL_GL_DeleteContext(gl);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return code;
+}
+
+}  // namespace skycrowd::app

@@ -1,0 +1,23 @@
+#pragma once
+// The window app: an SDL2 window with an OpenGL 3.3 core context in which the World is stepped with the
+// real frame time and drawn by engine::render::WorldRenderer.
+//
+// Input: the mouse is pointer 0; each finger gets its own id (the first one down is the primary
+// pointer); positions are drawable pixels with the origin at the bottom-left. Closing the window, the app
+// going to the background or the window losing focus writes a pending save at once.
+//
+// Screenshots (--screenshot FILE --at SECONDS, repeatable) step the world at the fixed frame time
+// 1/--fps so that the same seed and input give the same picture; the run ends after the last one.
+// With --headless the window stays hidden and the frames are drawn offscreen.
+#include "app/Options.h"
+
+namespace skycrowd::app {
+
+/// True when a window should (and can) open: no --headless, or screenshots asked for, and a display.
+bool WantsWindow(const Options& options);
+
+/// Runs the game in a window until it closes; returns the process exit code (2 for bad options or no
+/// display, 1 when the game or the renderer cannot start).
+int RunWindow(const Options& options);
+
+}  // namespace skycrowd::app
