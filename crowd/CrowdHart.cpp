@@ -1,5 +1,7 @@
 #include "crowd/CrowdHart.h"
 
+#include "engine/core/Trace.h"
+
 #include <algorithm>
 
 #include "crowd/Mover.h"
@@ -44,9 +46,16 @@ int CrowdHart::Count() const {
                              [](const engine::Ref<Stickman>& s) { return bool(s); }));
 }
 
+void CrowdHart::RaiseCountChanged() {
+    const int count = Count();
+    // The count after every change, so a trace shows what each gate and fight did to the crowd.
+    engine::Trace::Emit("OnStickmanCountChanged", count);
+    OnStickmanCountChanged.Raise(count);
+}
+
 void CrowdHart::StartGame() {
     stickmen = mergeManager ? mergeManager->GetUnits() : std::vector<engine::Ref<Stickman>>{};
-    OnStickmanCountChanged.Raise(Count());
+    RaiseCountChanged();
     InitStickmans();
     SetPositions();
     StartRoutine(FindFirstZStickmanRoutine());
@@ -74,7 +83,7 @@ void CrowdHart::DeleteStickman(Stickman* stickman) {
     if (!stickman || it == stickmen.end()) return;
     stickmen.erase(it);
     Prune();
-    OnStickmanCountChanged.Raise(Count());
+    RaiseCountChanged();
     if (!bossfightStarted) {
         InitStickmans();
         SetPositions();
@@ -283,7 +292,7 @@ engine::Routine CrowdHart::TapticWhileBossfight() {
 
 void CrowdHart::ListChanged() {
     Prune();
-    OnStickmanCountChanged.Raise(Count());
+    RaiseCountChanged();
     InitStickmans();
     SetPositions();
 }

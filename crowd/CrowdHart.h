@@ -65,6 +65,8 @@ class CrowdHart : public engine::Component {
     Stickman* FirstZStickman() const;
     /// Number of living units in the list.
     int Count() const;
+    /// Raises OnStickmanCountChanged with the current count (and writes it to the trace).
+    void RaiseCountChanged();
     /// The list, in index order.
     const std::vector<engine::Ref<Stickman>>& Stickmen() const { return stickmen; }
     bool BossfightStartedFlag() const { return bossfightStarted; }
