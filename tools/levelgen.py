@@ -87,8 +87,8 @@ def trigger(id_, kind, z, height=18.0, depth=1.0):
         {"type": "BoxCollider", "isTrigger": True, "size": [12, height, depth]}])
 
 
-def level(n, spec):
-    L = spec["length"]
+def level(n, desc):
+    L = desc["length"]
     lose_z = L + 35
     land_z = L + 45
     arena_z = land_z + 16
@@ -123,7 +123,7 @@ def level(n, spec):
     objects.append(trigger("takeoff", "StartFly", TAKEOFF_Z, height=6))
 
     # Gates: each row is a pair (or more) side by side at different heights.
-    for r, (z, row) in enumerate(spec["gates"]):
+    for r, (z, row) in enumerate(desc["gates"]):
         for g, (y, mult, moving) in enumerate(row):
             comps = [{"type": "MultiplierGate", "multiplier": mult}]
             if moving:
@@ -133,7 +133,7 @@ def level(n, spec):
                                template="templates/gate.json", components=comps))
 
     # Enemy groups: a trigger across the whole band; the enemies wait ahead of it on the flight surface.
-    for e, (z, kind, params, heights) in enumerate(spec["enemies"]):
+    for e, (z, kind, params, heights) in enumerate(desc["enemies"]):
         gid = f"enemies-{e + 1}"
         enemies = []
         for i, y in enumerate(heights):
@@ -152,8 +152,8 @@ def level(n, spec):
             sizing], children=enemies))
 
     # Coins along the flight, at the heights a player passes.
-    for c in range(spec["coins"]):
-        z = 40 + c * (L - 40) / max(1, spec["coins"])
+    for c in range(desc["coins"]):
+        z = 40 + c * (L - 40) / max(1, desc["coins"])
         objects.append(obj(f"coin-{c + 1}", f"Coin {c + 1}", [0, 3 + (c * 5) % 9, round(z, 1)], components=[
             {"type": "CoinMove", "_targetTag": "Player"},
             {"type": "SphereCollider", "isTrigger": True, "radius": 0.6},
@@ -169,7 +169,7 @@ def level(n, spec):
         {"type": "BoxCollider", "size": [20, 1, 32], "center": [0, -0.5, 0]},
         {"type": "Renderer", "mesh": "arena", "color": [0.85, 0.8, 0.7, 1]}]))
     objects.append(obj("boss", "Boss", [0, 0, arena_z + 4], rotation=[0, 180, 0], template="templates/boss.json",
-                       components=[{"type": "Boss", "startHP": spec["boss_hp"], "damagePerSecond": spec["boss_dps"],
+                       components=[{"type": "Boss", "startHP": desc["boss_hp"], "damagePerSecond": desc["boss_dps"],
                                     "takeTamagePerSecond": 2, "fightRange": 2.5}]))
     objects.append(obj("confetti", "Confetti", [0, 4, arena_z + 4], components=[
         {"type": "BlowConfettiOnEndLevel", "Confetti": [{"ref": "confetti-left", "component": "ParticleEffect"},
@@ -402,7 +402,7 @@ def main():
     check = "--check" in sys.argv
     stale = []
     scenes = [(SCENES / "persistent.json", persistent())]
-    scenes += [(SCENES / f"level{i + 1}.json", level(i + 1, spec)) for i, spec in enumerate(LEVELS)]
+    scenes += [(SCENES / f"level{i + 1}.json", level(i + 1, desc)) for i, desc in enumerate(LEVELS)]
     for path, scene in scenes:
         text = json.dumps(scene, indent=1) + "\n"
         if check:

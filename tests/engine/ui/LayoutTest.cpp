@@ -22,7 +22,7 @@ void ExpectRect(const UiRect& got, const UiRect& want, const std::string& what) 
 
 struct LayoutCase {
     const char* name;
-    RectSpec spec;
+    RectLayout layout;
     UiRect onPortrait;  // 1080 × 1920: scale 1, canvas 1080 × 1920 units
     UiRect onSquare;    // 720 × 720: scale 0.5 (log blend of 2/3 and 3/8), canvas 1440 × 1440 units
 };
@@ -52,7 +52,7 @@ TEST(LayoutTest, AnchorsPivotsAndScaleOnTwoScreens) {
     for (const LayoutCase& c : kCases) {
         engine::World world;
         engine::GameObject* canvas = MakeCanvas(world, "Canvas");
-        engine::GameObject* element = MakeRect(world, *canvas, "Element", c.spec);
+        engine::GameObject* element = MakeRect(world, *canvas, "Element", c.layout);
         auto* rt = element->GetComponent<engine::RectTransform>();
         for (int screen = 0; screen < 2; ++screen) {
             ScopedScreen size(screen == 0 ? 1080 : 720, screen == 0 ? 1920 : 720);
@@ -63,8 +63,8 @@ TEST(LayoutTest, AnchorsPivotsAndScaleOnTwoScreens) {
             ExpectRect(rt->ScreenRect(), want, what);
             // The Transform sits at the pivot's screen position, so code reading positions gets pixels.
             const Vec3 p = element->transform().position();
-            EXPECT_NEAR(p.x, want.x + c.spec.pivot.x * want.width, 1e-3f) << what;
-            EXPECT_NEAR(p.y, want.y + c.spec.pivot.y * want.height, 1e-3f) << what;
+            EXPECT_NEAR(p.x, want.x + c.layout.pivot.x * want.width, 1e-3f) << what;
+            EXPECT_NEAR(p.y, want.y + c.layout.pivot.y * want.height, 1e-3f) << what;
             EXPECT_NEAR(p.z, 0.0f, 1e-5f) << what;
         }
     }

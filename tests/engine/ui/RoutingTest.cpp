@@ -55,15 +55,15 @@ class RoutingTest : public ::testing::Test {
         pointer.QueueUp(p);
         Step();
     }
-    Button* MakeButton(GameObject& parent, const std::string& name, const RectSpec& spec) {
-        GameObject* go = MakeRect(world, parent, name, spec);
+    Button* MakeButton(GameObject& parent, const std::string& name, const RectLayout& layout) {
+        GameObject* go = MakeRect(world, parent, name, layout);
         go->AddComponent<engine::Image>();
         auto* b = go->AddComponent<Button>();
         b->onClick.Add({b, nullptr}, [this, name] { clicks.push_back(name); });
         return b;
     }
-    engine::Image* MakeImage(GameObject& parent, const std::string& name, const RectSpec& spec) {
-        return MakeRect(world, parent, name, spec)->AddComponent<engine::Image>();
+    engine::Image* MakeImage(GameObject& parent, const std::string& name, const RectLayout& layout) {
+        return MakeRect(world, parent, name, layout)->AddComponent<engine::Image>();
     }
 };
 

@@ -20,7 +20,7 @@ class ScopedScreen {
     int w_, h_;
 };
 
-struct RectSpec {
+struct RectLayout {
     engine::Vec2 anchorMin{0.5f, 0.5f};
     engine::Vec2 anchorMax{0.5f, 0.5f};
     engine::Vec2 pivot{0.5f, 0.5f};
@@ -36,20 +36,20 @@ inline engine::GameObject* MakeCanvas(engine::World& world, const std::string& n
 }
 
 inline engine::GameObject* MakeRect(engine::World& world, engine::GameObject& parent, const std::string& name,
-                                    const RectSpec& spec) {
+                                    const RectLayout& layout) {
     engine::GameObject* go = world.CreateChild(name, parent.transform());
     auto* rt = go->AddComponent<engine::RectTransform>();
-    rt->anchorMin = spec.anchorMin;
-    rt->anchorMax = spec.anchorMax;
-    rt->pivot = spec.pivot;
-    rt->sizeDelta = spec.sizeDelta;
-    rt->anchoredPosition = spec.anchoredPosition;
+    rt->anchorMin = layout.anchorMin;
+    rt->anchorMax = layout.anchorMax;
+    rt->pivot = layout.pivot;
+    rt->sizeDelta = layout.sizeDelta;
+    rt->anchoredPosition = layout.anchoredPosition;
     return go;
 }
 
 /// A rectangle at a spot given in reference pixels from the bottom-left corner (pivot at its corner).
-inline RectSpec At(float x, float y, float w, float h) {
-    return RectSpec{{0, 0}, {0, 0}, {0, 0}, {w, h}, {x, y}};
+inline RectLayout At(float x, float y, float w, float h) {
+    return RectLayout{{0, 0}, {0, 0}, {0, 0}, {w, h}, {x, y}};
 }
 
 }  // namespace uitest

@@ -1,4 +1,4 @@
-#include "engine/content/InspectFields.h"
+#include "engine/content/FieldInspector.h"
 
 #include <nlohmann/json.hpp>
 
