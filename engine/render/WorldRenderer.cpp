@@ -1,0 +1,879 @@
+// WorldRenderer: the OpenGL side of drawing a World.
+//
+// Index
+//   [SECTION] Shaders        sources written once for GLSL 330 core and 300 es
+//   [SECTION] GL helpers     compile, link, buffers
+//   [SECTION] Gathering      what the world holds: meshes, figures, trails, particles
+//   [SECTION] UI             rectangles, fills and text of the draw list
+//   [SECTION] Render         the frame, phase by phase
+//   [SECTION] Targets        offscreen target, pixels, PNG
+#include "engine/render/WorldRenderer.h"
+
+#include <epoxy/gl.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "engine/anim/Figure.h"
+#include "engine/anim/ParticleEffect.h"
+#include "engine/anim/Renderer.h"
+#include "engine/anim/Trail.h"
+#include "engine/camera/Camera.h"
+#include "engine/input/Screen.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/GlyphAtlas.h"
+#include "engine/render/MeshLibrary.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiSystem.h"
+
+namespace engine::render {
+
+namespace {
+
+// [SECTION] Shaders ------------------------------------------------------------------------------------
+
+// Every shader body is prefixed with this line; "#version 300 es\nprecision highp float;\n" ports them.
+constexpr const char* kVersion = "#version 330 core\n";
+
+constexpr const char* kMeshVs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aTint;
+layout(location = 2) in float aStretch;
+layout(location = 3) in vec4 iM0;
+layout(location = 4) in vec4 iM1;
+layout(location = 5) in vec4 iM2;
+layout(location = 6) in vec4 iM3;
+layout(location = 7) in vec4 iColor;
+layout(location = 8) in float iStretch;
+uniform mat4 uViewProj;
+out vec3 vWorld;
+out vec4 vColor;
+void main() {
+    vec3 p = aPos;
+    p.y += aStretch * iStretch;
+    vec4 w = mat4(iM0, iM1, iM2, iM3) * vec4(p, 1.0);
+    vWorld = w.xyz;
+    vColor = vec4(iColor.rgb * aTint, iColor.a);
+    gl_Position = uViewProj * w;
+}
+)";
+
+// Flat shading from the screen-space derivatives of the world position: one normal per triangle, facing
+// the viewer, so the meshes need no normals and thin wings light from both sides.
+constexpr const char* kMeshFs = R"(
+in vec3 vWorld;
+in vec4 vColor;
+uniform vec3 uEye;
+uniform vec3 uSunDir;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+uniform float uChecker;
+out vec4 fragColor;
+void main() {
+    vec3 n = normalize(cross(dFdy(vWorld), dFdx(vWorld)));
+    vec3 base = vColor.rgb;
+    if (uChecker > 0.0) {
+        vec2 c = floor(vWorld.xz / uChecker);
+        base *= mix(0.9, 1.06, mod(c.x + c.y, 2.0));
+    }
+    float diffuse = max(dot(n, uSunDir), 0.0);
+    float sky = 0.5 + 0.5 * n.y;
+    vec3 lit = base * (0.42 + 0.22 * sky + 0.5 * diffuse);
+    float fog = 1.0 - exp(-length(vWorld - uEye) * uFogDensity);
+    fragColor = vec4(mix(lit, uFogColor, clamp(fog, 0.0, 1.0)), vColor.a);
+}
+)";
+
+// The sky: a full-screen triangle; the colour follows the height of the view ray, so the horizon sits
+// where the world's horizon is.
+constexpr const char* kSkyVs = R"(
+out vec2 vNdc;
+void main() {
+    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+    vNdc = p;
+    gl_Position = vec4(p, 0.999, 1.0);
+}
+)";
+
+constexpr const char* kSkyFs = R"(
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uEye;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uBelow;
+out vec4 fragColor;
+void main() {
+    vec4 w = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+    vec3 d = normalize(w.xyz / w.w - uEye);
+    vec3 c = d.y >= 0.0 ? mix(uHorizon, uTop, pow(clamp(d.y * 1.6, 0.0, 1.0), 0.7))
+                        : mix(uHorizon, uBelow, clamp(-d.y * 3.0, 0.0, 1.0));
+    fragColor = vec4(c, 1.0);
+}
+)";
+
+// Trails, particles and the UI: coloured vertices masked by the atlas.
+constexpr const char* kFlatVs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+constexpr const char* kFlatFs = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uAtlas;
+out vec4 fragColor;
+void main() {
+    fragColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vUv).r);
+}
+)";
+
+// Colours of the scene.
+const Vec3 kSkyTop{0.30f, 0.56f, 0.93f};
+const Vec3 kSkyHorizon{0.80f, 0.90f, 0.99f};
+const Vec3 kLandColor{0.50f, 0.70f, 0.52f};
+const Vec3 kSunDir = glm::normalize(Vec3(-0.45f, 0.85f, -0.35f));
+constexpr float kLandDepth = 45.0f;  // the land lies this far below y 0
+
+// [SECTION] GL helpers ---------------------------------------------------------------------------------
+
+GLuint Compile(GLenum kind, const char* body, std::string& error) {
+    const GLuint s = glCreateShader(kind);
+    const char* parts[2] = {kVersion, body};
+    glShaderSource(s, 2, parts, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        error = std::string("shader does not compile: ") + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint Link(const char* vs, const char* fs, std::string& error) {
+    const GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
+    if (!v) return 0;
+    const GLuint f = Compile(GL_FRAGMENT_SHADER, fs, error);
+    if (!f) {
+        glDeleteShader(v);
+        return 0;
+    }
+    const GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        error = std::string("shaders do not link: ") + log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+struct Instance {
+    Mat4 model;
+    Color color;
+    float stretch;
+};
+
+struct FlatVertex {
+    Vec3 position;
+    Vec2 uv;
+    Color color;
+};
+
+// Uploads `bytes` into a streaming buffer, growing it when needed (orphaning keeps the driver from
+// waiting on the previous frame's draw).
+void Stream(GLuint buffer, GLsizeiptr& capacity, const void* data, GLsizeiptr bytes) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    if (bytes > capacity) {
+        capacity = std::max<GLsizeiptr>(bytes, capacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, capacity, nullptr, GL_STREAM_DRAW);
+    } else {
+        glBufferData(GL_ARRAY_BUFFER, capacity, nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, data);
+}
+
+// A cheap, repeatable hash to place synthesised particles.
+float Hash01(std::uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    x ^= x >> 16;
+    return float(x & 0xFFFFFF) / float(0x1000000);
+}
+
+// Decodes one UTF-8 code point; bad bytes read as U+FFFD.
+char32_t NextCodePoint(const std::string& s, std::size_t& i) {
+    const unsigned char c = static_cast<unsigned char>(s[i++]);
+    if (c < 0x80) return c;
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+    if (extra < 0) return 0xFFFD;
+    char32_t cp = c & (0x3F >> extra);
+    for (; extra > 0; --extra) {
+        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+    }
+    return cp;
+}
+
+}  // namespace
+
+struct WorldRenderer::Impl {
+    GLuint meshProgram = 0, skyProgram = 0, flatProgram = 0;
+    GLuint emptyVao = 0;
+    struct MeshBuffers {
+        GLuint vao = 0, vbo = 0;
+        GLsizei count = 0;
+    };
+    MeshBuffers meshes[kMeshCount];
+    GLuint instanceVbo = 0;
+    GLsizeiptr instanceCapacity = 0;
+    GLuint flatVao = 0, flatVbo = 0;
+    GLsizeiptr flatCapacity = 0;
+    GlyphAtlas atlas;
+
+    // Uniform locations.
+    GLint meshViewProj = -1, meshEye = -1, meshSun = -1, meshFog = -1, meshFogDensity = -1, meshChecker = -1;
+    GLint skyInv = -1, skyEye = -1, skyTop = -1, skyHorizon = -1, skyBelow = -1;
+    GLint flatViewProj = -1, flatAtlas = -1;
+
+    // This frame's gathering.
+    std::vector<Instance> opaque[kMeshCount];
+    std::vector<Instance> translucent;  // gate panes
+    std::vector<FlatVertex> world2d;    // trails and particles
+    std::vector<FlatVertex> ui;
+    Mat4 view{1.0f}, proj{1.0f}, viewProj{1.0f};
+    Vec3 eye{0.0f}, camRight{1, 0, 0}, camUp{0, 1, 0};
+    double time = 0;
+    FrameStats* stats = nullptr;
+
+    bool Init(const std::string& fontPath, std::string& error);
+    void Shutdown();
+
+    void Gather(World& world);
+    void AddRenderer(const Renderer& r);
+    void AddFigure(const Renderer& body);
+    void AddTrail(const Trail& t);
+    void AddParticles(const ParticleEffect& p);
+    void Limb(Vec3 a, Vec3 b, float radius, Color color);
+    void Ball(Vec3 c, float radius, Color color);
+
+    void GatherUi(World& world, int width, int height);
+    void Quad2d(std::vector<FlatVertex>& out, Vec3 a, Vec3 b, Vec3 c, Vec3 d, AtlasRegion r, Color color);
+    void Rect(float x0, float y0, float x1, float y1, AtlasRegion r, Color color);
+    void RoundedRect(const UiRect& rect, Color color, float radius);
+    void DrawText(const Text& text, const UiRect& rect, Color color, float pixelSize);
+
+    void DrawMeshes(const std::vector<Instance>& list, MeshId id, std::size_t first, std::size_t count);
+};
+
+bool WorldRenderer::Impl::Init(const std::string& fontPath, std::string& error) {
+    meshProgram = Link(kMeshVs, kMeshFs, error);
+    if (!meshProgram) return false;
+    skyProgram = Link(kSkyVs, kSkyFs, error);
+    if (!skyProgram) return false;
+    flatProgram = Link(kFlatVs, kFlatFs, error);
+    if (!flatProgram) return false;
+    meshViewProj = glGetUniformLocation(meshProgram, "uViewProj");
+    meshEye = glGetUniformLocation(meshProgram, "uEye");
+    meshSun = glGetUniformLocation(meshProgram, "uSunDir");
+    meshFog = glGetUniformLocation(meshProgram, "uFogColor");
+    meshFogDensity = glGetUniformLocation(meshProgram, "uFogDensity");
+    meshChecker = glGetUniformLocation(meshProgram, "uChecker");
+    skyInv = glGetUniformLocation(skyProgram, "uInvViewProj");
+    skyEye = glGetUniformLocation(skyProgram, "uEye");
+    skyTop = glGetUniformLocation(skyProgram, "uTop");
+    skyHorizon = glGetUniformLocation(skyProgram, "uHorizon");
+    skyBelow = glGetUniformLocation(skyProgram, "uBelow");
+    flatViewProj = glGetUniformLocation(flatProgram, "uViewProj");
+    flatAtlas = glGetUniformLocation(flatProgram, "uAtlas");
+
+    glGenVertexArrays(1, &emptyVao);
+    glGenBuffers(1, &instanceVbo);
+    for (int i = 0; i < kMeshCount; ++i) {
+        const std::vector<MeshVertex> verts = BuildMesh(MeshId(i));
+        MeshBuffers& m = meshes[i];
+        m.count = GLsizei(verts.size());
+        glGenVertexArrays(1, &m.vao);
+        glGenBuffers(1, &m.vbo);
+        glBindVertexArray(m.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(MeshVertex)), verts.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offsetof(MeshVertex, tint)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offsetof(MeshVertex, stretch)));
+        for (int a = 3; a <= 8; ++a) {
+            glEnableVertexAttribArray(GLuint(a));
+            glVertexAttribDivisor(GLuint(a), 1);
+        }
+    }
+    glGenVertexArrays(1, &flatVao);
+    glGenBuffers(1, &flatVbo);
+    glBindVertexArray(flatVao);
+    glBindBuffer(GL_ARRAY_BUFFER, flatVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(FlatVertex), reinterpret_cast<void*>(offsetof(FlatVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(FlatVertex), reinterpret_cast<void*>(offsetof(FlatVertex, uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(FlatVertex), reinterpret_cast<void*>(offsetof(FlatVertex, color)));
+    glBindVertexArray(0);
+    return atlas.Init(fontPath, error);
+}
+
+void WorldRenderer::Impl::Shutdown() {
+    atlas.Shutdown();
+    for (MeshBuffers& m : meshes) {
+        if (m.vao) glDeleteVertexArrays(1, &m.vao);
+        if (m.vbo) glDeleteBuffers(1, &m.vbo);
+        m = {};
+    }
+    const GLuint vaos[] = {emptyVao, flatVao};
+    for (GLuint v : vaos)
+        if (v) glDeleteVertexArrays(1, &v);
+    const GLuint bufs[] = {instanceVbo, flatVbo};
+    for (GLuint b : bufs)
+        if (b) glDeleteBuffers(1, &b);
+    emptyVao = flatVao = instanceVbo = flatVbo = 0;
+    for (GLuint p : {meshProgram, skyProgram, flatProgram})
+        if (p) glDeleteProgram(p);
+    meshProgram = skyProgram = flatProgram = 0;
+}
+
+// [SECTION] Gathering ----------------------------------------------------------------------------------
+
+void WorldRenderer::Impl::Gather(World& world) {
+    for (auto& list : opaque) list.clear();
+    translucent.clear();
+    world2d.clear();
+    world.ForEachObject([this](GameObject& go) {
+        if (!go.activeInHierarchy()) return;
+        for (const auto& c : go.components()) {
+            if (c->destroyRequested() || !c->enabled()) continue;
+            const Component* comp = c.get();
+            if (auto* r = dynamic_cast<const Renderer*>(comp)) {
+                if (r->visible) AddRenderer(*r);
+            } else if (auto* t = dynamic_cast<const Trail*>(comp)) {
+                AddTrail(*t);
+            } else if (auto* p = dynamic_cast<const ParticleEffect*>(comp)) {
+                if (p->isPlaying()) AddParticles(*p);
+            }
+        }
+    });
+}
+
+void WorldRenderer::Impl::AddRenderer(const Renderer& r) {
+    if (r.mesh == "stickman") {
+        AddFigure(r);
+        return;
+    }
+    const MeshId id = MeshFromName(r.mesh);
+    const GameObject& go = r.gameObject();
+    Mat4 model = go.transform().localToWorld();
+    const BoxCollider* box = go.GetComponent<BoxCollider>();
+    switch (id) {
+        case MeshId::Ground:
+        case MeshId::Arena: {
+            // The slab takes the size of the object's box collider, so the drawn floor is the walked one.
+            const Vec3 size = box ? box->size : (id == MeshId::Ground ? Vec3(12, 1, 40) : Vec3(20, 1, 32));
+            const Vec3 top = box ? box->center + Vec3(0, box->size.y * 0.5f, 0) : Vec3(0.0f);
+            model = glm::scale(glm::translate(model, top), size);
+            break;
+        }
+        case MeshId::Box:
+        case MeshId::Plate:
+            if (box) model = glm::scale(glm::translate(model, box->center), box->size);
+            break;
+        case MeshId::Coin:
+            // Coins turn in place; the phase by position keeps a row of coins from turning in step.
+            model = glm::rotate(model, float(time) * 3.0f + go.transform().position().z * 0.35f, Vec3(0, 1, 0));
+            break;
+        default: break;
+    }
+    const Color color = r.materialColor();
+    opaque[int(id)].push_back({model, Color(Vec3(color), 1.0f), 0.0f});
+    if (id == MeshId::Gate) translucent.push_back({model, Color(Vec3(color), 0.28f), 0.0f});
+}
+
+void WorldRenderer::Impl::Limb(Vec3 a, Vec3 b, float radius, Color color) {
+    const Vec3 d = b - a;
+    const float len = glm::length(d);
+    const Quat q = len > 1e-5f ? glm::rotation(Vec3(0, 1, 0), d / len) : kIdentity;
+    const Mat4 m = glm::scale(glm::translate(Mat4(1.0f), a) * glm::mat4_cast(q), Vec3(radius));
+    opaque[int(MeshId::Capsule)].push_back({m, color, len / radius});
+}
+
+void WorldRenderer::Impl::Ball(Vec3 c, float radius, Color color) {
+    opaque[int(MeshId::Sphere)].push_back({glm::scale(glm::translate(Mat4(1.0f), c), Vec3(radius)), color, 0.0f});
+}
+
+namespace {
+const Transform* FindBone(const Transform& t, std::string_view name) {
+    for (const Transform* c : t.children()) {
+        if (c->gameObject().name() == name) return c;
+        if (const Transform* f = FindBone(*c, name)) return f;
+    }
+    return nullptr;
+}
+}  // namespace
+
+void WorldRenderer::Impl::AddFigure(const Renderer& body) {
+    const Transform& root = body.gameObject().transform();
+    const Transform* bones[kBoneCount];
+    for (std::size_t i = 0; i < kBoneCount; ++i) bones[i] = FindBone(root, BoneName(Bone(i)));
+    const auto bone = [&](Bone b) { return bones[std::size_t(b)]; };
+    if (!bone(Bone::Hips) || !bone(Bone::Spine)) return;
+    const float s = root.lossyScale().x;
+    const Color color(Vec3(body.materialColor()), 1.0f);
+    ++stats->figures;
+
+    // Segments: the bone's origin to a point along its rest direction, in its own (posed) frame.
+    struct Segment {
+        Bone bone;
+        Vec3 tip;
+        float radius;
+    };
+    static constexpr float kArm = 0.065f, kLeg = 0.085f;
+    const Segment segments[] = {
+        {Bone::Spine, {0, 0.5f, 0}, 0.1f},
+        {Bone::UpperArmL, {0, -0.3f, 0}, kArm},  {Bone::LowerArmL, {0, -0.3f, 0}, kArm * 0.9f},
+        {Bone::UpperArmR, {0, -0.3f, 0}, kArm},  {Bone::LowerArmR, {0, -0.3f, 0}, kArm * 0.9f},
+        {Bone::UpperLegL, {0, -0.5f, 0}, kLeg},  {Bone::LowerLegL, {0, -0.5f, 0}, kLeg * 0.9f},
+        {Bone::UpperLegR, {0, -0.5f, 0}, kLeg},  {Bone::LowerLegR, {0, -0.5f, 0}, kLeg * 0.9f},
+    };
+    for (const Segment& seg : segments)
+        if (const Transform* t = bone(seg.bone)) Limb(t->position(), t->TransformPoint(seg.tip), seg.radius * s, color);
+    // Pelvis and shoulders join the limbs into one figure.
+    if (bone(Bone::UpperLegL) && bone(Bone::UpperLegR))
+        Limb(bone(Bone::UpperLegL)->position(), bone(Bone::UpperLegR)->position(), 0.09f * s, color);
+    if (bone(Bone::UpperArmL) && bone(Bone::UpperArmR))
+        Limb(bone(Bone::UpperArmL)->position(), bone(Bone::UpperArmR)->position(), 0.075f * s, color);
+    if (const Transform* head = bone(Bone::Head)) Ball(head->TransformPoint({0, 0.2f, 0}), 0.2f * s, color);
+}
+
+void WorldRenderer::Impl::Quad2d(std::vector<FlatVertex>& out, Vec3 a, Vec3 b, Vec3 c, Vec3 d, AtlasRegion r,
+                                 Color color) {
+    const FlatVertex va{a, {r.uv0.x, r.uv1.y}, color}, vb{b, {r.uv1.x, r.uv1.y}, color};
+    const FlatVertex vc{c, {r.uv1.x, r.uv0.y}, color}, vd{d, {r.uv0.x, r.uv0.y}, color};
+    out.insert(out.end(), {va, vb, vc, va, vc, vd});
+}
+
+void WorldRenderer::Impl::AddTrail(const Trail& t) {
+    const auto& pts = t.points();
+    if (pts.size() < 2 || t.time <= 0.0f) return;
+    const float width = 0.14f * t.widthMultiplier;
+    const AtlasRegion white = atlas.white();
+    auto side = [&](std::size_t i) {
+        const Vec3 p = pts[i].position;
+        const Vec3 along = pts[std::min(i + 1, pts.size() - 1)].position - pts[i > 0 ? i - 1 : 0].position;
+        Vec3 n = glm::cross(along, eye - p);
+        const float len = glm::length(n);
+        return len > 1e-6f ? n / len : Vec3(0, 1, 0);
+    };
+    auto life = [&](std::size_t i) { return Clamp01(1.0f - float(time - pts[i].born) / t.time); };
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+        const float l0 = life(i), l1 = life(i + 1);
+        if (l0 <= 0.0f && l1 <= 0.0f) continue;
+        const Vec3 s0 = side(i) * (width * l0 * 0.5f), s1 = side(i + 1) * (width * l1 * 0.5f);
+        const Vec3 p0 = pts[i].position, p1 = pts[i + 1].position;
+        // Older points fade: the alpha follows the segment's younger end so the ribbon tapers into air.
+        const Color c(Vec3(t.color), t.color.a * l1);
+        Quad2d(world2d, p0 - s0, p1 - s1, p1 + s1, p0 + s0, white, c);
+    }
+}
+
+void WorldRenderer::Impl::AddParticles(const ParticleEffect& p) {
+    const Transform& tr = p.gameObject().transform();
+    const Vec3 origin = tr.position();
+    const float scale = tr.lossyScale().x;
+    const float duration = std::max(p.duration, 0.05f);
+    const auto seed = std::uint32_t(reinterpret_cast<std::uintptr_t>(&p) >> 4);
+    const int count = p.loop ? 10 : 14;
+    const AtlasRegion disc = atlas.disc();
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t k = seed * 31u + std::uint32_t(i) * 7919u;
+        float age;
+        if (p.loop) {
+            // A stream: particles born one after another through the cycle.
+            age = std::fmod(p.time() + duration * float(i) / float(count), duration);
+        } else {
+            age = p.time();  // a burst: every particle leaves at once
+        }
+        const float u = age / duration;
+        if (u >= 1.0f) continue;
+        const float theta = Hash01(k) * 2.0f * kPi, z = Hash01(k + 1) * 2.0f - 1.0f;
+        const float rxy = std::sqrt(std::max(0.0f, 1.0f - z * z));
+        Vec3 dir{rxy * std::cos(theta), std::abs(z) * 0.8f + 0.2f, rxy * std::sin(theta)};
+        Vec3 pos;
+        if (p.loop) {
+            pos = origin + scale * (Vec3(dir.x, 0, dir.z) * 1.4f + Vec3(0, 0.2f + 1.6f * u, 0) * (0.5f + Hash01(k + 2)));
+        } else {
+            const float speed = (2.0f + 3.0f * Hash01(k + 2)) * scale;
+            pos = origin + dir * (speed * age) + Vec3(0, -4.0f * age * age * scale, 0);
+        }
+        const float size = p.size * scale * (1.2f - 0.7f * u) * (0.7f + 0.6f * Hash01(k + 3));
+        const Color c(Vec3(p.color), p.color.a * (1.0f - u * u));
+        const Vec3 r = camRight * size, up = camUp * size;
+        Quad2d(world2d, pos - r - up, pos + r - up, pos + r + up, pos - r + up, disc, c);
+    }
+}
+
+// [SECTION] UI -----------------------------------------------------------------------------------------
+
+void WorldRenderer::Impl::Rect(float x0, float y0, float x1, float y1, AtlasRegion r, Color color) {
+    Quad2d(ui, {x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}, r, color);
+    ++stats->uiQuads;
+}
+
+void WorldRenderer::Impl::RoundedRect(const UiRect& rect, Color color, float radius) {
+    // Nine pieces: the corners keep their radius in pixels, the edges and the middle stretch.
+    const AtlasRegion a = atlas.rounded();
+    radius = std::min({radius, rect.width * 0.5f, rect.height * 0.5f});
+    const float xs[4] = {rect.x, rect.x + radius, rect.x + rect.width - radius, rect.x + rect.width};
+    const float ys[4] = {rect.y, rect.y + radius, rect.y + rect.height - radius, rect.y + rect.height};
+    const float mu = (a.uv0.x + a.uv1.x) * 0.5f, mv = (a.uv0.y + a.uv1.y) * 0.5f;
+    const float us[4] = {a.uv0.x, mu, mu, a.uv1.x};
+    const float vs[4] = {a.uv1.y, mv, mv, a.uv0.y};  // v grows downwards in the atlas
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
+            AtlasRegion piece{{us[i], vs[j + 1]}, {us[i + 1], vs[j]}};
+            Rect(xs[i], ys[j], xs[i + 1], ys[j + 1], piece, color);
+        }
+}
+
+void WorldRenderer::Impl::DrawText(const Text& text, const UiRect& rect, Color color, float pixelSize) {
+    const std::string& s = text.text();
+    if (s.empty() || pixelSize < 1.0f || color.a <= 0.0f) return;
+    const float k = pixelSize / float(GlyphAtlas::kPixelSize);
+    // Lines and their widths first, for the alignment.
+    struct Line {
+        std::vector<const Glyph*> glyphs;
+        float width = 0;
+    };
+    std::vector<Line> lines(1);
+    for (std::size_t i = 0; i < s.size();) {
+        const char32_t cp = NextCodePoint(s, i);
+        if (cp == '\n') {
+            lines.emplace_back();
+            continue;
+        }
+        const Glyph& g = atlas.Get(cp);
+        lines.back().glyphs.push_back(&g);
+        lines.back().width += float(g.advance) * k;
+    }
+    const int align = int(text.alignment);
+    const int col = align % 3, row = align / 3;  // 0 left/upper, 1 centre/middle, 2 right/lower
+    const float lineH = float(atlas.lineHeight()) * k;
+    const float blockH = lineH * float(lines.size());
+    float top = row == 0 ? rect.y + rect.height : row == 1 ? rect.center().y + blockH * 0.5f : rect.y + blockH;
+    // A soft drop shadow keeps labels readable over the bright sky and the track.
+    const float shadow = pixelSize >= 12.0f ? std::max(1.0f, pixelSize * 0.06f) : 0.0f;
+    for (const Line& line : lines) {
+        float x = col == 0 ? rect.x : col == 1 ? rect.center().x - line.width * 0.5f : rect.x + rect.width - line.width;
+        for (const Glyph* g : line.glyphs) {
+            if (g->valid) {
+                const float w = float(g->width) * k, h = float(g->height) * k;
+                if (shadow > 0.0f)
+                    Rect(x + shadow, top - h - shadow, x + w + shadow, top - shadow, g->region,
+                         Color(0.05f, 0.08f, 0.2f, color.a * 0.45f));
+                Rect(x, top - h, x + w, top, g->region, color);
+            }
+            x += float(g->advance) * k;
+        }
+        top -= lineH;
+    }
+}
+
+void WorldRenderer::Impl::GatherUi(World& world, int width, int height) {
+    ui.clear();
+    UiSystem& uiSystem = UiSystem::Of(world);
+    std::vector<UiDrawItem> items = uiSystem.DrawList();
+    // World-space canvases (gate labels, the boss's bar) go under the screen's own layer.
+    auto isWorld = [](const UiDrawItem& item) {
+        const Canvas* c = item.component->gameObject().GetComponentInParent<Canvas>();
+        return c && c->effectiveRenderMode() == RenderMode::WorldSpace;
+    };
+    std::stable_partition(items.begin(), items.end(), isWorld);
+
+    // Sliders with no images of their own (the boss's health bar) draw as a bar: track, then fill.
+    world.ForEachObject([&](GameObject& go) {
+        if (!go.activeInHierarchy()) return;
+        Slider* slider = go.GetComponent<Slider>();
+        if (!slider || !slider->enabled() || go.GetComponentInChildren<Image>()) return;
+        RectTransform* rt = go.GetComponent<RectTransform>();
+        if (!rt) return;
+        const UiRect r = rt->ScreenRect();
+        if (r.width <= 0 || r.height <= 0 || r.x > float(width) || r.y > float(height)) return;
+        const float pad = std::max(1.0f, r.height * 0.12f);
+        RoundedRect(r, Color(0.1f, 0.1f, 0.15f, 0.75f), r.height * 0.5f);
+        UiRect fill{r.x + pad, r.y + pad, (r.width - 2 * pad) * Clamp01(slider->normalizedValue()), r.height - 2 * pad};
+        if (fill.width > 0) RoundedRect(fill, Color(0.95f, 0.25f, 0.25f, 1.0f), fill.height * 0.5f);
+    });
+
+    for (const UiDrawItem& item : items) {
+        const UiRect& r = item.rect;
+        if (r.width <= 0 || r.height <= 0) continue;
+        if (r.x > float(width) || r.y > float(height) || r.x + r.width < 0 || r.y + r.height < 0) continue;
+        if (item.kind == UiDrawItem::Kind::Image) {
+            const auto* image = static_cast<const Image*>(item.component);
+            UiRect shown = r;
+            shown.width *= Clamp01(image->fillAmount);
+            if (shown.width <= 0 || item.color.a <= 0) continue;
+            const std::string& sprite = image->sprite;
+            if (sprite.empty()) {
+                Rect(shown.x, shown.y, shown.x + shown.width, shown.y + shown.height, atlas.white(), item.color);
+            } else if (sprite.find("coin") != std::string::npos || sprite.find("circle") != std::string::npos ||
+                       sprite.find("star") != std::string::npos || sprite.find("dot") != std::string::npos) {
+                const float d = std::min(shown.width, shown.height);
+                const Vec2 c = shown.center();
+                Rect(c.x - d * 0.5f, c.y - d * 0.5f, c.x + d * 0.5f, c.y + d * 0.5f, atlas.rounded(), item.color);
+            } else {
+                // A named sprite we have no picture of: a rounded panel in its colour.
+                RoundedRect(shown, item.color, std::min(shown.width, shown.height) * 0.25f);
+            }
+        } else {
+            const auto* text = static_cast<const Text*>(item.component);
+            const RectTransform* rt = text->gameObject().GetComponent<RectTransform>();
+            // Pixels per canvas unit from the drawn rectangle: it holds the canvas scale, the object's scale
+            // (pulsing counters) and, for world space, the distance to the camera.
+            float perUnit = 1.0f;
+            if (rt && rt->size().y > 0.0f) {
+                perUnit = r.height / rt->size().y;
+            } else if (const Canvas* c = text->gameObject().GetComponentInParent<Canvas>()) {
+                perUnit = c->scaleFactor();
+            }
+            DrawText(*text, r, item.color, float(text->fontSize) * perUnit);
+        }
+    }
+}
+
+// [SECTION] Render -------------------------------------------------------------------------------------
+
+void WorldRenderer::Impl::DrawMeshes(const std::vector<Instance>& list, MeshId id, std::size_t first, std::size_t count) {
+    if (count == 0) return;
+    const MeshBuffers& m = meshes[int(id)];
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    const std::size_t base = first * sizeof(Instance);
+    for (int col = 0; col < 4; ++col)
+        glVertexAttribPointer(GLuint(3 + col), 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(base + offsetof(Instance, model) + sizeof(Vec4) * std::size_t(col)));
+    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + offsetof(Instance, color)));
+    glVertexAttribPointer(8, 1, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + offsetof(Instance, stretch)));
+    glDrawArraysInstanced(GL_TRIANGLES, 0, m.count, GLsizei(count));
+    ++stats->drawCalls;
+    stats->meshInstances += int(count);
+    (void)list;
+}
+
+WorldRenderer::WorldRenderer() : impl_(std::make_unique<Impl>()) {}
+WorldRenderer::~WorldRenderer() = default;
+
+bool WorldRenderer::Init(const std::string& fontPath, std::string& error) { return impl_->Init(fontPath, error); }
+void WorldRenderer::Shutdown() { impl_->Shutdown(); }
+
+void WorldRenderer::Render(World& world, int width, int height) {
+    const auto started = std::chrono::steady_clock::now();
+    Impl& m = *impl_;
+    stats_ = FrameStats{};
+    m.stats = &stats_;
+    m.time = world.time();
+
+    glViewport(0, 0, width, height);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+    glClearColor(kSkyHorizon.r, kSkyHorizon.g, kSkyHorizon.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    Camera* cam = Camera::main();
+    if (cam) {
+        // 1. Camera.
+        m.view = cam->viewMatrix();
+        m.proj = cam->projectionMatrix();
+        m.viewProj = m.proj * m.view;
+        const Mat4 inv = glm::inverse(m.view);
+        m.eye = Vec3(inv[3]);
+        m.camRight = glm::normalize(Vec3(inv[0]));
+        m.camUp = glm::normalize(Vec3(inv[1]));
+
+        // 2. Sky.
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glUseProgram(m.skyProgram);
+        glUniformMatrix4fv(m.skyInv, 1, GL_FALSE, &glm::inverse(m.viewProj)[0][0]);
+        glUniform3fv(m.skyEye, 1, &m.eye[0]);
+        glUniform3fv(m.skyTop, 1, &kSkyTop[0]);
+        glUniform3fv(m.skyHorizon, 1, &kSkyHorizon[0]);
+        const Vec3 below = glm::mix(kLandColor, kSkyHorizon, 0.55f);
+        glUniform3fv(m.skyBelow, 1, &below[0]);
+        glBindVertexArray(m.emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats_.drawCalls;
+
+        // 3. Gather the world; upload every instance once (the land plane last).
+        m.Gather(world);
+        std::vector<Instance> all;
+        std::size_t firsts[kMeshCount];
+        for (int i = 0; i < kMeshCount; ++i) {
+            firsts[i] = all.size();
+            all.insert(all.end(), m.opaque[i].begin(), m.opaque[i].end());
+        }
+        const std::size_t paneFirst = all.size();
+        all.insert(all.end(), m.translucent.begin(), m.translucent.end());
+        const std::size_t landFirst = all.size();
+        const Mat4 land = glm::scale(glm::translate(Mat4(1.0f), Vec3(m.eye.x, -kLandDepth - 0.5f, m.eye.z)),
+                                     Vec3(6000.0f, 1.0f, 6000.0f));
+        all.push_back({land, Color(kLandColor, 1.0f), 0.0f});
+        Stream(m.instanceVbo, m.instanceCapacity, all.data(), GLsizeiptr(all.size() * sizeof(Instance)));
+
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glUseProgram(m.meshProgram);
+        glUniformMatrix4fv(m.meshViewProj, 1, GL_FALSE, &m.viewProj[0][0]);
+        glUniform3fv(m.meshEye, 1, &m.eye[0]);
+        glUniform3fv(m.meshSun, 1, &kSunDir[0]);
+        glUniform3fv(m.meshFog, 1, &kSkyHorizon[0]);
+
+        // 4. The land far below, in its own fog.
+        glUniform1f(m.meshFogDensity, 0.006f);
+        glUniform1f(m.meshChecker, 14.0f);
+        m.DrawMeshes(all, MeshId::Box, landFirst, 1);
+        stats_.meshInstances -= 1;
+
+        // 5. Opaque meshes, one instanced draw per kind.
+        glUniform1f(m.meshFogDensity, 0.0035f);
+        glUniform1f(m.meshChecker, 0.0f);
+        for (int i = 0; i < kMeshCount; ++i) m.DrawMeshes(all, MeshId(i), firsts[i], m.opaque[i].size());
+
+        // 6. Translucent gate panes, without writing depth.
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        m.DrawMeshes(all, MeshId::GatePane, paneFirst, m.translucent.size());
+
+        // 7. Trails and particles.
+        if (!m.world2d.empty()) {
+            glUseProgram(m.flatProgram);
+            glUniformMatrix4fv(m.flatViewProj, 1, GL_FALSE, &m.viewProj[0][0]);
+            glUniform1i(m.flatAtlas, 0);
+            m.atlas.Bind();
+            Stream(m.flatVbo, m.flatCapacity, m.world2d.data(), GLsizeiptr(m.world2d.size() * sizeof(FlatVertex)));
+            glBindVertexArray(m.flatVao);
+            glDrawArrays(GL_TRIANGLES, 0, GLsizei(m.world2d.size()));
+            ++stats_.drawCalls;
+        }
+        glDepthMask(GL_TRUE);
+    }
+
+    // 8. The UI on top of everything, in pixels with the origin at the bottom-left.
+    m.GatherUi(world, width, height);
+    if (!m.ui.empty()) {
+        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(m.flatProgram);
+        const Mat4 ortho = glm::ortho(0.0f, float(width), 0.0f, float(height), -1.0f, 1.0f);
+        glUniformMatrix4fv(m.flatViewProj, 1, GL_FALSE, &ortho[0][0]);
+        glUniform1i(m.flatAtlas, 0);
+        m.atlas.Bind();
+        Stream(m.flatVbo, m.flatCapacity, m.ui.data(), GLsizeiptr(m.ui.size() * sizeof(FlatVertex)));
+        glBindVertexArray(m.flatVao);
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(m.ui.size()));
+        ++stats_.drawCalls;
+    }
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+    stats_.cpuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+}
+
+// [SECTION] Targets ------------------------------------------------------------------------------------
+
+OffscreenTarget::~OffscreenTarget() {
+    if (fbo_) glDeleteFramebuffers(1, &fbo_);
+    if (color_) glDeleteRenderbuffers(1, &color_);
+    if (depth_) glDeleteRenderbuffers(1, &depth_);
+}
+
+bool OffscreenTarget::Resize(int width, int height, std::string& error) {
+    if (fbo_ && width == width_ && height == height_) return true;
+    if (!fbo_) {
+        glGenFramebuffers(1, &fbo_);
+        glGenRenderbuffers(1, &color_);
+        glGenRenderbuffers(1, &depth_);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, color_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        error = "offscreen framebuffer incomplete (status " + std::to_string(status) + ")";
+        return false;
+    }
+    width_ = width;
+    height_ = height;
+    return true;
+}
+
+void OffscreenTarget::Bind() { glBindFramebuffer(GL_FRAMEBUFFER, fbo_); }
+void OffscreenTarget::BindDefault() { glBindFramebuffer(GL_FRAMEBUFFER, 0); }
+
+void OffscreenTarget::BlitToDefault(int width, int height) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+std::vector<std::uint8_t> ReadPixels(int width, int height) {
+    std::vector<std::uint8_t> rows(std::size_t(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    // GL gives the bottom row first; images want the top row first. The picture is opaque.
+    std::vector<std::uint8_t> out(rows.size());
+    const std::size_t stride = std::size_t(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(out.data() + std::size_t(y) * stride, rows.data() + std::size_t(height - 1 - y) * stride, stride);
+    for (std::size_t i = 3; i < out.size(); i += 4) out[i] = 255;
+    return out;
+}
+
+}  // namespace engine::render
