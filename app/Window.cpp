@@ -160,7 +160,10 @@ int RunWindow(const Options& o) {
         Stats stats;
         std::size_t nextShot = 0;
         bool running = code == 0;
-        if (running && o.bot) bot = std::make_unique<Bot>(game.world(), o.levels);
+        if (running && o.bot) {
+            bot = std::make_unique<Bot>(game.world(), o.levels);
+            bot->SetMergeEagerly(o.botMerge);
+        }
         engine::World* world = running ? &game.world() : nullptr;
         engine::PointerSystem* pointer = running ? &engine::PointerSystem::Of(*world) : nullptr;
         const float fixedDt = 1.0f / float(o.fps);

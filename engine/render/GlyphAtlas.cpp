@@ -11,7 +11,73 @@ namespace engine::render {
 
 namespace {
 constexpr int kPad = 4;  // empty texels around every shape, so mip levels do not bleed
+
+// Icons as coverage functions over [-1, 1]² (y up): 1 inside, 0 outside.
+bool InCircle(Vec2 p, Vec2 c, float r) { return glm::length(p - c) <= r; }
+bool InRing(Vec2 p, Vec2 c, float r0, float r1) {
+    const float d = glm::length(p - c);
+    return d >= r0 && d <= r1;
 }
+bool InBox(Vec2 p, Vec2 lo, Vec2 hi) { return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y; }
+bool InTriangle(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
+    auto side = [](Vec2 u, Vec2 v, Vec2 w) { return (v.x - u.x) * (w.y - u.y) - (v.y - u.y) * (w.x - u.x); };
+    const float d1 = side(a, b, p), d2 = side(b, c, p), d3 = side(c, a, p);
+    return !((d1 < 0 || d2 < 0 || d3 < 0) && (d1 > 0 || d2 > 0 || d3 > 0));
+}
+bool NearSegment(Vec2 p, Vec2 a, Vec2 b, float r) {
+    const Vec2 ab = b - a;
+    const float t = Clamp01(glm::dot(p - a, ab) / glm::dot(ab, ab));
+    return glm::length(p - (a + ab * t)) <= r;
+}
+float Angle(Vec2 p) { return std::atan2(p.y, p.x); }
+
+bool Gear(Vec2 p) {
+    const float r = glm::length(p);
+    if (r < 0.3f) return false;
+    if (r <= 0.62f) return true;
+    // Eight teeth.
+    const float a = std::fmod(Angle(p) + 2.0f * kPi, 2.0f * kPi / 8.0f) - kPi / 8.0f;
+    return r <= 0.9f && std::abs(a) < 0.2f;
+}
+bool Restart(Vec2 p) {
+    const float a = Angle(p);
+    if (InRing(p, {0, 0}, 0.5f, 0.72f) && !(a > 0.35f && a < 1.35f)) return true;
+    return InTriangle(p, {0.2f, 0.98f}, {0.2f, 0.26f}, {0.78f, 0.62f});  // the arrowhead at the gap
+}
+bool Speaker(Vec2 p) {
+    return InBox(p, {-0.8f, -0.25f}, {-0.45f, 0.25f}) || InTriangle(p, {-0.5f, 0.25f}, {-0.1f, 0.65f}, {-0.1f, -0.65f}) ||
+           InTriangle(p, {-0.5f, -0.25f}, {-0.5f, 0.25f}, {-0.1f, -0.65f});
+}
+bool SoundOn(Vec2 p) {
+    const float a = std::abs(Angle(p));
+    return Speaker(p) || ((InRing(p, {-0.05f, 0}, 0.32f, 0.46f) || InRing(p, {-0.05f, 0}, 0.62f, 0.76f)) && a < 0.8f);
+}
+bool Cross(Vec2 p, Vec2 c, float s, float w) {
+    return NearSegment(p, c + Vec2(-s, -s), c + Vec2(s, s), w) || NearSegment(p, c + Vec2(-s, s), c + Vec2(s, -s), w);
+}
+bool SoundOff(Vec2 p) { return Speaker(p) || Cross(p, {0.45f, 0}, 0.26f, 0.08f); }
+bool Phone(Vec2 p) {
+    return InBox(p, {-0.3f, -0.6f}, {0.3f, 0.6f}) && !InBox(p, {-0.18f, -0.4f}, {0.18f, 0.45f});
+}
+bool VibrationOn(Vec2 p) {
+    auto zig = [&](float x) {
+        return NearSegment(p, {x, -0.4f}, {x + 0.12f, -0.13f}, 0.06f) || NearSegment(p, {x + 0.12f, -0.13f}, {x, 0.13f}, 0.06f) ||
+               NearSegment(p, {x, 0.13f}, {x + 0.12f, 0.4f}, 0.06f);
+    };
+    return Phone(p) || zig(-0.72f) || zig(0.56f);
+}
+bool VibrationOff(Vec2 p) { return (Phone(p) && !NearSegment(p, {-0.8f, -0.8f}, {0.8f, 0.8f}, 0.16f)) || NearSegment(p, {-0.8f, -0.8f}, {0.8f, 0.8f}, 0.07f); }
+bool Star(Vec2 p) {
+    // Five points: inside when the radius is under the star's outline at that angle.
+    const float a = std::fmod(Angle(p) - kPi / 2.0f + 4.0f * kPi, 2.0f * kPi / 5.0f) - kPi / 5.0f;
+    const float inner = 0.4f, outer = 0.95f;
+    const float t = std::abs(a) / (kPi / 5.0f);
+    return glm::length(p) <= outer * inner / (inner + (outer - inner) * t);
+}
+bool StarEmpty(Vec2 p) { return Star(p) && !Star(p * 1.35f + Vec2(0, 0.05f)); }
+bool CoinIcon(Vec2 p) { return InCircle(p, {0, 0}, 0.95f) && !InRing(p, {0, 0}, 0.62f, 0.72f); }
+
+}  // namespace
 
 GlyphAtlas::~GlyphAtlas() { Shutdown(); }
 
@@ -53,6 +119,40 @@ bool GlyphAtlas::Init(const std::string& fontPath, std::string& error) {
         }
     disc_ = Place(n, n, disc.data(), n);
     rounded_ = Place(n, n, rounded.data(), n);
+
+    // Icons, 4 × 4 samples a texel.
+    struct IconShape {
+        const char* name;
+        bool (*inside)(Vec2);
+    };
+    static constexpr IconShape kIcons[] = {
+        {"gear", Gear},         {"restart", Restart},         {"soundOn", SoundOn},   {"soundOff", SoundOff},
+        {"vibrationOn", VibrationOn}, {"vibrationOff", VibrationOff}, {"star", Star}, {"starEmpty", StarEmpty},
+        {"coin", CoinIcon},
+    };
+    const int is = 96;
+    std::vector<unsigned char> icon(std::size_t(is) * is);
+    for (const IconShape& shape : kIcons) {
+        for (int y = 0; y < is; ++y)
+            for (int x = 0; x < is; ++x) {
+                int hits = 0;
+                for (int sy = 0; sy < 4; ++sy)
+                    for (int sx = 0; sx < 4; ++sx) {
+                        const Vec2 p{(float(x) + (float(sx) + 0.5f) / 4.0f) / float(is) * 2.0f - 1.0f,
+                                     1.0f - (float(y) + (float(sy) + 0.5f) / 4.0f) / float(is) * 2.0f};
+                        hits += shape.inside(p) ? 1 : 0;
+                    }
+                icon[std::size_t(y) * is + x] = (unsigned char)(hits * 255 / 16);
+            }
+        icons_[shape.name] = Place(is, is, icon.data(), is);
+    }
+    return true;
+}
+
+bool GlyphAtlas::Icon(std::string_view sprite, AtlasRegion& out) const {
+    auto it = icons_.find(std::string(sprite));
+    if (it == icons_.end()) return false;
+    out = it->second;
     return true;
 }
 

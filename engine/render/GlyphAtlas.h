@@ -1,9 +1,10 @@
 #pragma once
 // GlyphAtlas: one single-channel texture holding the shapes the 2D batches draw: a white block (plain
 // rectangles, ribbons), a soft disc (particles, round sprites), a rounded square (panels, buttons) and the
-// glyphs of one TTF font, rasterised by SDL_ttf on first use at kPixelSize and scaled when drawn (the
+// icons for the sprite names of the content, and the glyphs of one TTF font, rasterised by SDL_ttf on first use at kPixelSize and scaled when drawn (the
 // texture is mipmapped, so small text stays smooth).
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/core/Math.h"
@@ -49,6 +50,9 @@ class GlyphAtlas {
     AtlasRegion white() const { return white_; }
     AtlasRegion disc() const { return disc_; }
     AtlasRegion rounded() const { return rounded_; }
+    /// A drawn icon for a sprite name the content uses ("gear", "restart", "soundOn", "soundOff",
+    /// "vibrationOn", "vibrationOff", "star", "starEmpty", "coin"); false when the name has none.
+    bool Icon(std::string_view sprite, AtlasRegion& out) const;
 
     /// Rebuilds the mipmaps if glyphs were added; binds the texture to unit 0.
     void Bind();
@@ -63,6 +67,7 @@ class GlyphAtlas {
     bool dirty_ = false;
     AtlasRegion white_, disc_, rounded_;
     std::unordered_map<char32_t, Glyph> glyphs_;
+    std::unordered_map<std::string, AtlasRegion> icons_;
     Glyph missing_;
 };
 

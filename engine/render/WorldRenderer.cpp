@@ -656,11 +656,14 @@ void WorldRenderer::Impl::GatherUi(World& world, int width, int height) {
             const std::string& sprite = image->sprite;
             if (sprite.empty()) {
                 Rect(shown.x, shown.y, shown.x + shown.width, shown.y + shown.height, atlas.white(), item.color);
-            } else if (sprite.find("coin") != std::string::npos || sprite.find("circle") != std::string::npos ||
-                       sprite.find("star") != std::string::npos || sprite.find("dot") != std::string::npos) {
+            } else if (AtlasRegion icon; atlas.Icon(sprite, icon)) {
+                // Icons keep their square shape inside the rectangle, with a soft shadow like the text's.
                 const float d = std::min(shown.width, shown.height);
                 const Vec2 c = shown.center();
-                Rect(c.x - d * 0.5f, c.y - d * 0.5f, c.x + d * 0.5f, c.y + d * 0.5f, atlas.rounded(), item.color);
+                const float off = std::max(1.0f, d * 0.03f);
+                Rect(c.x - d * 0.5f + off, c.y - d * 0.5f - off, c.x + d * 0.5f + off, c.y + d * 0.5f - off, icon,
+                     Color(0.05f, 0.08f, 0.2f, item.color.a * 0.35f));
+                Rect(c.x - d * 0.5f, c.y - d * 0.5f, c.x + d * 0.5f, c.y + d * 0.5f, icon, item.color);
             } else {
                 // A named sprite we have no picture of: a rounded panel in its colour.
                 RoundedRect(shown, item.color, std::min(shown.width, shown.height) * 0.25f);
