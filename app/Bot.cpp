@@ -328,7 +328,6 @@ void Bot::Steer() {
 }
 
 void Bot::Drag(float pixelsY) {
-    engine::PointerSystem& ps = engine::PointerSystem::Of(world_);
     const float h = float(engine::Screen::height());
     const engine::Vec2 centre(float(engine::Screen::width()) * 0.5f, h * 0.5f);
     if (!pressed_) {
