@@ -71,8 +71,10 @@ void AppendUnique(std::vector<std::string>& lines, std::size_t from, std::string
         lines.push_back(std::move(line));
 }
 
+}  // namespace
+
 // One file: the loader's faults, then every hook's, then (for a level) what the level lacks.
-void CheckFile(engine::Content& content, const std::string& file, const json& document, bool level,
+void ValidateDocument(engine::Content& content, const std::string& file, const json& document, bool level,
                std::vector<std::string>& faults) {
     const std::size_t before = faults.size();
     std::vector<std::string> loadFaults;
@@ -141,8 +143,6 @@ void CheckFile(engine::Content& content, const std::string& file, const json& do
     for (std::string& f : hookFaults) AppendUnique(faults, before, std::move(f));
 }
 
-}  // namespace
-
 ValidationResult ValidateContent(const std::string& dir) {
     RegisterAllComponents();
     ValidationResult result;
@@ -169,7 +169,7 @@ ValidationResult ValidateContent(const std::string& dir) {
             result.faults.push_back(error);
             continue;
         }
-        CheckFile(content, item.file, document, item.level, result.faults);
+        ValidateDocument(content, item.file, document, item.level, result.faults);
         std::vector<std::string> named;
         CollectReferences(document, named);
         for (const std::string& n : named) {

@@ -10,12 +10,23 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
+namespace engine {
+class Content;
+}
+
 namespace skycrowd::app {
 
 struct ValidationResult {
     std::vector<std::string> faults;  // one a line, in file order
     std::vector<std::string> files;   // the files checked, relative to the content folder
 };
+
+/// Checks one parsed document of `content` (a scene, or a template or data file) as ValidateContent does;
+/// `level` adds the checks of a level scene. Faults are appended. Components must be registered.
+void ValidateDocument(engine::Content& content, const std::string& file, const nlohmann::json& document,
+                      bool level, std::vector<std::string>& faults);
 
 /// Registers every component type, then checks the content folder `dir`.
 ValidationResult ValidateContent(const std::string& dir);
