@@ -66,7 +66,9 @@ void Sphere(Mesh& m, float radius, int rings, int segments, bool splitCaps) {
             MeshVertex va = vertex(a, r), vb = vertex(b, r + 1), vc = vertex(c, r + 1), vd = vertex(d, r);
             if (splitCaps && r * 2 + 2 <= rings) vb.stretch = vc.stretch = 1.0f;
             if (splitCaps && r * 2 >= rings) va.stretch = vd.stretch = 0.0f;
-            m.insert(m.end(), {va, vb, vc, va, vc, vd});
+            // At the poles one of the quad's two triangles has no area: leave it out.
+            if (r + 1 < rings) m.insert(m.end(), {va, vb, vc});
+            if (r > 0) m.insert(m.end(), {va, vc, vd});
         }
     }
     if (splitCaps) {
@@ -162,20 +164,29 @@ Mesh CoinMesh() {
 
 }  // namespace
 
+namespace {
+struct NamedMesh {
+    std::string_view name;
+    MeshId id;
+};
+constexpr NamedMesh kNames[] = {
+    {"box", MeshId::Box},     {"ground", MeshId::Ground},       {"track", MeshId::Ground}, {"arena", MeshId::Arena},
+    {"startArea", MeshId::StartArea}, {"plate", MeshId::Plate}, {"gate", MeshId::Gate},   {"glider", MeshId::Glider},
+    {"coin", MeshId::Coin},   {"sphere", MeshId::Sphere},       {"capsule", MeshId::Capsule},
+};
+}  // namespace
+
 MeshId MeshFromName(std::string_view name) {
-    struct Entry {
-        std::string_view name;
-        MeshId id;
-    };
-    static constexpr Entry kNames[] = {
-        {"box", MeshId::Box},         {"ground", MeshId::Ground}, {"track", MeshId::Ground},
-        {"arena", MeshId::Arena},     {"startArea", MeshId::StartArea}, {"gate", MeshId::Gate},
-        {"glider", MeshId::Glider},   {"coin", MeshId::Coin},     {"sphere", MeshId::Sphere},
-        {"capsule", MeshId::Capsule}, {"plate", MeshId::Plate},
-    };
-    for (const Entry& e : kNames)
+    for (const NamedMesh& e : kNames)
         if (e.name == name) return e.id;
     return MeshId::Box;
+}
+
+bool IsKnownMesh(std::string_view name) {
+    if (name == "stickman") return true;
+    for (const NamedMesh& e : kNames)
+        if (e.name == name) return true;
+    return false;
 }
 
 std::vector<MeshVertex> BuildMesh(MeshId id) {

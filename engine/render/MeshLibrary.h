@@ -37,6 +37,8 @@ inline constexpr int kMeshCount = int(MeshId::Count);
 
 /// The mesh a Renderer names; unknown names draw as a box (so a typo still shows where the object is).
 MeshId MeshFromName(std::string_view name);
+/// True for every name the renderer draws on purpose: the names above and "stickman" (drawn from bones).
+bool IsKnownMesh(std::string_view name);
 /// The triangle list of a mesh (a multiple of 3 vertices).
 std::vector<MeshVertex> BuildMesh(MeshId id);
 

@@ -1,0 +1,144 @@
+// Plays the real binary under Xvfb with the bot, takes screenshots and reads them back: facts that a
+// broken renderer fails (a black or one-colour frame, a missing sky gradient, an invisible crowd or UI,
+// a draw-call count that grows with the scene). Skipped when xvfb-run is not installed.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Rgb {
+    int r, g, b;
+};
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    bool Load(const fs::path& p) {
+        int n = 0;
+        unsigned char* data = stbi_load(p.c_str(), &width, &height, &n, 3);
+        if (!data) return false;
+        rgb.assign(data, data + std::size_t(width) * height * 3);
+        stbi_image_free(data);
+        return true;
+    }
+    // (x, y) from the top-left corner, as the file stores it.
+    Rgb At(int x, int y) const {
+        const unsigned char* p = &rgb[(std::size_t(y) * width + x) * 3];
+        return {p[0], p[1], p[2]};
+    }
+    template <class F>
+    int Count(int y0, int y1, F&& f) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < width; ++x) n += f(At(x, y)) ? 1 : 0;
+        return n;
+    }
+};
+
+bool HaveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+
+// The crowd's units are a saturated blue (0.2, 0.55, 1): far from the pale sky, the land and the track.
+bool CrowdBlue(Rgb c) { return c.b > 150 && c.r < 110 && c.b - c.r > 90; }
+
+class Screenshots : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (!HaveXvfb()) return;
+        dir_ = fs::temp_directory_path() / ("skycrowd-shots-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const std::string cmd = "xvfb-run -a -s '-screen 0 1080x1920x24' " + std::string(SKYCROWD_BIN) +
+                                " --headless --bot --quiet --seed 1 --window-size 540x960 --stats --content " +
+                                SKYCROWD_CONTENT + " --save-dir " + (dir_ / "save").string() + " --screenshot " +
+                                (dir_ / "board.png").string() + " --at 0.5 --screenshot " +
+                                (dir_ / "flight.png").string() + " --at 10.5 --screenshot " +
+                                (dir_ / "late.png").string() + " --at 20 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return;
+        char buf[4096];
+        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) output_.append(buf, n);
+        const int status = pclose(p);
+        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    static void TearDownTestSuite() {
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+    void SetUp() override {
+        if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (apt-get install xvfb xauth): screenshot test skipped";
+        ASSERT_EQ(code_, 0) << output_;
+    }
+    static Picture Load(const char* name) {
+        Picture pic;
+        EXPECT_TRUE(pic.Load(dir_ / name)) << name << " was not written; output:\n" << output_;
+        return pic;
+    }
+
+    static inline fs::path dir_;
+    static inline std::string output_;
+    static inline int code_ = -1;
+};
+
+TEST_F(Screenshots, AreOfTheWindowSizeAndFarFromOneColour) {
+    for (const char* name : {"board.png", "flight.png", "late.png"}) {
+        const Picture pic = Load(name);
+        ASSERT_EQ(pic.width, 540) << name;
+        ASSERT_EQ(pic.height, 960) << name;
+        std::set<int> colours;
+        for (int y = 0; y < pic.height; y += 4)
+            for (int x = 0; x < pic.width; x += 4) {
+                const Rgb c = pic.At(x, y);
+                colours.insert((c.r >> 3) << 10 | (c.g >> 3) << 5 | (c.b >> 3));
+            }
+        EXPECT_GT(colours.size(), 60u) << name << " is (nearly) one colour";
+    }
+}
+
+TEST_F(Screenshots, SkyIsABlueGradientDarkerAtTheTop) {
+    // In flight the upper part of the screen is sky: blue, and deeper blue towards the top.
+    const Picture pic = Load("flight.png");
+    const Rgb top = pic.At(pic.width / 2, 2), lower = pic.At(pic.width / 2, pic.height * 3 / 10);
+    EXPECT_GT(top.b, top.r + 40) << "top of the sky is not blue";
+    EXPECT_GT(lower.b, lower.r) << "lower sky is not blue";
+    EXPECT_GT(lower.r - top.r, 25) << "no gradient: the sky is as pale at the top as lower down";
+}
+
+TEST_F(Screenshots, TheCrowdIsOnScreen) {
+    for (const char* name : {"board.png", "flight.png"}) {
+        const Picture pic = Load(name);
+        const int blue = pic.Count(pic.height / 4, pic.height, CrowdBlue);
+        EXPECT_GT(blue, 400) << name << ": too few pixels of the crowd's blue (" << blue << ")";
+    }
+}
+
+TEST_F(Screenshots, TheBoardShowsTheStartButtonAndText) {
+    const Picture pic = Load("board.png");
+    // The start button is a yellow panel in the lower part of the screen; labels are white.
+    const int yellow = pic.Count(pic.height * 3 / 4, pic.height, [](Rgb c) { return c.r > 200 && c.g > 150 && c.b < 90; });
+    EXPECT_GT(yellow, 3000) << "no start button";
+    const int white = pic.Count(0, pic.height / 8, [](Rgb c) { return c.r > 235 && c.g > 235 && c.b > 235; });
+    EXPECT_GT(white, 200) << "no level label at the top";
+}
+
+TEST_F(Screenshots, DrawCallsStayBatched) {
+    // The last line of the output is the frame statistics (--stats).
+    const std::size_t at = output_.rfind("{\"frames\"");
+    ASSERT_NE(at, std::string::npos) << output_;
+    const nlohmann::json stats = nlohmann::json::parse(output_.substr(at), nullptr, false);
+    ASSERT_FALSE(stats.is_discarded()) << output_;
+    EXPECT_GT(stats["meshInstancesMax"].get<int>(), 50);
+    EXPECT_LE(stats["drawCallsMax"].get<int>(), 50);
+}
+
+}  // namespace
