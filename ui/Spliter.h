@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/ui/Text.h"
 // Spliter: a separator marker in scene listings. Its display properties are for whatever draws the
 // listing; nothing in the game reads them. Every frame it detaches its children (keeping their world
 // pose), so nothing stays parented under a marker while the game runs.
@@ -12,17 +13,8 @@ class Spliter : public engine::Component {
   public:
     ENGINE_COMPONENT(Spliter)
 
-    enum class TextAnchor {
-        UpperLeft,
-        UpperCenter,
-        UpperRight,
-        MiddleLeft,
-        MiddleCenter,
-        MiddleRight,
-        LowerLeft,
-        LowerCenter,
-        LowerRight
-    };
+    /// The text anchor of a label: the UI layer's own alignment.
+    using TextAnchor = engine::TextAlignment;
 
     engine::Color TextColor() const { return textColor; }
     engine::Color BackgroundColor() const { return backgroundColor; }
