@@ -10,8 +10,9 @@
 //   - the flight surface's maxAgents holds every unit and enemy;
 //   - the level's own enemy groups are left out: their first contact slows the root to its fight speed,
 //     and the measured state is the root at full speed with a group chasing.
-// Enemies fly at the root's speed so that the chase holds (they would fall behind at the template's speed);
-// contacts still kill as in the game and are counted.
+// Enemies fly at 14 units/s, just below the root's 15, so that the chase holds (at the template's 10 they
+// would fall far behind); contacts still kill both as in the game, and their ragdolls are part of the
+// frame. The smallest crowd and group seen are reported.
 //
 // Each measured frame is one World::Step(1/60) (manual time). Beside it, the time inside dtCrowd::update
 // and Bullet's stepSimulation in that frame (the systems' library timers). When the root nears the end of
@@ -27,7 +28,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -187,7 +187,8 @@ class LevelRun {
         fs::remove_all(saveDir_, ec);
     }
 
-    Sample Frame() {
+    // Not inlined, so that a profiler can collect this frame alone (callgrind --toggle-collect).
+    [[gnu::noinline]] Sample Frame() {
         nav_->ResetLibraryMilliseconds();
         physics_->ResetLibraryMilliseconds();
         bot_->BeforeStep();
@@ -201,7 +202,6 @@ class LevelRun {
     }
 
     bool Usable() const {
-        if (std::getenv("DBG")) std::fprintf(stderr, "z %.1f units %d enemies %d\n", RootZ(), crowd_->Count(), EnemiesAlive());
         return RootZ() < kMeasureToZ && float(crowd_->Count()) >= kMinAlive * float(units_) &&
                float(EnemiesAlive()) >= kMinAlive * float(enemies_);
     }
@@ -275,7 +275,7 @@ class LevelRun {
             engine::GameObject* go = engine::Instantiate(*proto, at, facing, &groupObject->transform());
             auto* enemy = go->GetComponent<skycrowd::Enemy>();
             enemy->Init();
-            if (engine::NavAgent* a = enemy->Agent()) a->speed = std::getenv("ES") ? float(std::atof(std::getenv("ES"))) : kEnemySpeed;
+            if (engine::NavAgent* a = enemy->Agent()) a->speed = kEnemySpeed;
             enemies_list_.emplace_back(enemy);
         }
         group->SetEnemies(enemies_list_);
