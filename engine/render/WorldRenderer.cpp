@@ -601,7 +601,7 @@ void WorldRenderer::Impl::DrawText(const Text& text, const UiRect& rect, Color c
     const float blockH = lineH * float(lines.size());
     float top = row == 0 ? rect.y + rect.height : row == 1 ? rect.center().y + blockH * 0.5f : rect.y + blockH;
     // A soft drop shadow keeps labels readable over the bright sky and the track.
-    const float shadow = pixelSize >= 12.0f ? std::max(1.0f, pixelSize * 0.06f) : 0.0f;
+    const float shadow = pixelSize >= 12.0f ? std::max(1.0f, pixelSize * 0.07f) : 0.0f;
     for (const Line& line : lines) {
         float x = col == 0 ? rect.x : col == 1 ? rect.center().x - line.width * 0.5f : rect.x + rect.width - line.width;
         for (const Glyph* g : line.glyphs) {
@@ -609,7 +609,7 @@ void WorldRenderer::Impl::DrawText(const Text& text, const UiRect& rect, Color c
                 const float w = float(g->width) * k, h = float(g->height) * k;
                 if (shadow > 0.0f)
                     Rect(x + shadow, top - h - shadow, x + w + shadow, top - shadow, g->region,
-                         Color(0.05f, 0.08f, 0.2f, color.a * 0.45f));
+                         Color(0.05f, 0.08f, 0.2f, color.a * 0.55f));
                 Rect(x, top - h, x + w, top, g->region, color);
             }
             x += float(g->advance) * k;
@@ -679,7 +679,9 @@ void WorldRenderer::Impl::GatherUi(World& world, int width, int height) {
             } else if (const Canvas* c = text->gameObject().GetComponentInParent<Canvas>()) {
                 perUnit = c->scaleFactor();
             }
-            DrawText(*text, r, item.color, float(text->fontSize) * perUnit);
+            // Text taller than its rectangle is fitted to it (the boss's health number is authored that way).
+            const float pixels = std::min(float(text->fontSize) * perUnit, r.height * 1.1f);
+            DrawText(*text, r, item.color, pixels);
         }
     }
 }
