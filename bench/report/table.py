@@ -143,7 +143,7 @@ for label, prefix in (("physics: crowd with bones, 400", "BM_CrowdWithBones/400"
 core = load_bench("core")
 for name, b in sorted(core.items()):
     if "error" not in b:
-        row("core: " + name, to_ms(b), "ms", fmt="{:.4f}")
+        row("core: " + name, to_ms(b) * 1000.0, "us", fmt="{:.2f}")
 tween = load_bench("tween")
 b = find(tween, "BM_Mix/10000")
 if b:
