@@ -114,7 +114,6 @@ def level(n, desc):
          "MinY": BAND[0], "MaxY": BAND[1], "MaxZDistanceFromPlaner": 3, "MaxYDistanceFromPlaner": 5},
         {"type": "SlideController", "sensetivity": 1},
         {"type": "SphereCollider", "isTrigger": True, "radius": 0.5}]))
-    objects.append(obj("input", "InputSystem", components=[{"type": "InputSystem"}]))
 
     # The flight: a vertical surface in the y-z plane, from the take-off to the landing.
     flight_len = land_z + 4 - FLIGHT_START_Z
@@ -393,6 +392,8 @@ def persistent():
             {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.3, "farClipPlane": 600},
             {"type": "CameraBrain", "blendTime": 0.6}]),
         obj("tutorials", "Tutorials", components=[{"type": "TutorialController", "tutorialItems": []}]),
+        # The touch input of the screen area lives as long as the game, so the flight hint finds it at once.
+        obj("input", "InputSystem", components=[{"type": "InputSystem"}]),
         screen,
         developer,
     ]}

@@ -7,12 +7,21 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "engine/scene/Component.h"
 
-/// Inside a component class: its scene-file type name.
-#define ENGINE_COMPONENT(Type) \
-    const char* TypeName() const override { return #Type; }
+/// Inside a component class: its scene-file type name, and whether it (or a base) overrides Update and
+/// LateUpdate, so that the frame loop calls only the components that do something there. `&Type::Update`
+/// names Component's own Update exactly when no class on the way down overrides it.
+#define ENGINE_COMPONENT(Type)                                                                  \
+    const char* TypeName() const override { return #Type; }                                     \
+    bool OverridesUpdate() const override {                                                     \
+        return !std::is_same_v<decltype(&Type::Update), void (::engine::Component::*)()>;       \
+    }                                                                                           \
+    bool OverridesLateUpdate() const override {                                                 \
+        return !std::is_same_v<decltype(&Type::LateUpdate), void (::engine::Component::*)()>;   \
+    }
 
 namespace engine {
 

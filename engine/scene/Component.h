@@ -45,6 +45,10 @@ public:
     virtual const char* TypeName() const = 0;
     /// Lower runs earlier in every phase; the default is 0.
     virtual int ExecutionOrder() const { return 0; }
+    /// Whether Update / LateUpdate do anything (ENGINE_COMPONENT answers for each type); components that
+    /// say no are left out of those phases.
+    virtual bool OverridesUpdate() const { return true; }
+    virtual bool OverridesLateUpdate() const { return true; }
     /// The scene-editable fields, named once for loading, copying, validation and the inspector.
     virtual void Reflect(Fields& fields) {}
     /// Configuration faults in the scene values (`skycrowd --validate`): called on a loaded file in which

@@ -56,8 +56,8 @@ void World::Step(float dt) {
     RunStartPhase();
     // 4. Update. The list only grows in the Start phase; entries of destroyed components read null.
     for (std::size_t i = 0, n = behaviours_.size(); i < n; ++i) {
-        Component* c = behaviours_[i].component;
-        if (c && c->isActiveAndEnabled()) c->Update();
+        const Behaviour& b = behaviours_[i];
+        if (b.update && b.component && b.component->isActiveAndEnabled()) b.component->Update();
     }
     // 5. Routines.
     routines_.Step();
@@ -67,8 +67,8 @@ void World::Step(float dt) {
     for (WorldSystem* s : phases_[int(Phase::Navigation)]) s->Step(dt);
     // 8. LateUpdate.
     for (std::size_t i = 0, n = behaviours_.size(); i < n; ++i) {
-        Component* c = behaviours_[i].component;
-        if (c && c->isActiveAndEnabled()) c->LateUpdate();
+        const Behaviour& b = behaviours_[i];
+        if (b.late && b.component && b.component->isActiveAndEnabled()) b.component->LateUpdate();
     }
     // 9. End of frame.
     EndOfFrame();
@@ -86,10 +86,11 @@ void World::RunStartPhase() {
             if (!c->isActiveAndEnabled()) continue;  // queued again when it becomes enabled
             c->started_ = true;
             c->Start();
-            if (!c->inUpdateList_) {
+            const bool update = c->OverridesUpdate(), late = c->OverridesLateUpdate();
+            if (!c->inUpdateList_ && (update || late)) {
                 c->inUpdateList_ = true;
                 c->updateOrder_ = c->ExecutionOrder();
-                const Behaviour b{c->updateOrder_, c->sequence_, c};
+                const Behaviour b{c->updateOrder_, c->sequence_, c, update, late};
                 behaviours_.insert(std::upper_bound(behaviours_.begin(), behaviours_.end(), b), b);
             }
         }
@@ -283,7 +284,7 @@ void World::DestroyNow(GameObject* object) {
 void World::Forget(Component* c) {
     if (c->inUpdateList_) {
         c->inUpdateList_ = false;
-        const Behaviour key{c->updateOrder_, c->sequence_, nullptr};
+        const Behaviour key{c->updateOrder_, c->sequence_, nullptr, false, false};
         auto it = std::lower_bound(behaviours_.begin(), behaviours_.end(), key);
         assert(it != behaviours_.end() && it->component == c && "update list out of order");
         it->component = nullptr;

@@ -147,6 +147,8 @@ private:
         int order;
         std::uint64_t sequence;
         Component* component;
+        bool update;  // overrides Update
+        bool late;    // overrides LateUpdate
         bool operator<(const Behaviour& o) const { return order != o.order ? order < o.order : sequence < o.sequence; }
     };
     std::vector<Behaviour> behaviours_;
