@@ -76,6 +76,9 @@ void Bot::HookLevel() {
 }
 
 void Bot::OnLevelStart(int level) {
+    gates_.clear();
+    gatesSearched_ = false;
+    slide_.reset();
     current_ = LevelRecord{};
     current_.level = level;
     current_.coinsBefore = Coins();
@@ -262,7 +265,8 @@ bool Bot::DoBoardAction() {
 }
 
 void Bot::Steer() {
-    SlideController* slide = world_.FindObjectOfType<SlideController>();
+    if (!slide_) slide_ = world_.FindObjectOfType<SlideController>();
+    SlideController* slide = slide_.get();
     CrowdHart* crowd = CrowdHart::Instance();
     if (!slide || !crowd || !slide->CanControl()) {
         if (std::getenv("SKYCROWD_BOT_DEBUG") && world_.frameCount() % 30 == 0 && crowd) {
@@ -290,17 +294,24 @@ void Bot::Steer() {
     const engine::Vec3 root = crowd->transform().position();
     const float frontZ = front->transform().position().z;
 
-    // The nearest row of open gates ahead, and in it the largest multiplier.
+    // The nearest row of open gates ahead, and in it the largest multiplier. The level's gates are found
+    // once; a gate never appears later.
+    if (gates_.empty() && !gatesSearched_) {
+        world_.ForEachObject([&](engine::GameObject& go) {
+            if (auto* gate = go.GetComponent<MultiplierGate>()) gates_.emplace_back(gate);
+        });
+        gatesSearched_ = true;
+    }
     float rowZ = std::numeric_limits<float>::infinity();
     std::vector<MultiplierGate*> gates;
-    world_.ForEachObject([&](engine::GameObject& go) {
-        auto* gate = go.GetComponent<MultiplierGate>();
-        if (!gate || gate->Collected() || !gate->enabled() || !go.activeInHierarchy()) return;
-        const float z = go.transform().position().z;
-        if (z < frontZ - 0.5f) return;
+    for (auto& ref : gates_) {
+        MultiplierGate* gate = ref.get();
+        if (!gate || gate->Collected() || !gate->enabled() || !gate->gameObject().activeInHierarchy()) continue;
+        const float z = gate->transform().position().z;
+        if (z < frontZ - 0.5f) continue;
         gates.push_back(gate);
         rowZ = std::min(rowZ, z);
-    });
+    }
     float target = root.y;
     int best = -1;
     for (MultiplierGate* g : gates) {

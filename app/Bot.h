@@ -10,10 +10,16 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Math.h"
+#include "engine/core/Object.h"
 
 namespace engine {
 class World;
 }
+
+namespace skycrowd {
+class MultiplierGate;
+class SlideController;
+}  // namespace skycrowd
 
 namespace skycrowd::app {
 
@@ -90,6 +96,9 @@ private:
     std::vector<LevelRecord> records_;
     LevelRecord current_;
     std::vector<BoardAction> board_;
+    std::vector<engine::Ref<MultiplierGate>> gates_;
+    bool gatesSearched_ = false;
+    engine::Ref<SlideController> slide_;
     double nextActionAt_ = 0;
     int boardRounds_ = 0;
     std::string error_;

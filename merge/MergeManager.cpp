@@ -135,10 +135,11 @@ MergePlate* MergeManager::PlateUnderPointer() {
 }
 
 void MergeManager::Hold() {
-    engine::RaycastHit hit;
-    const bool hitSurface = CastPointer(holdMask, hit);
+    // The ray's hit only matters for a held unit; without one (all through the run) nothing is cast.
     StickmanMergeController* unit = dragPeople.get();
-    if (!unit || !hitSurface) return;
+    if (!unit) return;
+    engine::RaycastHit hit;
+    if (!CastPointer(holdMask, hit)) return;
     const engine::Vec3 board = transform().position();
     const engine::Vec3 target{
         std::clamp(hit.point.x, board.x - peopleMoveClampValue.x, board.x + peopleMoveClampValue.x),
