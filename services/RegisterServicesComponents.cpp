@@ -3,6 +3,7 @@
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/Methods.h"
 #include "services/FPSCounter.h"
+#include "services/GameSounds.h"
 #include "services/QAConsole.h"
 
 namespace skycrowd {
@@ -11,6 +12,7 @@ void RegisterServicesComponents() {
     auto& r = engine::ComponentRegistry::Get();
     r.Register<QAConsole>("QAConsole");
     r.Register<FPSCounter>("FPSCounter");
+    RegisterGameSoundsComponents();
 
     using engine::Methods;
     Methods::Register<QAConsole>("QAConsole", "OpenConsole", &QAConsole::OpenConsole);

@@ -1,0 +1,178 @@
+// The audio system over the recording null backend and over the SDL2_mixer device (dummy driver): playing,
+// the global mute, AudioSource in a scene, and a machine without sound.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/content/Methods.h"
+#include "engine/core/Log.h"
+#include "engine/scene/World.h"
+
+namespace {
+
+using engine::AudioSource;
+using engine::AudioSystem;
+using engine::NullAudioBackend;
+using Names = std::vector<std::string>;
+
+class AudioSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Log::SetStderr(false);
+        logSink_ = engine::Log::AddSink([this](engine::LogLevel l, std::string_view m) {
+            if (l != engine::LogLevel::Info) complaints.emplace_back(m);
+        });
+        engine::RegisterAudioComponents();
+        audio.AddClip("beep", engine::Synth::Tone(880.0f, 0.1f, 0.5f));
+        audio.AddClip("music", engine::Synth::Tone(220.0f, 1.0f, 0.5f));
+    }
+    void TearDown() override {
+        engine::Log::RemoveSink(logSink_);
+        engine::Log::SetStderr(true);
+    }
+    NullAudioBackend& null() {
+        NullAudioBackend* b = audio.nullBackend();
+        EXPECT_NE(b, nullptr);
+        return *b;
+    }
+    void Step(int frames = 1) {
+        for (int i = 0; i < frames; ++i) world.Step(1.0f / 60.0f);
+    }
+
+    engine::World world;
+    AudioSystem& audio = AudioSystem::Of(world);
+    Names complaints;  // warnings and errors
+    int logSink_ = 0;
+};
+
+TEST_F(AudioSystemTest, OneWorldHasOneSystemWithTheNullBackend) {
+    EXPECT_EQ(&AudioSystem::Of(world), &audio);
+    EXPECT_FALSE(audio.deviceOpen());
+    EXPECT_TRUE(null().HasLoaded("beep"));
+    EXPECT_NE(audio.Play("beep", 0.5f), 0u);
+    ASSERT_EQ(null().played().size(), 1u);
+    EXPECT_EQ(null().played()[0].clip, "beep");
+    EXPECT_FLOAT_EQ(null().played()[0].volume, 0.5f);
+}
+
+TEST_F(AudioSystemTest, UnknownClipPlaysNothingAndWarnsOnce) {
+    EXPECT_EQ(audio.Play("nope"), 0u);
+    EXPECT_EQ(audio.Play("nope"), 0u);
+    EXPECT_TRUE(null().played().empty());
+    EXPECT_EQ(complaints.size(), 1u);
+}
+
+TEST_F(AudioSystemTest, MuteSilencesAtOnceAndUnmuteResumesTheMusic) {
+    const AudioSystem::Handle music = audio.Play("music", 0.4f, true);
+    EXPECT_EQ(null().audibleLoops(), Names{"music"});
+
+    audio.SetMuted(true);  // no frame in between: the music is silent inside the call
+    EXPECT_TRUE(null().audibleLoops().empty());
+    EXPECT_TRUE(audio.IsPlaying(music)) << "a muted loop still counts as playing";
+    EXPECT_EQ(audio.Play("beep"), 0u);
+    EXPECT_EQ(null().playedNames(), Names{"music"}) << "nothing reaches the backend while muted";
+
+    audio.SetMuted(false);
+    EXPECT_EQ(null().audibleLoops(), Names{"music"});
+    EXPECT_EQ(null().playedNames(), Names{"music"}) << "resumed where it was, not started again";
+
+    audio.Stop(music);
+    EXPECT_FALSE(audio.IsPlaying(music));
+    EXPECT_TRUE(null().audibleLoops().empty());
+}
+
+TEST_F(AudioSystemTest, LoopStartedWhileMutedSoundsOnlyAfterUnmute) {
+    audio.SetMuted(true);
+    const AudioSystem::Handle music = audio.Play("music", 0.4f, true);
+    EXPECT_NE(music, 0u);
+    EXPECT_TRUE(null().played().empty());
+    audio.SetMuted(false);
+    EXPECT_EQ(null().audibleLoops(), Names{"music"});
+    audio.Stop(music);
+    EXPECT_TRUE(null().audibleLoops().empty());
+}
+
+TEST_F(AudioSystemTest, ReplacingTheBackendCarriesTheLoopsAndTheClips) {
+    audio.Play("music", 0.4f, true);
+    audio.Play("beep");
+    audio.SetBackend(std::make_unique<NullAudioBackend>());
+    EXPECT_TRUE(null().HasLoaded("beep"));
+    EXPECT_EQ(null().playedNames(), Names{"music"});
+    EXPECT_EQ(null().audibleLoops(), Names{"music"});
+}
+
+TEST_F(AudioSystemTest, AudioSourcePlaysOnEnableStopsWithItsObjectAndAnswersBindings) {
+    engine::GameObject* go = world.CreateObject("Music");
+    auto* music = go->AddComponent<AudioSource>();  // wakes and enables inside the call
+    music->clip = "music";
+    music->loop = true;
+    music->Play();
+    EXPECT_TRUE(music->isPlaying());
+    EXPECT_EQ(null().audibleLoops(), Names{"music"});
+    go->SetActive(false);
+    EXPECT_TRUE(null().audibleLoops().empty());
+
+    engine::GameObject* button = world.CreateObject("Button");
+    auto* tap = button->AddComponent<AudioSource>();
+    tap->clip = "beep";
+    null().Clear();
+    EXPECT_TRUE(engine::Methods::Invoke(*tap, "Play"));
+    EXPECT_TRUE(engine::Methods::Has("AudioSource", "Stop"));
+    EXPECT_EQ(null().playedNames(), Names{"beep"});
+
+    go->SetActive(true);
+    EXPECT_EQ(null().audibleLoops(), Names{"music"}) << "playOnAwake starts it again on enable";
+    world.Destroy(go);
+    Step();
+    EXPECT_TRUE(null().audibleLoops().empty());
+    EXPECT_TRUE(complaints.empty());
+}
+
+// SDL reads the driver name when its audio starts, so each case sets it first.
+class AudioDeviceTest : public AudioSystemTest {
+protected:
+    void TearDown() override {
+        audio.CloseDevice();
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        AudioSystemTest::TearDown();
+    }
+};
+
+TEST_F(AudioDeviceTest, NoDeviceIsNotAnErrorAndTheNullBackendStays) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    EXPECT_FALSE(audio.OpenDevice());
+    EXPECT_FALSE(audio.deviceOpen());
+    EXPECT_TRUE(complaints.empty());
+    EXPECT_NE(audio.Play("beep"), 0u);
+    EXPECT_EQ(null().playedNames(), Names{"beep"});
+}
+
+TEST_F(AudioDeviceTest, TheMixerDevicePlaysMutesAndHandsTheMusicBack) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_TRUE(audio.OpenDevice()) << "the dummy driver is part of every SDL2 build";
+    EXPECT_TRUE(audio.deviceOpen());
+    EXPECT_EQ(audio.nullBackend(), nullptr);
+
+    engine::World other;
+    EXPECT_FALSE(AudioSystem::Of(other).OpenDevice()) << "one world holds the device";
+
+    const AudioSystem::Handle music = audio.Play("music", 0.4f, true);
+    ASSERT_NE(music, 0u);
+    EXPECT_TRUE(audio.IsPlaying(music));
+    EXPECT_NE(audio.Play("beep"), 0u);
+    audio.SetMuted(true);
+    EXPECT_EQ(audio.Play("beep"), 0u);
+    EXPECT_TRUE(audio.IsPlaying(music));
+    audio.SetMuted(false);
+    EXPECT_TRUE(audio.IsPlaying(music));
+
+    audio.CloseDevice();
+    EXPECT_EQ(null().audibleLoops(), Names{"music"});
+    EXPECT_TRUE(complaints.empty());
+}
+
+}  // namespace
