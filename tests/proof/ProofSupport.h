@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -87,8 +88,10 @@ struct TempDirTest : ::testing::Test {
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
+    /// Kept after a failure, or always with SKYCROWD_KEEP=1, to be read.
     void TearDown() override {
-        if (!HasFailure()) fs::remove_all(dir);
+        const char* keep = std::getenv("SKYCROWD_KEEP");
+        if (!HasFailure() && !(keep && std::string(keep) == "1")) fs::remove_all(dir);
     }
     /// A copy of the shipped content folder inside dir.
     fs::path CopyContent() {

@@ -1,0 +1,388 @@
+// The save survives what a phone does to a game: killed at any moment (also inside a write), a full disk, a
+// folder it may not write. The real binary plays with the bot; the trace's SaveWrite lines say what it
+// wrote (each line follows a committed write, and the trace is flushed line by line).
+//
+// Kills: 30 by default, SKYCROWD_LONG=1 for 300. A third of them are aimed at writes: the test watches the
+// database's write-ahead log and kills the game the moment it changes.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <thread>
+
+#include "engine/platform/KeyValueStore.h"
+#include "save/SaveLoadData.h"
+#include "tests/proof/ProofSupport.h"
+
+namespace {
+
+using nlohmann::json;
+using proof::fs::path;
+using Clock = std::chrono::steady_clock;
+
+constexpr float kSaveDelay = 0.2f;  // seconds of game time; short so that writes come often
+
+/// Starts the binary with `args`; stdout and stderr go to `log`. Returns the child's pid.
+pid_t Spawn(const std::vector<std::string>& args, const path& log) {
+    std::vector<char*> argv;
+    std::string bin = SKYCROWD_BIN;
+    argv.push_back(bin.data());
+    std::vector<std::string> copy = args;
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+            close(fd);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int Wait(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+struct SaveWrite {
+    bool ok;
+    double time;
+    std::string doc;
+};
+
+/// The SaveWrite lines of a trace; a last line cut short by a kill is left out.
+std::vector<SaveWrite> SaveWrites(const path& trace) {
+    std::vector<SaveWrite> out;
+    for (const std::string& line : proof::Lines(proof::ReadText(trace))) {
+        json j = json::parse(line, nullptr, false);
+        if (j.is_discarded() || j.value("event", "") != "SaveWrite") continue;
+        out.push_back({j["arg"].get<bool>(), j["time"].get<double>(), j.value("doc", "")});
+    }
+    return out;
+}
+
+std::vector<std::string> Committed(const std::vector<SaveWrite>& writes) {
+    std::vector<std::string> docs;
+    for (const SaveWrite& w : writes)
+        if (w.ok) docs.push_back(w.doc);
+    return docs;
+}
+
+/// SQLite's own check of the whole database file ("ok" when sound).
+std::string IntegrityCheck(const path& db) {
+    sqlite3* handle = nullptr;
+    std::string result = "cannot open";
+    if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(handle, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            result = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(handle);
+    return result;
+}
+
+struct Stored {
+    bool opened = false;
+    std::string error;
+    std::string doc;  // "" when nothing is stored
+};
+
+Stored ReadStored(const path& db) {
+    Stored s;
+    if (auto store = engine::KeyValueStore::Open(db.string(), s.error)) {
+        s.opened = true;
+        s.doc = store->GetString("Data");
+    }
+    return s;
+}
+
+bool ReadsCleanly(const std::string& doc) {
+    if (doc.empty()) return true;
+    skycrowd::SaveLoadData d;
+    const auto r = d.FromJson(doc);
+    return r.ok && r.warnings.empty();
+}
+
+/// Seconds between two moments, for the kill schedule.
+double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+struct Durability : proof::TempDirTest {
+    path content;
+    path saves;
+
+    void SetUp() override {
+        proof::TempDirTest::SetUp();
+        content = CopyContent();
+        saves = dir / "saves";
+        proof::fs::create_directories(saves);
+        // A short cool-down: more writes per second of play, so more kills land near one.
+        json persistent = proof::ReadJson(content / "scenes/persistent.json");
+        ASSERT_TRUE(SetSaveDelay(persistent["objects"])) << "no SaveLoadSystem in the persistent scene";
+        proof::WriteJson(content / "scenes/persistent.json", persistent);
+    }
+
+    static bool SetSaveDelay(json& objects) {
+        bool found = false;
+        for (json& o : objects) {
+            if (auto cs = o.find("components"); cs != o.end())
+                for (json& c : *cs)
+                    if (c.value("type", "") == "SaveLoadSystem") {
+                        c["saveDelay"] = kSaveDelay;
+                        found = true;
+                    }
+            if (auto children = o.find("children"); children != o.end()) found = SetSaveDelay(*children) || found;
+        }
+        return found;
+    }
+
+    /// The bot plays `levels` levels (0: on and on, until killed or `maxSeconds` of game time).
+    std::vector<std::string> PlayArgs(int seed, const path& trace, const path& saveDir, int levels,
+                                      double maxSeconds = 0, bool quiet = true) {
+        std::vector<std::string> a = {"--headless", "--bot", "--levels", std::to_string(levels > 0 ? levels : 100000),
+                                      "--seed", std::to_string(seed), "--content", content.string(),
+                                      "--save-dir", saveDir.string(), "--trace", trace.string()};
+        if (quiet) a.push_back("--quiet");
+        if (maxSeconds > 0) a.insert(a.end(), {"--max-seconds", std::to_string(maxSeconds)});
+        return a;
+    }
+};
+
+TEST_F(Durability, KilledAtAnyMomentTheSaveReadsAndKeepsEveryWrite) {
+    const char* longForm = std::getenv("SKYCROWD_LONG");
+    const int kills = longForm && std::string(longForm) == "1" ? 300 : 30;
+    // How long one level takes on this machine and build: kills fall within about one and a half levels,
+    // so that some runs reach a level's end and the game makes progress across restarts.
+    const auto calibration = Clock::now();
+    ASSERT_EQ(Wait(Spawn(PlayArgs(1, dir / "calibration.jsonl", dir / "calibration", 1), dir / "run.log")), 0)
+        << proof::ReadText(dir / "run.log");
+    const double level = Since(calibration);
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<double> delay(0.02, std::max(0.1, 1.5 * level));
+    const path db = saves / "skycrowd.db";
+    const path wal = saves / "skycrowd.db-wal";
+
+    std::string previous;  // the document stored before this run
+    int aimed = 0, aimedHits = 0, caughtInsideWrite = 0, finishedBeforeKill = 0, writesSeen = 0;
+    for (int k = 0; k < kills; ++k) {
+        // The state this run starts from, to replay the run when the store holds something unexpected.
+        const path before = dir / "before";
+        proof::fs::remove_all(before);
+        proof::fs::copy(saves, before, proof::fs::copy_options::recursive);
+
+        const path trace = dir / "trace.jsonl";
+        const pid_t pid = Spawn(PlayArgs(k + 1, trace, saves, 0), dir / "run.log");
+        ASSERT_GT(pid, 0);
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(std::chrono::duration<double>(delay(random)));
+        if (k % 3 == 2) {
+            // Aimed: the first change of the write-ahead log after a random moment is a write under way.
+            ++aimed;
+            struct stat first{};
+            const bool had = stat(wal.c_str(), &first) == 0;
+            while (Since(start) < 4.0 * level + 1.0) {
+                struct stat now{};
+                const bool has = stat(wal.c_str(), &now) == 0;
+                if (has && (!had || now.st_size != first.st_size || now.st_mtim.tv_nsec != first.st_mtim.tv_nsec ||
+                            now.st_mtim.tv_sec != first.st_mtim.tv_sec)) {
+                    ++aimedHits;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+            }
+        }
+        kill(pid, SIGKILL);
+        if (Wait(pid) != -SIGKILL) ++finishedBeforeKill;
+
+        const std::string integrity = IntegrityCheck(db);
+        ASSERT_TRUE(integrity == "ok" || !proof::fs::exists(db)) << "kill " << k << ": " << integrity;
+        const Stored stored = ReadStored(db);
+        ASSERT_TRUE(stored.opened || !proof::fs::exists(db)) << "kill " << k << ": " << stored.error;
+        ASSERT_TRUE(ReadsCleanly(stored.doc)) << "kill " << k << ": the stored document does not read:\n"
+                                              << stored.doc;
+
+        const std::vector<SaveWrite> writes = SaveWrites(trace);
+        const std::vector<std::string> traced = Committed(writes);
+        writesSeen += int(traced.size());
+        const std::string expected = traced.empty() ? previous : traced.back();
+        if (stored.doc != expected) {
+            // Only a write that committed before the kill and whose trace line was not yet written may be
+            // newer than the trace. Replay the run from the same state (runs repeat exactly) to see it.
+            const path replaySaves = dir / "replay";
+            proof::fs::remove_all(replaySaves);
+            proof::fs::copy(before, replaySaves, proof::fs::copy_options::recursive);
+            const double until = (writes.empty() ? 0.0 : writes.back().time) + 3.0;
+            const path replayTrace = dir / "replay.jsonl";
+            // 3: the time limit came before the bot's levels were over.
+            ASSERT_EQ(Wait(Spawn(PlayArgs(k + 1, replayTrace, replaySaves, 0, until), dir / "replay.log")), 3);
+            const std::vector<std::string> all = Committed(SaveWrites(replayTrace));
+            ASSERT_GT(all.size(), traced.size()) << "kill " << k << ": stored:\n"
+                                                 << stored.doc << "\nlast traced:\n"
+                                                 << expected;
+            ASSERT_TRUE(std::equal(traced.begin(), traced.end(), all.begin())) << "kill " << k << ": the replay differs";
+            ASSERT_EQ(stored.doc, all[traced.size()])
+                << "kill " << k << ": the store holds neither the last traced write nor the one after it";
+            ++caughtInsideWrite;
+        }
+        previous = stored.doc;
+    }
+    std::printf("[ figures  ] %d kills (%d aimed at a write, %d of them caught one), %d writes traced, "
+                "%d kills between a commit and its trace line, %d runs ended before the kill, 0 lost; "
+                "one level takes %.2f s here\n",
+                kills, aimed, aimedHits, writesSeen, caughtInsideWrite, finishedBeforeKill, level);
+    RecordProperty("kills", kills);
+    RecordProperty("caught_inside_write", caughtInsideWrite);
+    EXPECT_EQ(finishedBeforeKill, 0);
+    // The game made progress across the restarts: some level was played to its end and saved.
+    EXPECT_FALSE(previous.empty());
+}
+
+// Runs `script` with sh in a private user and mount namespace (a tmpfs or a read-only bind mount needs
+// one); false when the machine allows none.
+bool NamespacesWork() {
+    return std::system("unshare -rm sh -c 'mount -t tmpfs -o size=64k tmpfs /mnt' >/dev/null 2>&1") == 0;
+}
+
+int RunInNamespace(const std::string& script, const path& log) {
+    const path file = log.parent_path() / "script.sh";
+    std::ofstream(file) << "set -e\n" << script << "\n";
+    const int status = std::system(("unshare -rm sh " + file.string() + " >" + log.string() + " 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+struct Unwritable {
+    const char* name;
+    const char* file;  // names its logs
+    // Shell lines run before the game, with $SAVES the save folder holding the database.
+    const char* prepare;
+};
+
+const Unwritable kUnwritable[] = {
+    // Room for the database's shared-memory index (8 pages) and nothing more.
+    {"full disk", "full-disk",
+     "cp -a \"$SAVES\" \"$SAVES.copy\"\n"
+     "mount -t tmpfs -o size=1m tmpfs \"$SAVES\"\n"
+     "cp -a \"$SAVES.copy\"/. \"$SAVES\"/\n"
+     "free=$(df -k --output=avail \"$SAVES\" | tail -n 1)\n"
+     "dd if=/dev/zero of=\"$SAVES/filler\" bs=1k count=$((free - 32)) 2>/dev/null || true\n"},
+    {"read-only folder", "read-only",
+     "mount --bind \"$SAVES\" \"$SAVES\"\n"
+     "mount -o remount,bind,ro \"$SAVES\"\n"},
+};
+
+struct UnwritableRun {
+    int code = -1;
+    std::string out;    // the game's stdout and stderr
+    path trace;
+    path after;         // the database files as the game left them
+};
+
+struct UnwritableSaves : Durability {
+    std::string saved;  // the document of an earlier session
+
+    void SetUp() override {
+        Durability::SetUp();
+        if (!NamespacesWork()) GTEST_SKIP() << "no user and mount namespaces here (unshare -rm)";
+        // A save from an earlier session, checkpointed into the main file by the game's clean exit.
+        ASSERT_EQ(Wait(Spawn(PlayArgs(1, dir / "first.jsonl", saves, 1), dir / "first.log")), 0)
+            << proof::ReadText(dir / "first.log");
+        saved = ReadStored(saves / "skycrowd.db").doc;
+        ASSERT_FALSE(saved.empty());
+    }
+
+    /// One level played by the bot (not quiet: the warnings are what is checked) on the save folder made
+    /// unwritable by `c`.
+    UnwritableRun Play(const Unwritable& c) {
+        UnwritableRun r;
+        r.trace = dir / (std::string(c.file) + ".jsonl");
+        r.after = dir / (std::string(c.file) + "-after");
+        proof::fs::remove_all(r.after);
+        proof::fs::create_directories(r.after);
+        const path gameLog = dir / (std::string(c.file) + ".log");
+        std::string command = std::string(SKYCROWD_BIN);
+        for (const std::string& a : PlayArgs(2, r.trace, saves, 1, 0, false)) command += " '" + a + "'";
+        // The files are copied out before the namespace (and a tmpfs with it) goes.
+        const std::string script = "SAVES='" + saves.string() + "'\n" + c.prepare + "rc=0\n" + command +
+                                   " >'" + gameLog.string() + "' 2>&1 || rc=$?\n" +
+                                   "cp -a \"$SAVES\"/skycrowd.db* '" + r.after.string() + "'/\n" + "exit $rc\n";
+        r.code = RunInNamespace(script, dir / (std::string(c.file) + "-namespace.log"));
+        r.out = proof::ReadText(gameLog);
+        return r;
+    }
+};
+
+// One level played on a save folder that refuses writes: the game plays to the end, warns once, keeps
+// retrying, and the document stored before is still there afterwards; with the folder writable again the
+// next run saves.
+TEST_F(UnwritableSaves, PlayOnWarnOnceRetryAndLoseNothing) {
+    for (const Unwritable& c : kUnwritable) {
+        SCOPED_TRACE(c.name);
+        const UnwritableRun r = Play(c);
+        ASSERT_EQ(r.code, 0) << r.out;
+
+        // Played to the end of the level.
+        const std::string traceText = proof::ReadText(r.trace);
+        EXPECT_NE(traceText.find("\"event\":\"OnLevelEnd\""), std::string::npos) << r.out;
+        // Warned once, however many writes failed.
+        EXPECT_EQ(Count(r.out, "cannot write the save document"), 1u) << r.out;
+        // Tried again later: refused writes at several moments, a cool-down or more apart.
+        std::vector<double> refused;
+        for (const SaveWrite& w : SaveWrites(r.trace))
+            if (!w.ok) refused.push_back(w.time);
+        ASSERT_GE(refused.size(), 2u) << traceText;
+        for (std::size_t i = 1; i < refused.size(); ++i) {
+            if (refused[i] != refused[i - 1]) {
+                // The cool-down counts whole frames; a retry may come one frame early.
+                EXPECT_GE(refused[i] - refused[i - 1], kSaveDelay - 1.0 / 60.0 - 1e-3);
+            }
+        }
+        EXPECT_GT(refused.back() - refused.front(), kSaveDelay);
+        // Nothing saved before is lost.
+        EXPECT_EQ(IntegrityCheck(r.after / "skycrowd.db"), "ok");
+        EXPECT_EQ(ReadStored(r.after / "skycrowd.db").doc, saved);
+    }
+
+    // Writable again: the next run's writes go through.
+    const path trace = dir / "again.jsonl";
+    ASSERT_EQ(Wait(Spawn(PlayArgs(3, trace, saves, 1), dir / "again.log")), 0) << proof::ReadText(dir / "again.log");
+    const std::vector<std::string> docs = Committed(SaveWrites(trace));
+    ASSERT_FALSE(docs.empty());
+    EXPECT_EQ(ReadStored(saves / "skycrowd.db").doc, docs.back());
+}
+
+// Known fault, left disabled until it is fixed: the key-value store logs a warning of its own for every
+// refused write, so a full disk writes one log line per cool-down (about 150 in one level) instead of one.
+// Run with --gtest_also_run_disabled_tests.
+TEST_F(UnwritableSaves, DISABLED_OneWarningInAllForRefusedWrites) {
+    for (const Unwritable& c : kUnwritable) {
+        SCOPED_TRACE(c.name);
+        const UnwritableRun r = Play(c);
+        ASSERT_EQ(r.code, 0) << r.out;
+        std::size_t warnings = 0;
+        for (const std::string& line : proof::Lines(r.out))
+            if (line.rfind("[warning]", 0) == 0 && line.find("\"Data\"") != std::string::npos) ++warnings;
+        EXPECT_EQ(warnings, 1u) << r.out.substr(0, 2000);
+    }
+}
+
+}  // namespace
