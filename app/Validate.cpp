@@ -42,8 +42,8 @@ void CollectReferences(const json& j, std::vector<std::string>& out) {
 void CollectIds(const json& object, const std::string& parentPath, std::map<std::string, std::string>& ids) {
     if (!object.is_object()) return;
     const std::string id = object.value("id", "");
-    const std::string name = object.contains("name") && object["name"].is_string() ? object["name"].get<std::string>()
-                                                                                    : id;
+    const std::string name =
+        object.contains("name") && object["name"].is_string() ? object["name"].get<std::string>() : id;
     if (!name.empty()) {
         const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
         auto [it, added] = ids.emplace(path, id);
@@ -75,7 +75,7 @@ void AppendUnique(std::vector<std::string>& lines, std::size_t from, std::string
 
 // One file: the loader's faults, then every hook's, then (for a level) what the level lacks.
 void ValidateDocument(engine::Content& content, const std::string& file, const json& document, bool level,
-               std::vector<std::string>& faults) {
+                      std::vector<std::string>& faults) {
     const std::size_t before = faults.size();
     std::vector<std::string> loadFaults;
     std::vector<std::string> hookFaults;
@@ -121,9 +121,10 @@ void ValidateDocument(engine::Content& content, const std::string& file, const j
                                       [&](const Built& b) { return b.component == e.component; });
             const std::string path = where != built.end() ? where->path : "?";
             auto id = ids.find(path);
-            const std::string idText = id != ids.end() && !id->second.empty() ? " (id '" + id->second + "')" : "";
-            hookFaults.push_back(file + ": object '" + path + "'" + idText + ": " + e.component->TypeName() + ": " +
-                                 (e.field.empty() ? "" : "field '" + e.field + "': ") + e.what);
+            const std::string idText =
+                id != ids.end() && !id->second.empty() ? " (id '" + id->second + "')" : "";
+            hookFaults.push_back(file + ": object '" + path + "'" + idText + ": " + e.component->TypeName() +
+                                 ": " + (e.field.empty() ? "" : "field '" + e.field + "': ") + e.what);
         }
 
         if (level && isScene) {
@@ -132,9 +133,10 @@ void ValidateDocument(engine::Content& content, const std::string& file, const j
                     return std::string_view(b.component->TypeName()) == needed;
                 });
                 if (!present)
-                    hookFaults.push_back(file + ": scene: " + needed +
-                                         ": missing; a level needs the crowd (CrowdHart), the boss (Boss) and "
-                                         "the merge board (MergeManager)");
+                    hookFaults.push_back(
+                        file + ": scene: " + needed +
+                        ": missing; a level needs the crowd (CrowdHart), the boss (Boss) and "
+                        "the merge board (MergeManager)");
             }
         }
     }

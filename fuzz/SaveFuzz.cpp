@@ -33,7 +33,8 @@ void RoundTrip(const std::string& text) {
     const skycrowd::SaveLoadData::ReadResult again = second.FromJson(written);
     Check(again.ok && again.warnings.empty(), "a written document does not read back cleanly");
     Check(second.ToJson() == written, "a written document reads back as another record");
-    if (!r.ok) Check(written == skycrowd::SaveLoadData().ToJson(), "an unreadable document left values behind");
+    if (!r.ok)
+        Check(written == skycrowd::SaveLoadData().ToJson(), "an unreadable document left values behind");
 }
 
 void ThroughTheSystem(const std::string& text) {

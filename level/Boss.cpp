@@ -120,7 +120,8 @@ void Boss::Validate(engine::ValidationReport& r) const {
     // The health routine waits 1 / takeTamagePerSecond between steps.
     if (!(takeTamagePerSecond > 0))
         r.Fault(*this, "takeTamagePerSecond",
-                engine::ValidationReport::Number(takeTamagePerSecond) + " is not above 0; the boss would never lose health");
+                engine::ValidationReport::Number(takeTamagePerSecond) +
+                    " is not above 0; the boss would never lose health");
 }
 
 }  // namespace skycrowd

@@ -102,8 +102,9 @@ void MultiplierGate::Validate(engine::ValidationReport& r) const {
     if (!volume)
         r.Fault(*this, "", "no collider on the gate or below it: no unit can enter it");
     else if (!volume->isTrigger)
-        r.Fault(*this, "", "its collider (" + std::string(volume->TypeName()) + " on '" +
-                               volume->gameObject().name() + "') is not a trigger");
+        r.Fault(*this, "",
+                "its collider (" + std::string(volume->TypeName()) + " on '" + volume->gameObject().name() +
+                    "') is not a trigger");
 }
 
 }  // namespace skycrowd

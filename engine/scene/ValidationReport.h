@@ -1,5 +1,6 @@
 #pragma once
-// ValidationReport: what Component::Validate hooks write into while a file is checked (`skycrowd --validate`).
+// ValidationReport: what Component::Validate hooks write into while a file is checked (`skycrowd
+// --validate`).
 //
 //   void Mover::Validate(engine::ValidationReport& r) const {
 //       if (!(MaxY > MinY)) r.Fault(*this, "MaxY", "must be above MinY");

@@ -16,9 +16,9 @@ struct Determinism : proof::TempDirTest {
         const proof::fs::path saves = dir / name;
         const proof::fs::path trace = dir / (name + ".jsonl");
         Played p;
-        p.run = proof::Skycrowd("--headless --quiet --bot --levels 1 --seed " + std::to_string(seed) + " --content " +
-                                    std::string(SKYCROWD_CONTENT) + " --save-dir " + saves.string() + " --trace " +
-                                    trace.string(),
+        p.run = proof::Skycrowd("--headless --quiet --bot --levels 1 --seed " + std::to_string(seed) +
+                                    " --content " + std::string(SKYCROWD_CONTENT) + " --save-dir " +
+                                    saves.string() + " --trace " + trace.string(),
                                 "2>/dev/null");
         p.trace = proof::ReadText(trace);
         std::string error;
@@ -40,7 +40,8 @@ TEST_F(Determinism, SameSeedRepeatsByteForByte) {
     const Played b = Play("b", 7);
     ASSERT_EQ(a.run.code, 0) << a.run.out;
     ASSERT_EQ(b.run.code, 0) << b.run.out;
-    ASSERT_NE(a.trace.find("\"event\":\"OnLevelEnd\""), std::string::npos) << "the level did not end:\n" << a.trace;
+    ASSERT_NE(a.trace.find("\"event\":\"OnLevelEnd\""), std::string::npos) << "the level did not end:\n"
+                                                                           << a.trace;
     EXPECT_EQ(a.trace, b.trace);
     EXPECT_EQ(a.run.out, b.run.out);
     EXPECT_FALSE(a.document.empty());

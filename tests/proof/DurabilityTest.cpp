@@ -119,7 +119,9 @@ bool ReadsCleanly(const std::string& doc) {
 }
 
 /// Seconds between two moments, for the kill schedule.
-double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double Since(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 struct Durability : proof::TempDirTest {
     path content;
@@ -145,7 +147,8 @@ struct Durability : proof::TempDirTest {
                         c["saveDelay"] = kSaveDelay;
                         found = true;
                     }
-            if (auto children = o.find("children"); children != o.end()) found = SetSaveDelay(*children) || found;
+            if (auto children = o.find("children"); children != o.end())
+                found = SetSaveDelay(*children) || found;
         }
         return found;
     }
@@ -153,9 +156,12 @@ struct Durability : proof::TempDirTest {
     /// The bot plays `levels` levels (0: on and on, until killed or `maxSeconds` of game time).
     std::vector<std::string> PlayArgs(int seed, const path& trace, const path& saveDir, int levels,
                                       double maxSeconds = 0, bool quiet = true) {
-        std::vector<std::string> a = {"--headless", "--bot", "--levels", std::to_string(levels > 0 ? levels : 100000),
-                                      "--seed", std::to_string(seed), "--content", content.string(),
-                                      "--save-dir", saveDir.string(), "--trace", trace.string()};
+        std::vector<std::string> a = {"--headless", "--bot",
+                                      "--levels",   std::to_string(levels > 0 ? levels : 100000),
+                                      "--seed",     std::to_string(seed),
+                                      "--content",  content.string(),
+                                      "--save-dir", saveDir.string(),
+                                      "--trace",    trace.string()};
         if (quiet) a.push_back("--quiet");
         if (maxSeconds > 0) a.insert(a.end(), {"--max-seconds", std::to_string(maxSeconds)});
         return a;
@@ -192,13 +198,14 @@ TEST_F(Durability, KilledAtAnyMomentTheSaveReadsAndKeepsEveryWrite) {
         if (k % 3 == 2) {
             // Aimed: the first change of the write-ahead log after a random moment is a write under way.
             ++aimed;
-            struct stat first{};
+            struct stat first {};
             const bool had = stat(wal.c_str(), &first) == 0;
             while (Since(start) < 4.0 * level + 1.0) {
-                struct stat now{};
+                struct stat now {};
                 const bool has = stat(wal.c_str(), &now) == 0;
-                if (has && (!had || now.st_size != first.st_size || now.st_mtim.tv_nsec != first.st_mtim.tv_nsec ||
-                            now.st_mtim.tv_sec != first.st_mtim.tv_sec)) {
+                if (has &&
+                    (!had || now.st_size != first.st_size || now.st_mtim.tv_nsec != first.st_mtim.tv_nsec ||
+                     now.st_mtim.tv_sec != first.st_mtim.tv_sec)) {
                     ++aimedHits;
                     break;
                 }
@@ -228,22 +235,25 @@ TEST_F(Durability, KilledAtAnyMomentTheSaveReadsAndKeepsEveryWrite) {
             const double until = (writes.empty() ? 0.0 : writes.back().time) + 3.0;
             const path replayTrace = dir / "replay.jsonl";
             // 3: the time limit came before the bot's levels were over.
-            ASSERT_EQ(Wait(Spawn(PlayArgs(k + 1, replayTrace, replaySaves, 0, until), dir / "replay.log")), 3);
+            ASSERT_EQ(Wait(Spawn(PlayArgs(k + 1, replayTrace, replaySaves, 0, until), dir / "replay.log")),
+                      3);
             const std::vector<std::string> all = Committed(SaveWrites(replayTrace));
             ASSERT_GT(all.size(), traced.size()) << "kill " << k << ": stored:\n"
                                                  << stored.doc << "\nlast traced:\n"
                                                  << expected;
-            ASSERT_TRUE(std::equal(traced.begin(), traced.end(), all.begin())) << "kill " << k << ": the replay differs";
+            ASSERT_TRUE(std::equal(traced.begin(), traced.end(), all.begin()))
+                << "kill " << k << ": the replay differs";
             ASSERT_EQ(stored.doc, all[traced.size()])
                 << "kill " << k << ": the store holds neither the last traced write nor the one after it";
             ++caughtInsideWrite;
         }
         previous = stored.doc;
     }
-    std::printf("[ figures  ] %d kills (%d aimed at a write, %d of them caught one), %d writes traced, "
-                "%d kills between a commit and its trace line, %d runs ended before the kill, 0 lost; "
-                "one level takes %.2f s here\n",
-                kills, aimed, aimedHits, writesSeen, caughtInsideWrite, finishedBeforeKill, level);
+    std::printf(
+        "[ figures  ] %d kills (%d aimed at a write, %d of them caught one), %d writes traced, "
+        "%d kills between a commit and its trace line, %d runs ended before the kill, 0 lost; "
+        "one level takes %.2f s here\n",
+        kills, aimed, aimedHits, writesSeen, caughtInsideWrite, finishedBeforeKill, level);
     RecordProperty("kills", kills);
     RecordProperty("caught_inside_write", caughtInsideWrite);
     EXPECT_EQ(finishedBeforeKill, 0);
@@ -260,7 +270,8 @@ bool NamespacesWork() {
 int RunInNamespace(const std::string& script, const path& log) {
     const path file = log.parent_path() / "script.sh";
     std::ofstream(file) << "set -e\n" << script << "\n";
-    const int status = std::system(("unshare -rm sh " + file.string() + " >" + log.string() + " 2>&1").c_str());
+    const int status =
+        std::system(("unshare -rm sh " + file.string() + " >" + log.string() + " 2>&1").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -292,9 +303,9 @@ const Unwritable kUnwritable[] = {
 
 struct UnwritableRun {
     int code = -1;
-    std::string out;    // the game's stdout and stderr
+    std::string out;  // the game's stdout and stderr
     path trace;
-    path after;         // the database files as the game left them
+    path after;  // the database files as the game left them
 };
 
 struct UnwritableSaves : Durability {
@@ -324,7 +335,8 @@ struct UnwritableSaves : Durability {
         // The files are copied out before the namespace (and a tmpfs with it) goes.
         const std::string script = "SAVES='" + saves.string() + "'\n" + c.prepare + "rc=0\n" + command +
                                    " >'" + gameLog.string() + "' 2>&1 || rc=$?\n" +
-                                   "cp -a \"$SAVES\"/skycrowd.db* '" + r.after.string() + "'/\n" + "exit $rc\n";
+                                   "cp -a \"$SAVES\"/skycrowd.db* '" + r.after.string() + "'/\n" +
+                                   "exit $rc\n";
         r.code = RunInNamespace(script, dir / (std::string(c.file) + "-namespace.log"));
         r.out = proof::ReadText(gameLog);
         return r;
@@ -364,7 +376,8 @@ TEST_F(UnwritableSaves, PlayOnWarnOnceRetryAndLoseNothing) {
 
     // Writable again: the next run's writes go through.
     const path trace = dir / "again.jsonl";
-    ASSERT_EQ(Wait(Spawn(PlayArgs(3, trace, saves, 1), dir / "again.log")), 0) << proof::ReadText(dir / "again.log");
+    ASSERT_EQ(Wait(Spawn(PlayArgs(3, trace, saves, 1), dir / "again.log")), 0)
+        << proof::ReadText(dir / "again.log");
     const std::vector<std::string> docs = Committed(SaveWrites(trace));
     ASSERT_FALSE(docs.empty());
     EXPECT_EQ(ReadStored(saves / "skycrowd.db").doc, docs.back());

@@ -52,7 +52,9 @@ inline std::string ReadText(const fs::path& p) {
     return s.str();
 }
 
-inline nlohmann::json ReadJson(const fs::path& p) { return nlohmann::json::parse(ReadText(p)); }
+inline nlohmann::json ReadJson(const fs::path& p) {
+    return nlohmann::json::parse(ReadText(p));
+}
 
 inline void WriteJson(const fs::path& p, const nlohmann::json& j) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -81,9 +83,9 @@ inline nlohmann::json& ComponentOf(nlohmann::json& object, const std::string& ty
 
 /// A fresh folder under the system's temp folder, removed with the fixture.
 struct TempDirTest : ::testing::Test {
-    fs::path dir = fs::temp_directory_path() /
-                   ("skycrowd-proof-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path dir =
+        fs::temp_directory_path() / ("skycrowd-proof-" + std::to_string(::getpid()) + "-" +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void SetUp() override {
         fs::remove_all(dir);
         fs::create_directories(dir);

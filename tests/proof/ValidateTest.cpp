@@ -74,9 +74,10 @@ TEST_F(Validate, BrokenCopyNamesEveryFault) {
     json* group = proof::FindObject(objects1, "enemies-1");
     ASSERT_TRUE(group);
     auto& groupComponents = (*group)["components"];
-    groupComponents.erase(std::remove_if(groupComponents.begin(), groupComponents.end(),
-                                         [](const json& c) { return c.value("type", "") == "SmartEnemyGroup"; }),
-                          groupComponents.end());
+    groupComponents.erase(
+        std::remove_if(groupComponents.begin(), groupComponents.end(),
+                       [](const json& c) { return c.value("type", "") == "SmartEnemyGroup"; }),
+        groupComponents.end());
     proof::WriteJson(content / "scenes/level1.json", level1);
 
     // level2: a rig of one camera, and a level without its crowd, boss and board.
@@ -86,8 +87,9 @@ TEST_F(Validate, BrokenCopyNamesEveryFault) {
     proof::ComponentOf(*rig, "VirtualCameraController")["cameras"] = json::array({{{"ref", "cam-start"}}});
     for (const char* id : {"crowd", "boss", "board"}) {
         auto& list = level2["objects"];
-        list.erase(std::remove_if(list.begin(), list.end(), [&](const json& o) { return o.value("id", "") == id; }),
-                   list.end());
+        list.erase(
+            std::remove_if(list.begin(), list.end(), [&](const json& o) { return o.value("id", "") == id; }),
+            list.end());
     }
     proof::WriteJson(content / "scenes/level2.json", level2);
 
@@ -101,8 +103,9 @@ TEST_F(Validate, BrokenCopyNamesEveryFault) {
     proof::WriteJson(content / "scenes/level3.json", level3);
 
     // The merge data asset with no unit template, written in full so the test needs no shipped copy.
-    proof::WriteJson(content / "data/merge-data.json",
-                     {{"object", {{"name", "MergeData"}, {"components", json::array({{{"type", "MergeData"}}})}}}});
+    proof::WriteJson(
+        content / "data/merge-data.json",
+        {{"object", {{"name", "MergeData"}, {"components", json::array({{{"type", "MergeData"}}})}}}});
     json persistent = proof::ReadJson(content / "scenes/persistent.json");
     if (persistent.dump().find("data/merge-data.json") == std::string::npos) {
         // Not named by the shipped content (yet): name it from the game controller.
@@ -126,20 +129,27 @@ TEST_F(Validate, BrokenCopyNamesEveryFault) {
     const Expected expected[] = {
         {"unknown field", {"scenes/level1.json: object 'Crowd'", "Mover", "'bogus'"}},
         {"wrong type", {"scenes/level1.json: object 'Crowd'", "CrowdHart", "'maxStickmansCount'"}},
-        {"dangling reference", {"scenes/level1.json: object 'Crowd'", "CrowdHart", "'mergeManager'", "nowhere"}},
-        {"mover band", {"scenes/level1.json: object 'Crowd'", "Mover: field 'MaxY': 3 is not above MinY (5)"}},
+        {"dangling reference",
+         {"scenes/level1.json: object 'Crowd'", "CrowdHart", "'mergeManager'", "nowhere"}},
+        {"mover band",
+         {"scenes/level1.json: object 'Crowd'", "Mover: field 'MaxY': 3 is not above MinY (5)"}},
         {"camera without follow",
          {"scenes/level1.json: object 'CameraRig'",
           "VirtualCameraController: field 'cameras[1]': camera 'GameCamera' has no CameraFollow"}},
         {"rig of one camera",
          {"scenes/level2.json: object 'CameraRig'",
           "VirtualCameraController: field 'cameras': needs at least 2 cameras"}},
-        {"gate multiplier", {"scenes/level1.json: object '", "(id 'gate-1a'): MultiplierGate: field 'multiplier': 0 is below 1"}},
-        {"gate without trigger", {"scenes/level1.json: object '", "(id 'gate-1b'): MultiplierGate: its collider", "is not a trigger"}},
+        {"gate multiplier",
+         {"scenes/level1.json: object '",
+          "(id 'gate-1a'): MultiplierGate: field 'multiplier': 0 is below 1"}},
+        {"gate without trigger",
+         {"scenes/level1.json: object '", "(id 'gate-1b'): MultiplierGate: its collider",
+          "is not a trigger"}},
         {"boss damage steps",
          {"scenes/level1.json: object 'Boss'", "Boss: field 'takeTamagePerSecond': 0 is not above 0"}},
         {"unsized enemy group",
-         {"scenes/level1.json: object '", "(id 'enemies-1'): EnemyGroup: no SmartEnemyGroup names this group"}},
+         {"scenes/level1.json: object '",
+          "(id 'enemies-1'): EnemyGroup: no SmartEnemyGroup names this group"}},
         {"level without crowd", {"scenes/level2.json: scene: CrowdHart: missing"}},
         {"level without boss", {"scenes/level2.json: scene: Boss: missing"}},
         {"level without board", {"scenes/level2.json: scene: MergeManager: missing"}},
@@ -147,8 +157,10 @@ TEST_F(Validate, BrokenCopyNamesEveryFault) {
          {"scenes/level3.json: object 'Board'",
           "MergeManager: field 'plates[4]': plate 'Plate 5' is on layer 0, outside mergePlateLayerMask"}},
         {"plate without collider",
-         {"scenes/level3.json: object 'Board'", "MergeManager: field 'plates[8]': plate 'Plate 9' has no collider"}},
-        {"empty merge data", {"data/merge-data.json: object 'MergeData'", "MergeData: field 'Levels': empty"}},
+         {"scenes/level3.json: object 'Board'",
+          "MergeManager: field 'plates[8]': plate 'Plate 9' has no collider"}},
+        {"empty merge data",
+         {"data/merge-data.json: object 'MergeData'", "MergeData: field 'Levels': empty"}},
     };
     for (const Expected& e : expected) {
         const bool found = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
