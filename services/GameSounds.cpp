@@ -23,8 +23,8 @@ float Note(float midi) {
 }
 
 // Notes one after another, each `step` seconds apart and ringing for `ring` seconds.
-void Arpeggio(AudioClip& into, std::initializer_list<float> midi, float at, float step, float ring, float volume,
-              Wave wave, Envelope env) {
+void Arpeggio(AudioClip& into, std::initializer_list<float> midi, float at, float step, float ring,
+              float volume, Wave wave, Envelope env) {
     float t = at;
     for (float n : midi) {
         Synth::MixInto(into, Synth::Tone(Note(n), ring, volume, wave, env, into.sampleRate), t);
@@ -48,8 +48,9 @@ AudioClip Purchase() {
 
 AudioClip Merge() {
     AudioClip c = Synth::Sweep(300.0f, 1200.0f, 0.22f, 0.6f, Wave::Triangle, {0.01f, 0.0f, 1.0f, 0.05f});
-    Synth::MixInto(c, Synth::Chord({Note(84), Note(88), Note(91)}, 0.25f, 0.9f, Wave::Sine, Envelope::Pluck(0.08f)),
-                   0.18f);
+    Synth::MixInto(
+        c, Synth::Chord({Note(84), Note(88), Note(91)}, 0.25f, 0.9f, Wave::Sine, Envelope::Pluck(0.08f)),
+        0.18f);
     return c;
 }
 
@@ -75,8 +76,9 @@ AudioClip Landing() {
 AudioClip Win() {
     AudioClip c = Synth::Silence(1.16f);
     Arpeggio(c, {72, 76, 79}, 0.0f, 0.12f, 0.16f, 0.6f, Wave::Square, {0.003f, 0.06f, 0.5f, 0.02f});
-    Synth::MixInto(c, Synth::Chord({Note(72), Note(76), Note(79), Note(84)}, 0.80f, 0.9f, Wave::Triangle,
-                                   {0.005f, 0.35f, 0.2f, 0.15f}),
+    Synth::MixInto(c,
+                   Synth::Chord({Note(72), Note(76), Note(79), Note(84)}, 0.80f, 0.9f, Wave::Triangle,
+                                {0.005f, 0.35f, 0.2f, 0.15f}),
                    0.36f);
     return c;
 }
@@ -84,8 +86,8 @@ AudioClip Win() {
 AudioClip Lose() {
     AudioClip c = Synth::Silence(1.35f);
     Arpeggio(c, {67, 66, 65}, 0.0f, 0.25f, 0.24f, 0.6f, Wave::Triangle, {0.01f, 0.0f, 1.0f, 0.04f});
-    Synth::MixInto(c, Synth::Sweep(Note(64), Note(62), 0.60f, 0.6f, Wave::Triangle, {0.01f, 0.4f, 0.4f, 0.2f}),
-                   0.75f);
+    Synth::MixInto(
+        c, Synth::Sweep(Note(64), Note(62), 0.60f, 0.6f, Wave::Triangle, {0.01f, 0.4f, 0.4f, 0.2f}), 0.75f);
     return c;
 }
 
@@ -102,13 +104,13 @@ AudioClip Music() {
     for (int bar = 0; bar < 4; ++bar) {
         const float t0 = bar * kBar;
         Synth::MixInto(c,
-                       Synth::Chord({Note(chords[bar][0]), Note(chords[bar][1]), Note(chords[bar][2])}, kBar, 0.35f,
-                                    Wave::Sine, {0.08f, 0.0f, 1.0f, 0.15f}, kRate),
+                       Synth::Chord({Note(chords[bar][0]), Note(chords[bar][1]), Note(chords[bar][2])}, kBar,
+                                    0.35f, Wave::Sine, {0.08f, 0.0f, 1.0f, 0.15f}, kRate),
                        t0);
         for (int beat = 0; beat < 4; ++beat)
-            Synth::MixInto(c,
-                           Synth::Tone(Note(roots[bar]), 0.4f, 0.5f, Wave::Triangle, Envelope::Pluck(0.15f), kRate),
-                           t0 + beat * kBeat);
+            Synth::MixInto(
+                c, Synth::Tone(Note(roots[bar]), 0.4f, 0.5f, Wave::Triangle, Envelope::Pluck(0.15f), kRate),
+                t0 + beat * kBeat);
         for (int i = 0; i < 8; ++i)
             Synth::MixInto(c,
                            Synth::Tone(Note(chords[bar][arp[i]] + 12), 0.22f, 0.22f, Wave::Sine,
@@ -122,16 +124,26 @@ AudioClip Music() {
 
 AudioClip MakeGameSound(std::string_view name) {
     AudioClip c;
-    if (name == "tap") c = Tap();
-    else if (name == "purchase") c = Purchase();
-    else if (name == "merge") c = Merge();
-    else if (name == "gate") c = Gate();
-    else if (name == "hit") c = Hit();
-    else if (name == "landing") c = Landing();
-    else if (name == "win") c = Win();
-    else if (name == "lose") c = Lose();
-    else if (name == "music") c = Music();
-    else return c;
+    if (name == "tap")
+        c = Tap();
+    else if (name == "purchase")
+        c = Purchase();
+    else if (name == "merge")
+        c = Merge();
+    else if (name == "gate")
+        c = Gate();
+    else if (name == "hit")
+        c = Hit();
+    else if (name == "landing")
+        c = Landing();
+    else if (name == "win")
+        c = Win();
+    else if (name == "lose")
+        c = Lose();
+    else if (name == "music")
+        c = Music();
+    else
+        return c;
     Synth::Normalize(c, name == "music" ? 0.7f : 0.9f);
     for (const GameSoundClip& info : GameSoundClips)
         if (name == info.name) Synth::Fit(c, info.length);
@@ -158,7 +170,8 @@ void GameSounds::Validate(engine::ValidationReport& r) const {
         r.Fault(*this, "musicVolume", ValidationReport::Number(musicVolume) + " is outside 0..1");
     if (maxHits < 0) r.Fault(*this, "maxHits", ValidationReport::Number(maxHits) + " is below 0");
     if (!(hitWindow > 0.0f))
-        r.Fault(*this, "hitWindow", ValidationReport::Number(hitWindow) + " is not above 0; hits would not be throttled");
+        r.Fault(*this, "hitWindow",
+                ValidationReport::Number(hitWindow) + " is not above 0; hits would not be throttled");
 }
 
 void GameSounds::Awake() {
@@ -196,7 +209,8 @@ void GameSounds::OnDestroy() {
     }
     // The record outlives every scene, so the handler has to go with this component.
     if (settingsBound_)
-        if (SaveLoadData* data = SLS::Data()) data->Settings.SoundEnabled.OnValueChanged.Remove(this, &GameSounds::SoundEnabledChanged);
+        if (SaveLoadData* data = SLS::Data())
+            data->Settings.SoundEnabled.OnValueChanged.Remove(this, &GameSounds::SoundEnabledChanged);
     StopMusic();
 }
 

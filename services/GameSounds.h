@@ -33,9 +33,9 @@ struct GameSoundClip {
 
 /// The game's clips, all made at start-up.
 inline constexpr GameSoundClip GameSoundClips[] = {
-    {"tap", 0.06f, false},     {"purchase", 0.38f, false}, {"merge", 0.43f, false},
-    {"gate", 0.41f, false},    {"hit", 0.09f, false},      {"landing", 0.25f, false},
-    {"win", 1.16f, false},     {"lose", 1.35f, false},     {"music", 8.0f, true},
+    {"tap", 0.06f, false},  {"purchase", 0.38f, false}, {"merge", 0.43f, false},
+    {"gate", 0.41f, false}, {"hit", 0.09f, false},      {"landing", 0.25f, false},
+    {"win", 1.16f, false},  {"lose", 1.35f, false},     {"music", 8.0f, true},
 };
 
 /// Synthesises one of GameSoundClips by name; an empty clip for another name.
@@ -89,7 +89,7 @@ class GameSounds : public engine::Component {
     engine::Ref<GameC> game_;
     bool settingsBound_ = false;
     bool landedThisRun_ = false;
-    float lastFilling_ = -1.0f;  // -1: no count seen since the level started or ended
+    float lastFilling_ = -1.0f;       // -1: no count seen since the level started or ended
     std::vector<double> recentHits_;  // game times of the hits inside the last window, oldest first
     engine::AudioSystem::Handle music_ = 0;
 };

@@ -14,7 +14,7 @@
 namespace engine {
 
 class AudioBackend {
-public:
+  public:
     /// A sounding voice; 0 is "none".
     using Voice = int;
 
@@ -40,7 +40,7 @@ public:
 /// Plays nothing. A one-shot ends at once; a loop stays alive until stopped. Keeps the last
 /// `kMaxRecorded` play requests.
 class NullAudioBackend : public AudioBackend {
-public:
+  public:
     static constexpr std::size_t kMaxRecorded = 4096;
 
     struct Request {
@@ -49,7 +49,9 @@ public:
         bool loop;
     };
 
-    void Load(const std::string& name, const AudioClip& clip) override { loaded_[name] = clip.samples.size(); }
+    void Load(const std::string& name, const AudioClip& clip) override {
+        loaded_[name] = clip.samples.size();
+    }
     Voice Play(const std::string& name, float volume, bool loop) override;
     void Stop(Voice voice) override;
     void Pause(Voice voice) override;
@@ -67,7 +69,7 @@ public:
     bool HasLoaded(const std::string& name) const { return loaded_.count(name) != 0; }
     void Clear() { played_.clear(); }
 
-private:
+  private:
     struct Loop {
         std::string clip;
         float volume;

@@ -94,7 +94,8 @@ AudioClip Tone(float hz, float seconds, float volume, Wave wave, Envelope env, i
     return Oscillate(hz, hz, seconds, volume, wave, env, sampleRate);
 }
 
-AudioClip Sweep(float fromHz, float toHz, float seconds, float volume, Wave wave, Envelope env, int sampleRate) {
+AudioClip Sweep(float fromHz, float toHz, float seconds, float volume, Wave wave, Envelope env,
+                int sampleRate) {
     return Oscillate(fromHz, toHz, seconds, volume, wave, env, sampleRate);
 }
 

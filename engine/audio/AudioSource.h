@@ -13,7 +13,7 @@
 namespace engine {
 
 class AudioSource : public Component {
-public:
+  public:
     ENGINE_COMPONENT(AudioSource)
 
     /// Scene: the clip's name in the AudioSystem.
@@ -38,7 +38,7 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
 
-private:
+  private:
     AudioSystem::Handle handle_ = 0;
 };
 

@@ -72,7 +72,8 @@ AudioSystem::Handle AudioSystem::Play(const std::string& clip, float volume, boo
 }
 
 void AudioSystem::Stop(Handle handle) {
-    auto it = std::find_if(sounds_.begin(), sounds_.end(), [&](const Sound& s) { return s.handle == handle; });
+    auto it =
+        std::find_if(sounds_.begin(), sounds_.end(), [&](const Sound& s) { return s.handle == handle; });
     if (it == sounds_.end()) return;
     backend_->Stop(it->voice);
     sounds_.erase(it);
@@ -100,8 +101,10 @@ void AudioSystem::SetMuted(bool muted) {
     muted_ = muted;
     if (muted) {
         for (Sound& s : sounds_) {
-            if (s.loop) backend_->Pause(s.voice);
-            else backend_->Stop(s.voice);
+            if (s.loop)
+                backend_->Pause(s.voice);
+            else
+                backend_->Stop(s.voice);
         }
         std::erase_if(sounds_, [](const Sound& s) { return !s.loop; });
     } else {

@@ -24,7 +24,7 @@
 namespace engine {
 
 class AudioSystem : public WorldSystem {
-public:
+  public:
     /// A sound started by Play; 0 is "nothing played".
     using Handle = std::uint32_t;
 
@@ -72,7 +72,7 @@ public:
     /// Stops everything and closes the device.
     void Shutdown() override;
 
-private:
+  private:
     struct Sound {
         Handle handle;
         std::string clip;

@@ -59,7 +59,7 @@ int MixVolume(float volume) {
 }
 
 class SdlAudioBackend : public AudioBackend {
-public:
+  public:
     ~SdlAudioBackend() override { Close(); }
 
     // Quiet on failure: a machine without sound is not an error.
@@ -121,7 +121,7 @@ public:
         return ch >= 0 && !Mix_Paused(ch);
     }
 
-private:
+  private:
     // The channel still playing `voice`; -1 once it ended (its channel may carry another voice by now).
     int Channel(Voice voice) const {
         if (!open_ || voice <= 0) return -1;

@@ -20,7 +20,7 @@ using engine::NullAudioBackend;
 using Names = std::vector<std::string>;
 
 class AudioSystemTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Log::SetStderr(false);
         logSink_ = engine::Log::AddSink([this](engine::LogLevel l, std::string_view m) {
@@ -134,7 +134,7 @@ TEST_F(AudioSystemTest, AudioSourcePlaysOnEnableStopsWithItsObjectAndAnswersBind
 
 // SDL reads the driver name when its audio starts, so each case sets it first.
 class AudioDeviceTest : public AudioSystemTest {
-protected:
+  protected:
     void TearDown() override {
         audio.CloseDevice();
         setenv("SDL_AUDIODRIVER", "dummy", 1);

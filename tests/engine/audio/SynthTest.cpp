@@ -45,9 +45,17 @@ TEST(Synth, EveryHelperMakesASoundOfTheAskedLengthWithinItsVolume) {
         {"triangle", [] { return Synth::Tone(220.0f, 0.1f, 0.7f, Wave::Triangle); }, 0.1f, 0.7f},
         {"sweep", [] { return Synth::Sweep(200.0f, 800.0f, 0.3f, 0.8f); }, 0.3f, 0.8f},
         {"noise", [] { return Synth::Noise(0.05f, 0.6f); }, 0.05f, 0.6f},
-        {"chord", [] { return Synth::Chord({261.6f, 329.6f, 392.0f}, 0.4f, 0.9f); }, 0.4f, 0.9f},
+        {"chord",
+         [] {
+             return Synth::Chord({261.6f, 329.6f, 392.0f}, 0.4f, 0.9f);
+         },
+         0.4f, 0.9f},
         {"22 kHz tone", [] { return Synth::Tone(440.0f, 0.5f, 1.0f, Wave::Sine, {}, 22050); }, 0.5f, 1.0f},
-        {"sequence", [&] { return Synth::Sequence({&a, &b}); }, 0.3f, 0.5f},
+        {"sequence",
+         [&] {
+             return Synth::Sequence({&a, &b});
+         },
+         0.3f, 0.5f},
     };
     for (const MadeCase& c : cases) {
         SCOPED_TRACE(c.name);

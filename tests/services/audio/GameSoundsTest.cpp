@@ -25,8 +25,8 @@ using Names = std::vector<std::string>;
 TEST(GameSoundClips, EveryClipIsHeardForItsLengthAndEndsWithoutAClick) {
     // Lengths in seconds, written out here so that a recipe that grows or shrinks is noticed.
     const std::pair<const char*, float> expected[] = {
-        {"tap", 0.06f},  {"purchase", 0.38f}, {"merge", 0.43f}, {"gate", 0.41f}, {"hit", 0.09f},
-        {"landing", 0.25f}, {"win", 1.16f},   {"lose", 1.35f},  {"music", 8.0f},
+        {"tap", 0.06f},     {"purchase", 0.38f}, {"merge", 0.43f}, {"gate", 0.41f}, {"hit", 0.09f},
+        {"landing", 0.25f}, {"win", 1.16f},      {"lose", 1.35f},  {"music", 8.0f},
     };
     ASSERT_EQ(std::size(GameSoundClips), std::size(expected));
     for (const auto& [name, seconds] : expected) {
@@ -38,7 +38,8 @@ TEST(GameSoundClips, EveryClipIsHeardForItsLengthAndEndsWithoutAClick) {
         // Sound over the whole length, not a burst followed by padding.
         const std::size_t n = clip.samples.size();
         float lastQuarterPeak = 0.0f;
-        for (std::size_t i = n * 3 / 4; i < n; ++i) lastQuarterPeak = std::max(lastQuarterPeak, std::fabs(clip.samples[i]));
+        for (std::size_t i = n * 3 / 4; i < n; ++i)
+            lastQuarterPeak = std::max(lastQuarterPeak, std::fabs(clip.samples[i]));
         EXPECT_GT(lastQuarterPeak, 0.005f);
         EXPECT_LT(std::fabs(clip.samples.back()), 0.02f);
     }
@@ -46,7 +47,7 @@ TEST(GameSoundClips, EveryClipIsHeardForItsLengthAndEndsWithoutAClick) {
 }
 
 class GameSoundsTest : public test::GameFixture {
-protected:
+  protected:
     void SetUp() override {
         GameFixture::SetUp();
         RegisterServicesComponents();
