@@ -72,7 +72,12 @@ void GameC::OnDestroy() {
             lc->OnLevelLoaded.Remove(this, &GameC::EndLoading);
         }
     }
-    if (g_instance.get() == this) g_instance.reset();
+    if (g_instance.get() == this) {
+        // The per-frame hub ends with the controller that raises it; its static subscribers (haptics, added
+        // on the first frame) would otherwise outlive the game.
+        OnUpdate.Clear();
+        g_instance.reset();
+    }
 }
 
 void GameC::LoadLevel() {

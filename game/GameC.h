@@ -33,7 +33,8 @@ public:
     engine::Callback<int> OnLevelStart;
     /// Raised when a level ends.
     engine::Callback<bool> OnLevelEnd;
-    /// Raised every frame (from the controller's Update).
+    /// Raised every frame (from the controller's Update); emptied when the registered controller is
+    /// destroyed.
     static engine::Callback<> OnUpdate;
     /// True while a loaded level is being played.
     static bool isGameActive;
