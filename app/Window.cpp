@@ -20,6 +20,7 @@
 #include "engine/input/Screen.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/WorldRenderer.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/scene/World.h"
 
 namespace skycrowd::app {
@@ -165,6 +166,8 @@ int RunWindow(const Options& o) {
             bot->SetMergeEagerly(o.botMerge);
         }
         engine::World* world = running ? &game.world() : nullptr;
+        // Sound only for a person at the window; no device means silence, not an error.
+        if (running && !o.headless) engine::AudioSystem::Of(*world).OpenDevice();
         engine::PointerSystem* pointer = running ? &engine::PointerSystem::Of(*world) : nullptr;
         const float fixedDt = 1.0f / float(o.fps);
         Clock::time_point last = Clock::now(), nextFrame = last;

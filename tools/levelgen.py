@@ -22,7 +22,7 @@ BAND = (0.5, 14.0)        # the crowd root's height band in flight (Mover.MinY, 
 # One entry per level. Gates: (z, [(y, multiplier, moving)]). Enemies: (z, kind, params, heights).
 LEVELS = [
     {   # level 1: three rows of gates, a fixed group; winnable from one unit
-        "length": 200, "boss_hp": 10, "boss_dps": 3, "coins": 6,
+        "length": 200, "boss_hp": 10, "boss_dps": 3, "coins": 6, "theme": (0.45, 0.75, 0.4),
         "gates": [(55, [(3, 2, False), (10, 3, False)]),
                   (110, [(3, 3, False), (10, 2, False)]),
                   (150, [(4, 2, True), (11, 4, False)])],
@@ -30,7 +30,7 @@ LEVELS = [
                     (130, "computed", (3, 1), [4, 7, 10, 5, 9, 6])],
     },
     {   # level 2: four rows, moving gates, larger groups and a tougher boss
-        "length": 240, "boss_hp": 14, "boss_dps": 3, "coins": 8,
+        "length": 240, "boss_hp": 14, "boss_dps": 3, "coins": 8, "theme": (0.55, 0.78, 0.35),
         "gates": [(50, [(3, 2, False), (10, 3, True)]),
                   (100, [(4, 4, False), (11, 2, False)]),
                   (150, [(3, 2, True), (10, 3, False)]),
@@ -39,8 +39,8 @@ LEVELS = [
                     (175, "computed", (2, 1), [3, 5, 7, 9, 11, 4, 6, 8, 10, 12]),
                     (218, "fixed", (8, 2), [6, 8, 10, 7, 9, 5])],
     },
-    {   # level 3: five rows, tight choices, three groups, the toughest boss
-        "length": 280, "boss_hp": 18, "boss_dps": 3, "coins": 10,
+    {   # level 3: five rows, tight choices, four groups
+        "length": 280, "boss_hp": 18, "boss_dps": 3, "coins": 10, "theme": (0.75, 0.7, 0.4),
         "gates": [(50, [(3, 3, False), (11, 2, True)]),
                   (95, [(4, 2, True), (10, 4, False)]),
                   (140, [(3, 3, True), (11, 2, False)]),
@@ -50,6 +50,74 @@ LEVELS = [
                     (165, "computed", (2, 2), [3, 5, 7, 9, 11, 4, 6, 8, 10, 12, 5, 9]),
                     (212, "fixed", (10, 2), [4, 6, 8, 10, 12, 5, 7, 9]),
                     (258, "computed", (3, 1), [5, 7, 9, 11, 6, 8, 10])],
+    },
+    {   # level 4: three gates a row; an early group that punishes a small army
+        "length": 290, "boss_hp": 20, "boss_dps": 3, "coins": 10, "theme": (0.4, 0.65, 0.6),
+        "gates": [(45, [(2.5, 2, False), (7, 3, True), (11.5, 2, False)]),
+                  (100, [(3, 4, True), (8, 2, False), (12, 3, False)]),
+                  (150, [(3, 2, False), (8, 3, True), (12, 2, True)]),
+                  (205, [(4, 3, True), (11, 2, False)]),
+                  (250, [(3, 2, True), (9, 4, True)])],
+        "enemies": [(75, "fixed", (4, 2), [6, 9]),
+                    (125, "computed", (2, 2), [3, 5, 7, 9, 11, 4, 6, 8, 10, 12, 5, 7]),
+                    (180, "fixed", (12, 2), [4, 6, 8, 10, 12, 5, 7, 9, 11, 6]),
+                    (228, "computed", (3, 2), [5, 7, 9, 11, 6, 8, 10, 4, 12])],
+    },
+    {   # level 5: long flight, moving gates everywhere, five groups
+        "length": 320, "boss_hp": 22, "boss_dps": 3, "coins": 12, "theme": (0.7, 0.55, 0.45),
+        "gates": [(45, [(3, 3, True), (10, 2, True)]),
+                  (95, [(3, 2, True), (8, 4, True), (12, 2, False)]),
+                  (150, [(4, 3, True), (11, 3, True)]),
+                  (205, [(3, 2, True), (8, 3, True), (12, 4, True)]),
+                  (265, [(5, 2, True), (11, 3, True)])],
+        "enemies": [(70, "fixed", (5, 2), [6, 8, 10]),
+                    (122, "computed", (2, 2), [3, 5, 7, 9, 11, 4, 6, 8, 10, 12, 5, 7, 9]),
+                    (178, "fixed", (14, 3), [4, 6, 8, 10, 12, 5, 7, 9, 11, 6, 8]),
+                    (235, "computed", (3, 2), [5, 7, 9, 11, 6, 8, 10, 4, 12, 7]),
+                    (292, "fixed", (10, 2), [4, 6, 8, 10, 12, 5, 7, 9])],
+    },
+    {   # level 6: a choice between a safe low lane and a rich high lane
+        "length": 320, "boss_hp": 24, "boss_dps": 3, "coins": 12, "theme": (0.5, 0.5, 0.7),
+        "gates": [(45, [(2.5, 2, False), (11.5, 4, True)]),
+                  (100, [(2.5, 2, False), (11.5, 3, True)]),
+                  (155, [(4, 3, True), (10, 3, True)]),
+                  (210, [(2.5, 2, False), (11.5, 4, True)]),
+                  (265, [(4, 2, True), (10, 3, True)])],
+        "enemies": [(75, "fixed", (7, 2), [9, 10, 11, 12, 13]),
+                    (128, "computed", (2, 2), [8, 9, 10, 11, 12, 13, 9, 10, 11, 12, 13, 10, 11]),
+                    (183, "fixed", (14, 2), [4, 6, 8, 10, 12, 5, 7, 9, 11, 6, 8, 10]),
+                    (238, "computed", (3, 2), [9, 10, 11, 12, 13, 9, 10, 11, 12, 13]),
+                    (292, "fixed", (12, 2), [4, 6, 8, 10, 12, 5, 7, 9, 11, 7])],
+    },
+    {   # level 7: six rows, fast swings, bigger groups
+        "length": 350, "boss_hp": 26, "boss_dps": 3, "coins": 14, "theme": (0.6, 0.7, 0.75),
+        "gates": [(45, [(3, 2, True), (8, 3, True), (12, 2, True)]),
+                  (95, [(4, 3, True), (11, 2, True)]),
+                  (145, [(3, 2, True), (8, 4, True), (12, 3, True)]),
+                  (200, [(4, 3, True), (11, 2, True)]),
+                  (255, [(3, 2, True), (8, 3, True), (12, 4, True)]),
+                  (305, [(5, 2, True), (10, 3, True)])],
+        "enemies": [(70, "fixed", (6, 2), [6, 8, 10, 7]),
+                    (120, "computed", (2, 2), [3, 5, 7, 9, 11, 4, 6, 8, 10, 12, 5, 7, 9, 11]),
+                    (172, "fixed", (16, 3), [4, 6, 8, 10, 12, 5, 7, 9, 11, 6, 8, 10, 12]),
+                    (228, "computed", (3, 2), [5, 7, 9, 11, 6, 8, 10, 4, 12, 7, 9]),
+                    (280, "fixed", (14, 2), [4, 6, 8, 10, 12, 5, 7, 9, 11, 6, 8, 10]),
+                    (330, "computed", (4, 1), [5, 7, 9, 11, 6, 8, 10, 4, 12])],
+    },
+    {   # level 8: the longest track and the toughest boss
+        "length": 380, "boss_hp": 30, "boss_dps": 3, "coins": 16, "theme": (0.75, 0.5, 0.55),
+        "gates": [(45, [(3, 3, True), (8, 2, True), (12, 2, True)]),
+                  (95, [(4, 2, True), (11, 4, True)]),
+                  (150, [(3, 3, True), (8, 2, True), (12, 3, True)]),
+                  (205, [(4, 2, True), (11, 4, True)]),
+                  (260, [(3, 3, True), (8, 2, True), (12, 3, True)]),
+                  (315, [(4, 2, True), (10, 4, True)])],
+        "enemies": [(70, "fixed", (7, 2), [6, 8, 10, 7, 9]),
+                    (122, "computed", (2, 2), [3, 5, 7, 9, 11, 4, 6, 8, 10, 12, 5, 7, 9, 11, 6]),
+                    (178, "fixed", (18, 3), [4, 6, 8, 10, 12, 5, 7, 9, 11, 6, 8, 10, 12, 7, 9]),
+                    (232, "computed", (3, 2), [5, 7, 9, 11, 6, 8, 10, 4, 12, 7, 9, 11]),
+                    (288, "fixed", (16, 2), [4, 6, 8, 10, 12, 5, 7, 9, 11, 6, 8, 10, 12, 7]),
+                    (345, "computed", (4, 1), [5, 7, 9, 11, 6, 8, 10, 4, 12, 8])],
     },
 ]
 
@@ -128,7 +196,7 @@ def level(n, desc):
             if moving:
                 comps.append({"type": "GateMover", "enableYMove": True, "deltaYPos": 2.5, "yMoveDuration": 1.6,
                               "yCurve": "easeInOut"})
-            objects.append(obj(f"gate-{r + 1}{'ab'[g]}", f"Gate {r + 1}{'AB'[g]} x{mult}", [0, y - 2, z],
+            objects.append(obj(f"gate-{r + 1}{'abc'[g]}", f"Gate {r + 1}{'ABC'[g]} x{mult}", [0, y - 2, z],
                                template="templates/gate.json", components=comps))
 
     # Enemy groups: a trigger across the whole band; the enemies wait ahead of it on the flight surface.
@@ -177,6 +245,34 @@ def level(n, desc):
                       {"type": "ParticleEffect", "duration": 2, "color": [1, 0.3, 0.5, 1], "size": 0.2}]),
                   obj("confetti-right", "ConfettiRight", [4, 0, 0], components=[
                       {"type": "ParticleEffect", "duration": 2, "color": [0.3, 0.6, 1, 1], "size": 0.2}])]))
+
+    # Dressing: trees and rocks beside the run-up, clouds along the flight, pillars round the arena.
+    theme = desc.get("theme", (0.45, 0.75, 0.4))
+    objects[0]["components"][2]["color"] = [theme[0], theme[1], theme[2], 1]
+    dressing = []
+    for k, (x, z) in enumerate([(-7.5, -12), (7.5, -10), (-8, -2), (8.5, 3), (-7, 9), (7.5, 14), (-9, 18), (9, 20)]):
+        h = 1.6 + (k % 3) * 0.5
+        dressing.append(obj(f"tree-{k + 1}", f"Tree {k + 1}", [x, 0, z], children=[
+            obj(f"tree-{k + 1}-trunk", "Trunk", [0, h / 2, 0], scale=[0.35, h, 0.35], components=[
+                {"type": "Renderer", "mesh": "box", "color": [0.45, 0.3, 0.18, 1]}]),
+            obj(f"tree-{k + 1}-crown", "Crown", [0, h + 0.7, 0], scale=[1.8, 1.8, 1.8], components=[
+                {"type": "Renderer", "mesh": "sphere", "color": [theme[0] * 0.6, theme[1] * 0.75, theme[2] * 0.55, 1]}])]))
+    for k, (x, z, sz) in enumerate([(-6.5, -6, 0.8), (6.8, 6, 1.1), (-6.2, 15, 0.6), (6.4, -14, 0.9)]):
+        dressing.append(obj(f"rock-{k + 1}", f"Rock {k + 1}", [x, sz * 0.4, z], rotation=[0, 25 * k, 8],
+                            scale=[sz * 1.4, sz * 0.8, sz], components=[
+                                {"type": "Renderer", "mesh": "box", "color": [0.55, 0.55, 0.58, 1]}]))
+    for k in range(int(L / 30)):
+        z = 40 + k * 30
+        x = (-14 if k % 2 else 14) + (k % 3) * 2
+        dressing.append(obj(f"cloud-{k + 1}", f"Cloud {k + 1}", [x, 9 + (k * 7) % 8, z], children=[
+            obj(f"cloud-{k + 1}-a", "Puff", [0, 0, 0], scale=[4, 2.2, 3], components=[
+                {"type": "Renderer", "mesh": "sphere", "color": [1, 1, 1, 0.95]}]),
+            obj(f"cloud-{k + 1}-b", "Puff", [2.4, -0.3, 0.5], scale=[3, 1.7, 2.4], components=[
+                {"type": "Renderer", "mesh": "sphere", "color": [0.96, 0.97, 1, 0.95]}])]))
+    for k, (x, dz) in enumerate([(-9, -12), (9, -12), (-9, 12), (9, 12)]):
+        dressing.append(obj(f"pillar-{k + 1}", f"Pillar {k + 1}", [x, 2, arena_z + dz], scale=[1.2, 4, 1.2], components=[
+            {"type": "Renderer", "mesh": "box", "color": [0.8, 0.72, 0.6, 1]}]))
+    objects.append(obj("dressing", "Dressing", children=dressing))
 
     # The camera rig: start (the board), game (behind the flying crowd) and end (the arena) cameras.
     def vcam(id_, name, active, follow, offset, look, look_offset, fov):
@@ -233,10 +329,13 @@ def image(id_, name, color, sprite="rounded", **kw):
     return rect(id_, name, components=comps, **kw)
 
 
+TAP = {"ref": "sounds", "component": "GameSounds", "method": "PlayTap"}
+
+
 def button(id_, name, color, binding=None, text=None, text_size=60, sprite="rounded", extra=None, **kw):
     comps = [{"type": "Image", "sprite": sprite, "color": list(color)}, {"type": "Button"}]
-    if binding:
-        comps[1]["onClick"] = [binding]
+    # Every button of the screen layer clicks audibly (the bindings are in the persistent scene, as the sounds are).
+    comps[1]["onClick"] = ([binding] if binding else []) + [TAP]
     comps += extra or []
     children = kw.pop("children", [])
     if text:
@@ -392,6 +491,8 @@ def persistent():
             {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.3, "farClipPlane": 600},
             {"type": "CameraBrain", "blendTime": 0.6}]),
         obj("tutorials", "Tutorials", components=[{"type": "TutorialController", "tutorialItems": []}]),
+        obj("sounds", "Sounds", components=[
+            {"type": "GameSounds", "effectsVolume": 0.8, "musicVolume": 0.45, "maxHits": 3, "hitWindow": 0.1}]),
         # The touch input of the screen area lives as long as the game, so the flight hint finds it at once.
         obj("input", "InputSystem", components=[{"type": "InputSystem"}]),
         screen,
