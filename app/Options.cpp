@@ -35,6 +35,10 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
     cli.add_flag("--uncapped", o.uncapped, "draw as fast as possible instead of at the target frame rate");
     cli.add_flag("--validate", o.validate,
                  "check every scene and template of the content without playing; one fault a line, exit 0 when sound");
+    cli.add_flag("--sweep", o.sweep, "play every level with the bot from 1..--sweep-units units for each seed; CSV and PNG");
+    cli.add_option("--sweep-units", o.sweepUnits, "with --sweep: largest starting crowd")->check(CLI::Range(1, 9));
+    cli.add_option("--sweep-seeds", o.sweepSeeds, "with --sweep: the seeds, e.g. 1 2 3")->expected(1, 1000);
+    cli.add_option("--sweep-out", o.sweepOut, "with --sweep: folder of sweep.csv and sweep.png");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -23,6 +23,10 @@ struct Options {
     std::string recordPath;       // with --bot: write the bot's input as a script
     bool botMerge = false;        // with --bot: merge every pair of equal units before each start
     bool validate = false;        // check the content folder and exit (docs/validate.md)
+    bool sweep = false;           // play every level from 1..sweepUnits units per seed (docs/validate.md)
+    int sweepUnits = 9;
+    std::vector<std::uint64_t> sweepSeeds{1, 2, 3};
+    std::string sweepOut = "sweep";
     // The window app.
     std::vector<std::string> screenshots;  // PNG files to write, one per --at time
     std::vector<double> screenshotTimes;   // game seconds of each screenshot, in order

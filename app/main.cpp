@@ -10,6 +10,7 @@
 #include "app/Game.h"
 #include "app/InputScript.h"
 #include "app/Options.h"
+#include "app/Sweep.h"
 #include "app/Validate.h"
 #include "app/Window.h"
 #include "engine/core/Log.h"
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
     if (auto code = skycrowd::app::Parse(argc, argv, o)) return *code;
     if (o.quiet) engine::Log::SetStderr(false);
     if (o.validate) return skycrowd::app::RunValidate(o.contentDir, o.quiet);
+    if (o.sweep) return skycrowd::app::RunSweep({o.contentDir, o.sweepOut, o.sweepUnits, o.sweepSeeds});
     if (!o.tracePath.empty()) {
         std::error_code ec;
         const auto parent = std::filesystem::path(o.tracePath).parent_path();

@@ -1,0 +1,42 @@
+// `skycrowd --sweep` on a content copy cut down to its first level: one CSV row a run, a chart of the runs.
+#include "tests/proof/ProofSupport.h"
+
+namespace {
+
+struct Sweep : proof::TempDirTest {};
+
+TEST_F(Sweep, WritesOneRowARunAndAChart) {
+    const proof::fs::path content = CopyContent();
+    nlohmann::json build = proof::ReadJson(content / "build.json");
+    build["scenes"] = nlohmann::json::array({build["scenes"][0], build["scenes"][1]});
+    proof::WriteJson(content / "build.json", build);
+    const proof::fs::path out = dir / "sweep";
+    proof::RunResult r = proof::Skycrowd("--sweep --sweep-units 2 --sweep-seeds 4 5 --content " +
+                                         content.string() + " --sweep-out " + out.string());
+    ASSERT_EQ(r.code, 0) << r.out;
+
+    const std::vector<std::string> rows = proof::Lines(proof::ReadText(out / "sweep.csv"));
+    ASSERT_EQ(rows.size(), 5u) << r.out;
+    EXPECT_EQ(rows[0], "level,units,seed,result,unitsAtLanding,bossHp,seconds");
+    const char* starts[] = {"1,1,4,", "1,1,5,", "1,2,4,", "1,2,5,"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(rows[i + 1].rfind(starts[i], 0), 0u) << rows[i + 1];
+        EXPECT_TRUE(rows[i + 1].find(",won,") != std::string::npos ||
+                    rows[i + 1].find(",lost,") != std::string::npos)
+            << rows[i + 1];
+    }
+    // A PNG of one row of two cells (40 px each, 4 px gaps): 92 x 48.
+    const std::string png = proof::ReadText(out / "sweep.png");
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    auto be32 = [&](std::size_t at) {
+        return (unsigned(std::uint8_t(png[at])) << 24) | (unsigned(std::uint8_t(png[at + 1])) << 16) |
+               (unsigned(std::uint8_t(png[at + 2])) << 8) | unsigned(std::uint8_t(png[at + 3]));
+    };
+    EXPECT_EQ(be32(16), 92u);
+    EXPECT_EQ(be32(20), 48u);
+    // The saves of the runs are not left behind.
+    EXPECT_FALSE(proof::fs::exists(out / "saves"));
+}
+
+}  // namespace
