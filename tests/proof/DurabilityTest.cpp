@@ -171,14 +171,14 @@ struct Durability : proof::TempDirTest {
 TEST_F(Durability, KilledAtAnyMomentTheSaveReadsAndKeepsEveryWrite) {
     const char* longForm = std::getenv("SKYCROWD_LONG");
     const int kills = longForm && std::string(longForm) == "1" ? 300 : 30;
-    // How long one level takes on this machine and build: kills fall within about one and a half levels,
-    // so that some runs reach a level's end and the game makes progress across restarts.
+    // How long one level takes on this machine and build: kills fall within about three levels, so that
+    // many runs reach a level's end and the game makes progress across restarts.
     const auto calibration = Clock::now();
     ASSERT_EQ(Wait(Spawn(PlayArgs(1, dir / "calibration.jsonl", dir / "calibration", 1), dir / "run.log")), 0)
         << proof::ReadText(dir / "run.log");
     const double level = Since(calibration);
     std::mt19937 random(12345);
-    std::uniform_real_distribution<double> delay(0.02, std::max(0.1, 1.5 * level));
+    std::uniform_real_distribution<double> delay(0.02, std::max(0.1, 3.0 * level));
     const path db = saves / "skycrowd.db";
     const path wal = saves / "skycrowd.db-wal";
 
