@@ -239,7 +239,7 @@ std::unique_ptr<KeyValueStore> KeyValueStore::OpenWith(const std::string& path, 
     return store;
 }
 
-void KeyValueStore::Fail(std::string_view operation, std::string_view key, int code) const {
+void KeyValueStore::Fail(std::string_view operation, std::string_view key, int code, bool log) const {
     const char* reason = sqlite3_errmsg(db_->db);
     if (!reason || !*reason) reason = sqlite3_errstr(code);
     lastError_ = "KeyValueStore " + (path_.empty() ? std::string("(in memory)") : path_) + ": " +
@@ -247,7 +247,10 @@ void KeyValueStore::Fail(std::string_view operation, std::string_view key, int c
     if (!key.empty()) lastError_ += " \"" + std::string(key) + "\"";
     lastError_ += ": ";
     lastError_ += reason;
-    Log::Warning(lastError_);
+    // A refused write is the caller's to report (it knows what was lost and what happens next); reads
+    // and flushes say so here, once until something succeeds again.
+    if (log && !failing_) Log::Warning(lastError_);
+    failing_ = true;
 }
 
 bool KeyValueStore::HasKey(std::string_view key) const {
@@ -293,9 +296,10 @@ bool KeyValueStore::SetString(std::string_view key, std::string_view value) {
     if (rc == SQLITE_OK) rc = q.BindText(2, value);
     if (rc == SQLITE_OK) rc = q.Step();
     if (rc != SQLITE_DONE) {
-        Fail("SetString", key, rc);
+        Fail("SetString", key, rc, /*log=*/false);
         return false;
     }
+    failing_ = false;
     return true;
 }
 
@@ -305,9 +309,10 @@ bool KeyValueStore::SetInt(std::string_view key, int value) {
     if (rc == SQLITE_OK) rc = q.BindInt(2, value);
     if (rc == SQLITE_OK) rc = q.Step();
     if (rc != SQLITE_DONE) {
-        Fail("SetInt", key, rc);
+        Fail("SetInt", key, rc, /*log=*/false);
         return false;
     }
+    failing_ = false;
     return true;
 }
 
@@ -315,7 +320,7 @@ bool KeyValueStore::DeleteKey(std::string_view key) {
     // IMMEDIATE takes the write lock up front (waiting on the busy timeout), so both deletes commit together.
     int rc = sqlite3_exec(db_->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        Fail("DeleteKey", key, rc);
+        Fail("DeleteKey", key, rc, /*log=*/false);
         return false;
     }
     for (sqlite3_stmt* s : {db_->deleteString, db_->deleteInt}) {
@@ -327,10 +332,11 @@ bool KeyValueStore::DeleteKey(std::string_view key) {
     }
     if (rc == SQLITE_OK) rc = sqlite3_exec(db_->db, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        Fail("DeleteKey", key, rc);
+        Fail("DeleteKey", key, rc, /*log=*/false);
         if (!sqlite3_get_autocommit(db_->db)) sqlite3_exec(db_->db, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;
     }
+    failing_ = false;
     return true;
 }
 

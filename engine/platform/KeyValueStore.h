@@ -11,8 +11,9 @@
 // busyTimeoutMs for a lock before a write fails.
 //
 // Failures (full disk, read-only file or folder, locked or corrupt database) never throw: the call
-// returns false (Get returns its fallback) and lastError() says what went wrong. Values never appear in
-// messages or logs, only keys and the file.
+// returns false (Get returns its fallback) and lastError() says what went wrong. A failed read or flush is
+// also logged, once until something succeeds again; a refused write is left to the caller to report.
+// Values never appear in messages or logs, only keys and the file.
 //
 // Main thread only: one store object is not safe to share between threads.
 #include <memory>
@@ -73,12 +74,13 @@ class KeyValueStore {
     KeyValueStore(std::unique_ptr<Db> db, std::string path, bool readOnly);
     static std::unique_ptr<KeyValueStore> OpenWith(const std::string& path, Access access, std::string& error,
                                                    int& code);
-    void Fail(std::string_view operation, std::string_view key, int code) const;
+    void Fail(std::string_view operation, std::string_view key, int code, bool log = true) const;
 
     std::unique_ptr<Db> db_;
     std::string path_;
     bool readOnly_ = false;
     mutable std::string lastError_;
+    mutable bool failing_ = false;  // a failure was logged and no write has succeeded since
 };
 
 }  // namespace engine

@@ -39,7 +39,7 @@ UiFrame UiLayout::PlaceRoot(Canvas& root) {
         return f;
     }
     const float s = root.scaleFactor();
-    const Vec2 screen(float(Screen::width()), float(Screen::height()));
+    const Vec2 screen{float(Screen::width()), float(Screen::height())};
     Transform& t = go.transform();
     const Vec3 centre(screen * 0.5f, 0.0f);
     if (!Near(t.position(), centre)) t.SetPosition(centre);

@@ -383,10 +383,8 @@ TEST_F(UnwritableSaves, PlayOnWarnOnceRetryAndLoseNothing) {
     EXPECT_EQ(ReadStored(saves / "skycrowd.db").doc, docs.back());
 }
 
-// Known fault, left disabled until it is fixed: the key-value store logs a warning of its own for every
-// refused write, so a full disk writes one log line per cool-down (about 150 in one level) instead of one.
-// Run with --gtest_also_run_disabled_tests.
-TEST_F(UnwritableSaves, DISABLED_OneWarningInAllForRefusedWrites) {
+// The store and the save system each say once that writes are refused, not once a cool-down.
+TEST_F(UnwritableSaves, OneWarningInAllForRefusedWrites) {
     for (const Unwritable& c : kUnwritable) {
         SCOPED_TRACE(c.name);
         const UnwritableRun r = Play(c);
