@@ -59,7 +59,10 @@ class Screenshots : public ::testing::Test {
         dir_ = fs::temp_directory_path() / ("skycrowd-shots-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        const std::string cmd = "xvfb-run -a -s '-screen 0 1080x1920x24' " + std::string(SKYCROWD_BIN) +
+        // The system's GL and D-Bus libraries keep a few allocations until exit; in a sanitizer build that is
+        // not the game's leak to report (the headless tests check the game's own memory).
+        const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1080x1920x24' " +
+                                std::string(SKYCROWD_BIN) +
                                 " --headless --bot --quiet --seed 1 --window-size 540x960 --stats --content " +
                                 SKYCROWD_CONTENT + " --save-dir " + (dir_ / "save").string() + " --screenshot " +
                                 (dir_ / "board.png").string() + " --at 0.5 --screenshot " +
