@@ -16,6 +16,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Under AddressSanitizer freed memory waits in a quarantine of a few hundred MB, so the resident set grows
@@ -62,7 +63,7 @@ using Counts = std::map<std::string, std::size_t>;
 constexpr int kDefaultLevels = 10;
 // Objects that may come and go in the persistent scene between two unloads (none are expected).
 constexpr std::size_t kLiveSlack = 8;
-// Growth of the resident set from warm-up to the end that still counts as flat.
+// Growth of the memory figure (MemoryMb) from warm-up to the end that still counts as flat.
 constexpr double kMemorySlackMb = 4.0;
 
 int LevelsToPlay() {
@@ -142,7 +143,7 @@ Counts HandlerCounts(engine::World& world) {
                 c["Save.MergeData.SkinsIndexes[" + std::to_string(i) + "]"] =
                     d->MergeData.SkinsIndexes[i]->OnValueChanged.Count();
     }
-    // Controls are told apart by their object's path; the persistent scene's names are unique enough.
+    // Controls are told apart by their object's name; the persistent scene's names are unique.
     world.ForEachObject([&c](engine::GameObject& go) {
         if (auto* b = go.GetComponent<engine::Button>())
             c["Button " + go.name() + ".onClick"] += b->onClick.Count();
