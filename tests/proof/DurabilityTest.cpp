@@ -74,6 +74,16 @@ std::vector<SaveWrite> SaveWrites(const path& trace) {
     return out;
 }
 
+/// Game time of the last complete line of a trace (0 for an empty one).
+double LastTime(const path& trace) {
+    double t = 0;
+    for (const std::string& line : proof::Lines(proof::ReadText(trace))) {
+        json j = json::parse(line, nullptr, false);
+        if (!j.is_discarded() && j.contains("time")) t = j["time"].get<double>();
+    }
+    return t;
+}
+
 std::vector<std::string> Committed(const std::vector<SaveWrite>& writes) {
     std::vector<std::string> docs;
     for (const SaveWrite& w : writes)
@@ -232,7 +242,9 @@ TEST_F(Durability, KilledAtAnyMomentTheSaveReadsAndKeepsEveryWrite) {
             const path replaySaves = dir / "replay";
             proof::fs::remove_all(replaySaves);
             proof::fs::copy(before, replaySaves, proof::fs::copy_options::recursive);
-            const double until = (writes.empty() ? 0.0 : writes.back().time) + 3.0;
+            // The write that beat its trace line comes after every line the run wrote, at most a couple of
+            // levels later (the kill falls within about three levels of wall time).
+            const double until = LastTime(trace) + 120.0;
             const path replayTrace = dir / "replay.jsonl";
             // 3: the time limit came before the bot's levels were over.
             ASSERT_EQ(Wait(Spawn(PlayArgs(k + 1, replayTrace, replaySaves, 0, until), dir / "replay.log")),
