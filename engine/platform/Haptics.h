@@ -38,14 +38,25 @@ class HapticsDevice {
 /// Records every impact played (after the switch), oldest first.
 class RecordingHaptics : public HapticsDevice {
   public:
+    /// The impacts played, oldest first; the first kRecordLimit are kept (a long headless run does not grow
+    /// without bound), `playedCount()` counts them all.
+    static constexpr std::size_t kRecordLimit = 10000;
     const std::vector<HapticImpact>& played() const { return played_; }
-    void Clear() { played_.clear(); }
+    std::size_t playedCount() const { return count_; }
+    void Clear() {
+        played_.clear();
+        count_ = 0;
+    }
 
   protected:
-    void PlayImpact(HapticImpact impact) override { played_.push_back(impact); }
+    void PlayImpact(HapticImpact impact) override {
+        ++count_;
+        if (played_.size() < kRecordLimit) played_.push_back(impact);
+    }
 
   private:
     std::vector<HapticImpact> played_;
+    std::size_t count_ = 0;
 };
 
 }  // namespace engine
