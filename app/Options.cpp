@@ -33,6 +33,7 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
     cli.add_option("--window-size", windowSize, "window size in points, WxH (default 540x960)");
     cli.add_flag("--stats", o.stats, "print frame statistics of the window run as JSON");
     cli.add_flag("--uncapped", o.uncapped, "draw as fast as possible instead of at the target frame rate");
+    cli.add_flag("--dev", o.dev, "show the developer overlays (QA console, log, inspector) from the start; F1 toggles them");
     cli.add_flag("--validate", o.validate,
                  "check every scene and template of the content without playing; one fault a line, exit 0 when sound");
     cli.add_flag("--sweep", o.sweep, "play every level with the bot from 1..--sweep-units units for each seed; CSV and PNG");

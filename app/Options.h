@@ -34,6 +34,7 @@ struct Options {
     int windowHeight = 960;
     bool stats = false;                    // print frame statistics (JSON) when the window closes
     bool uncapped = false;                 // no frame pacing in the window
+    bool dev = false;                      // developer overlays shown from the start (F1 toggles them)
 
 };
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/Bot.h"
+#include "app/DevOverlay.h"
 #include "app/Game.h"
 #include "app/InputScript.h"
 #include "app/WindowHaptics.h"
@@ -141,6 +142,17 @@ int RunWindow(const Options& o) {
         }
         Surface surface;
         surface.Read(window);
+        // The developer overlays, for a visible window only; without them the game plays on.
+        std::unique_ptr<DevOverlay> overlay;
+        if (code == 0 && !hidden) {
+            overlay = std::make_unique<DevOverlay>();
+            if (overlay->Init(window, gl, error)) {
+                overlay->SetVisible(o.dev);
+            } else {
+                std::fprintf(stderr, "skycrowd: developer overlays off: %s\n", error.c_str());
+                overlay.reset();
+            }
+        }
 
         Game game;
         std::unique_ptr<InputScript> script;
@@ -177,6 +189,8 @@ int RunWindow(const Options& o) {
             // 1. Events: window, lifetime, pointer.
             SDL_Event e;
             while (SDL_PollEvent(&e)) {
+                // The overlays see events first; what they keep never reaches the game's pointer.
+                if (overlay && overlay->ProcessEvent(e)) continue;
                 switch (e.type) {
                     case SDL_QUIT: running = false; break;
                     case SDL_APP_WILLENTERBACKGROUND: game.FlushSave(); break;
@@ -238,6 +252,7 @@ int RunWindow(const Options& o) {
             }
             if (bot && !bot->done()) bot->BeforeStep();
             game.Step(dt);
+            if (overlay) overlay->Frame(*world, realDt);
 
             // 3. Draw: straight to the window, or offscreen when hidden or when a picture is due.
             const bool shotDue = nextShot < o.screenshots.size() && world->time() + 1e-9 >= o.screenshotTimes[nextShot];
@@ -251,6 +266,7 @@ int RunWindow(const Options& o) {
                 offscreen.Bind();
             }
             renderer.Render(*world, surface.pixelsW, surface.pixelsH);
+            if (overlay) overlay->Render();
             if (shotDue) {
                 const auto pixels = engine::render::ReadPixels(surface.pixelsW, surface.pixelsH);
                 if (!engine::render::WritePng(o.screenshots[nextShot], surface.pixelsW, surface.pixelsH, pixels, error)) {
@@ -317,6 +333,7 @@ int RunWindow(const Options& o) {
         if (haptics) engine::Platform::Get().SetHaptics(&game.haptics());
         haptics.reset();
         bot.reset();
+        overlay.reset();
         renderer.Shutdown();
     }
     TTF_Quit();

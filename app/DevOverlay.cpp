@@ -1,0 +1,578 @@
+// Index:
+// [SECTION] Frame counter
+// [SECTION] Editing reflected fields from text
+// [SECTION] ImGui set-up and events
+// [SECTION] QA console window
+// [SECTION] Log window
+// [SECTION] Inspector window
+#include "app/DevOverlay.h"
+
+#include <SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "engine/content/FieldInspector.h"
+#include "engine/content/Fields.h"
+#include "engine/platform/LogWindow.h"
+#include "engine/platform/Platform.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
+#include "services/QAConsole.h"
+
+namespace skycrowd::app {
+
+//-------------------------------------------------------------------------------------------------
+// [SECTION] Frame counter
+//-------------------------------------------------------------------------------------------------
+
+void FrameCounter::Tick(float dt) {
+    t_ += std::max(0.0, double(dt));
+    ++count_;
+    if (t_ >= 1.0) {
+        shown_ = count_;
+        count_ = 0;
+        t_ = 0;
+    }
+}
+
+//-------------------------------------------------------------------------------------------------
+// [SECTION] Editing reflected fields from text
+//-------------------------------------------------------------------------------------------------
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    std::size_t b = 0, e = s.size();
+    while (b < e && blank(s[b])) ++b;
+    while (e > b && blank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+bool ParseInt(const std::string& text, int& out) {
+    std::string t = Trim(text);
+    if (!t.empty() && t.front() == '+') t.erase(0, 1);
+    if (t.empty()) return false;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), out);
+    return ec == std::errc() && end == t.data() + t.size();
+}
+
+// Blank- or comma-separated finite numbers, brackets allowed: "1 2", "[1.5, -2, 3]".
+bool ParseNumbers(const std::string& text, std::vector<float>& out) {
+    std::string t = text;
+    for (char& c : t)
+        if (c == '[' || c == ']' || c == ',') c = ' ';
+    out.clear();
+    const char* p = t.c_str();
+    while (true) {
+        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+        if (!*p) return true;
+        char* end = nullptr;
+        const float v = std::strtof(p, &end);
+        if (end == p || !std::isfinite(v)) return false;
+        out.push_back(v);
+        p = end;
+    }
+}
+
+bool ParseFloat(const std::string& text, float& out) {
+    std::vector<float> v;
+    if (!ParseNumbers(text, v) || v.size() != 1 || Trim(text).find_first_of("[],") != std::string::npos) return false;
+    out = v[0];
+    return true;
+}
+
+std::string FloatText(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", double(v));
+    return buf;
+}
+
+std::string NumbersText(const float* v, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += (i ? " " : "") + FloatText(v[i]);
+    return s;
+}
+
+// Visits a component's fields and sets the one whose inspector name is `target`. Names are built the
+// way FieldInspector builds them, so that a row of Inspect() names exactly one field here.
+class TextApplier final : public engine::Fields {
+  public:
+    TextApplier(const std::string& target, const std::string& text) : target_(target), text_(text) {}
+
+    bool found() const { return found_; }
+    const std::string& error() const { return error_; }
+
+    // Apply, as a copy's playback: components that keep invariants over their fields (a slider's
+    // range) restore them after the visit.
+    Mode mode() const override { return Mode::Apply; }
+
+    void Field(const char* n, bool& v) override {
+        if (!Match(n)) return;
+        const std::string t = Trim(text_);
+        if (t == "true" || t == "1") v = true;
+        else if (t == "false" || t == "0") v = false;
+        else Fail("a bool is true or false");
+    }
+    void Field(const char* n, int& v) override {
+        if (!Match(n)) return;
+        if (!ParseInt(text_, v)) Fail("not a whole number");
+    }
+    void Field(const char* n, float& v) override {
+        if (!Match(n)) return;
+        if (!ParseFloat(text_, v)) Fail("not a finite number");
+    }
+    void Field(const char* n, std::string& v) override {
+        if (Match(n)) v = text_;
+    }
+    void Field(const char* n, engine::Vec2& v) override { Vector(n, &v.x, 2); }
+    void Field(const char* n, engine::Vec3& v) override { Vector(n, &v.x, 3); }
+    void Field(const char* n, engine::Vec4& v) override { Vector(n, &v.x, 4); }
+    void Field(const char* n, engine::AnimationCurve&) override { ReadOnly(n, "curve"); }
+    void Field(const char* n, engine::LayerMask&) override { ReadOnly(n, "layers"); }
+    void Field(const char* n, std::vector<int>&) override { ReadOnly(n, "ints"); }
+    void Field(const char* n, std::vector<float>&) override { ReadOnly(n, "floats"); }
+    void Field(const char* n, std::vector<engine::Vec3>&) override { ReadOnly(n, "vec3s"); }
+    void Field(const char* n, std::vector<std::string>&) override { ReadOnly(n, "strings"); }
+    void Field(const char* n, engine::MethodBinding&) override { ReadOnly(n, "method"); }
+    void Field(const char* n, std::vector<engine::MethodBinding>&) override { ReadOnly(n, "methods"); }
+    using Fields::Field;
+
+  protected:
+    void RefField(const char* n, engine::ObjectId&, const engine::RefType&) override { ReadOnly(n, "ref"); }
+    void RefListField(const char* n, std::vector<engine::ObjectId>&, const engine::RefType&) override {
+        ReadOnly(n, "refs");
+    }
+    void EnumField(const char* n, int& v, const std::vector<std::pair<std::string, int>>& names) override {
+        if (!Match(n)) return;
+        const std::string t = Trim(text_);
+        for (auto& [name, value] : names)
+            if (name == t) {
+                v = value;
+                return;
+            }
+        int number = 0;
+        if (!ParseInt(t, number)) return Fail("not a member name or number of the enumeration");
+        if (!names.empty() && std::none_of(names.begin(), names.end(), [&](auto& e) { return e.second == number; }))
+            return Fail("no member of the enumeration has the number " + t);
+        v = number;
+    }
+    bool BeginRecord(const char* n) override {
+        prefixes_.push_back(prefix() + n + ".");
+        return true;
+    }
+    void EndRecord() override { prefixes_.pop_back(); }
+    bool BeginRecordList(const char* n, std::size_t&) override {
+        ReadOnly(n, "records");
+        lists_.push_back(prefix() + n);
+        return true;
+    }
+    void BeginRecordItem(std::size_t i) override {
+        prefixes_.push_back(lists_.back() + "[" + std::to_string(i) + "].");
+    }
+    void EndRecordItem() override { prefixes_.pop_back(); }
+    void EndRecordList() override { lists_.pop_back(); }
+
+  private:
+    std::string prefix() const { return prefixes_.empty() ? std::string() : prefixes_.back(); }
+    // The first field of that name wins, as the inspector shows it first.
+    bool Match(const char* n) {
+        if (found_ || prefix() + n != target_) return false;
+        found_ = true;
+        return true;
+    }
+    void Fail(std::string why) { error_ = "'" + target_ + "': " + why + " ('" + text_ + "')"; }
+    void ReadOnly(const char* n, const char* kind) {
+        if (Match(n)) error_ = "'" + target_ + "': a " + std::string(kind) + " field cannot be edited as text";
+    }
+    void Vector(const char* n, float* v, int size) {
+        if (!Match(n)) return;
+        std::vector<float> values;
+        if (!ParseNumbers(text_, values) || int(values.size()) != size)
+            return Fail("needs " + std::to_string(size) + " finite numbers");
+        std::copy(values.begin(), values.end(), v);
+    }
+
+    const std::string& target_;
+    const std::string& text_;
+    bool found_ = false;
+    std::string error_;
+    std::vector<std::string> prefixes_;
+    std::vector<std::string> lists_;
+};
+
+}  // namespace
+
+bool ApplyFieldText(engine::Component& component, const std::string& name, const std::string& text,
+                    std::string& error) {
+    TextApplier applier(name, text);
+    component.Reflect(applier);
+    if (!applier.found()) {
+        error = std::string(component.TypeName()) + " has no field '" + name + "'";
+        return false;
+    }
+    if (!applier.error().empty()) {
+        error = std::string(component.TypeName()) + ": " + applier.error();
+        return false;
+    }
+    return true;
+}
+
+//-------------------------------------------------------------------------------------------------
+// [SECTION] ImGui set-up and events
+//-------------------------------------------------------------------------------------------------
+
+struct DevOverlay::State {
+    engine::Ref<engine::GameObject> selected;
+    engine::Ref<QAConsole> console;
+    int level = 1;
+    std::string qaMessage;
+    std::string editError;
+    std::uint64_t logSeen = 0;
+    ImGuiTextFilter logFilter;
+};
+
+DevOverlay::DevOverlay() : state_(std::make_unique<State>()) {}
+
+DevOverlay::~DevOverlay() {
+    if (!ready_) return;
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+}
+
+bool DevOverlay::Init(SDL_Window* window, void* glContext, std::string& error) {
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // no imgui.ini left in the working folder
+    ImGui::StyleColorsDark();
+    const char* font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (std::filesystem::exists(font)) io.Fonts->AddFontFromFileTTF(font, 15.0f);
+    if (!ImGui_ImplSDL2_InitForOpenGL(window, glContext)) {
+        error = "ImGui's SDL2 backend did not start";
+        ImGui::DestroyContext();
+        return false;
+    }
+    if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
+        error = "ImGui's OpenGL3 backend did not start";
+        ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext();
+        return false;
+    }
+    ready_ = true;
+    return true;
+}
+
+bool DevOverlay::ProcessEvent(const SDL_Event& e) {
+    if (!ready_) return false;
+    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F1) {
+        if (!e.key.repeat) visible_ = !visible_;
+        return true;
+    }
+    // While hidden ImGui runs no frames, so it gets nothing (typed text would pile up otherwise).
+    if (!visible_) return false;
+    ImGui_ImplSDL2_ProcessEvent(&e);
+    const ImGuiIO& io = ImGui::GetIO();
+    switch (e.type) {
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL:
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: return io.WantCaptureMouse;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT: return io.WantCaptureKeyboard;
+        default: return false;
+    }
+}
+
+void DevOverlay::Render() {
+    if (!built_) return;
+    built_ = false;
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+//-------------------------------------------------------------------------------------------------
+// [SECTION] QA console window
+//-------------------------------------------------------------------------------------------------
+
+namespace {
+
+QAConsole* FindConsole(engine::World& world) {
+    QAConsole* found = nullptr;
+    world.ForEachObject([&](engine::GameObject& go) {
+        if (!found && !go.destroyRequested()) found = go.GetComponent<QAConsole>();
+    });
+    return found;
+}
+
+// The topmost object above the console, which is what the persistent scene keeps inactive.
+engine::GameObject& ToolsRoot(QAConsole& console) {
+    engine::Transform* t = &console.transform();
+    while (t->parent()) t = t->parent();
+    return t->gameObject();
+}
+
+// Taps through the game's console: its buttons are wired on creation, which waits for its object to be
+// active, and its load button is only interactable with the panel open.
+std::string LoadThroughConsole(QAConsole& console, int level) {
+    for (engine::Transform* t = &console.transform(); t; t = t->parent())
+        if (!t->gameObject().activeSelf()) t->gameObject().SetActive(true);
+    engine::GameObject* panel = console.qaPanel.get();
+    if (panel && !panel->activeInHierarchy())
+        if (engine::Button* show = console.showQAConsoleButton.get()) show->Click();
+    engine::InputField* field = console.levelInputField.get();
+    engine::Button* load = console.loadLevelButton.get();
+    if (!field || !load) return "The QAConsole has no level field or load button";
+    field->SetText(std::to_string(level));
+    if (!load->Click()) return "The QAConsole's load button is not interactable";
+    return {};
+}
+
+}  // namespace
+
+//-------------------------------------------------------------------------------------------------
+// [SECTION] Log window
+//-------------------------------------------------------------------------------------------------
+
+namespace {
+
+void DrawLog(ImGuiTextFilter& filter, std::uint64_t& seen) {
+    engine::LogWindow* log = engine::Platform::Get().logWindow();
+    if (!log) {
+        ImGui::TextDisabled("No log window in this run");
+        return;
+    }
+    if (ImGui::Button("Clear")) log->Clear();
+    ImGui::SameLine();
+    ImGui::Text("%zu lines", log->lines().size());
+    ImGui::SameLine();
+    filter.Draw("filter", 160.0f);
+    ImGui::Separator();
+    ImGui::BeginChild("lines", ImVec2(0, 0), false, ImGuiWindowFlags_HorizontalScrollbar);
+    for (const engine::LogLine& line : log->lines()) {
+        std::string text = "[" + line.category + "] " + line.key;
+        if (!line.value.empty()) text += ": " + line.value;
+        if (!filter.PassFilter(text.c_str())) continue;
+        // The game's colours are for a light log pane; dark ones are lifted so that they read on ImGui's.
+        engine::Color c = line.color;
+        const float light = 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
+        if (light < 0.45f) c = engine::Lerp(c, engine::Color(1, 1, 1, 1), 0.45f - light + 0.2f);
+        ImGui::TextColored(ImVec4(c.r, c.g, c.b, 1.0f), "%s", text.c_str());
+    }
+    // New lines scroll into view, unless the reader has scrolled up.
+    if (log->addedCount() != seen) {
+        if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 4.0f || seen == 0) ImGui::SetScrollHereY(1.0f);
+        seen = log->addedCount();
+    }
+    ImGui::EndChild();
+}
+
+}  // namespace
+
+//-------------------------------------------------------------------------------------------------
+// [SECTION] Inspector window
+//-------------------------------------------------------------------------------------------------
+
+namespace {
+
+void DrawTree(engine::GameObject& go, engine::Ref<engine::GameObject>& selected) {
+    ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
+    if (go.transform().childCount() == 0) flags |= ImGuiTreeNodeFlags_Leaf;
+    if (selected.get() == &go) flags |= ImGuiTreeNodeFlags_Selected;
+    const bool dim = !go.activeInHierarchy();
+    if (dim) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    const bool open = ImGui::TreeNodeEx(static_cast<void*>(&go), flags, "%s", go.name().c_str());
+    if (dim) ImGui::PopStyleColor();
+    if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) selected = &go;
+    if (!open) return;
+    const auto& children = go.transform().children();
+    for (std::size_t i = 0; i < children.size(); ++i) DrawTree(children[i]->gameObject(), selected);
+    ImGui::TreePop();
+}
+
+// One reflected field as a widget of its kind; an edit goes back through ApplyFieldText.
+void DrawField(engine::Component& c, const engine::InspectedField& f, std::string& error) {
+    const char* label = f.name.c_str();
+    std::string edited;
+    bool changed = false;
+    std::vector<float> numbers;
+    if (f.kind == "bool") {
+        bool v = f.value == "true";
+        if ((changed = ImGui::Checkbox(label, &v))) edited = v ? "true" : "false";
+    } else if (f.kind == "int") {
+        int v = 0;
+        ParseInt(f.value, v);
+        if ((changed = ImGui::InputInt(label, &v))) edited = std::to_string(v);
+    } else if (f.kind == "float" && ParseNumbers(f.value, numbers) && numbers.size() == 1) {
+        float v = numbers[0];
+        const float speed = std::max(0.001f, std::fabs(v) * 0.01f);
+        if ((changed = ImGui::DragFloat(label, &v, speed, 0.0f, 0.0f, "%.4g"))) edited = FloatText(v);
+    } else if (f.kind == "string") {
+        std::string v = f.value;
+        if ((changed = ImGui::InputText(label, &v))) edited = v;
+    } else if ((f.kind == "vec2" || f.kind == "vec3" || f.kind == "vec4") && ParseNumbers(f.value, numbers) &&
+               numbers.size() == std::size_t(f.kind.back() - '0')) {
+        float v[4] = {0, 0, 0, 0};
+        std::copy(numbers.begin(), numbers.end(), v);
+        const bool colour = f.kind == "vec4" && (f.name.find("olor") != std::string::npos);
+        if (colour) changed = ImGui::ColorEdit4(label, v, ImGuiColorEditFlags_Float);
+        else if (f.kind == "vec2") changed = ImGui::DragFloat2(label, v, 0.01f, 0.0f, 0.0f, "%.4g");
+        else if (f.kind == "vec3") changed = ImGui::DragFloat3(label, v, 0.01f, 0.0f, 0.0f, "%.4g");
+        else changed = ImGui::DragFloat4(label, v, 0.01f, 0.0f, 0.0f, "%.4g");
+        if (changed) edited = NumbersText(v, int(numbers.size()));
+    } else if (f.kind == "enum") {
+        std::string v = f.value;
+        if ((changed = ImGui::InputText(label, &v, ImGuiInputTextFlags_EnterReturnsTrue))) edited = v;
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("member name or number, then Enter");
+    } else {
+        ImGui::TextDisabled("%s (%s)", label, f.kind.c_str());
+        ImGui::SameLine();
+        ImGui::TextWrapped("%s", f.value.c_str());
+        return;
+    }
+    if (changed) {
+        std::string why;
+        error = ApplyFieldText(c, f.name, edited, why) ? std::string() : why;
+    }
+}
+
+void DrawSelected(engine::GameObject& go, std::string& error) {
+    ImGui::Text("%s", go.name().c_str());
+    bool active = go.activeSelf();
+    if (ImGui::Checkbox("active", &active)) go.SetActive(active);
+    if (!go.tag().empty()) {
+        ImGui::SameLine();
+        ImGui::TextDisabled("tag %s", go.tag().c_str());
+    }
+    engine::Transform& t = go.transform();
+    if (ImGui::CollapsingHeader("Transform", ImGuiTreeNodeFlags_DefaultOpen)) {
+        engine::Vec3 p = t.localPosition(), r = t.localEulerAngles(), s = t.localScale();
+        if (ImGui::DragFloat3("position", &p.x, 0.05f, 0.0f, 0.0f, "%.3f")) t.SetLocalPosition(p);
+        if (ImGui::DragFloat3("rotation", &r.x, 0.5f, 0.0f, 0.0f, "%.1f")) t.SetLocalEulerAngles(r);
+        if (ImGui::DragFloat3("scale", &s.x, 0.01f, 0.0f, 0.0f, "%.3f")) t.SetLocalScale(s);
+    }
+    // By index: switching a component on may run code that adds components.
+    for (std::size_t i = 0; i < go.components().size(); ++i) {
+        engine::Component& c = *go.components()[i];
+        ImGui::PushID(static_cast<void*>(&c));
+        if (ImGui::CollapsingHeader(c.TypeName(), ImGuiTreeNodeFlags_DefaultOpen)) {
+            bool enabled = c.enabled();
+            if (ImGui::Checkbox("enabled", &enabled)) c.SetEnabled(enabled);
+            for (const engine::InspectedField& f : engine::Inspect(c)) {
+                ImGui::PushID(f.name.c_str());
+                DrawField(c, f, error);
+                ImGui::PopID();
+            }
+        }
+        ImGui::PopID();
+    }
+}
+
+}  // namespace
+
+void DevOverlay::Frame(engine::World& world, float realDt) {
+    frames_.Tick(realDt);
+    if (!ready_ || !visible_) return;
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    State& s = *state_;
+    const ImVec2 screen = ImGui::GetIO().DisplaySize;
+    const float pad = 8.0f;
+    // Portrait layout: console top left, inspector top right, log along the bottom.
+    const ImVec2 qaSize(screen.x * 0.42f - pad * 1.5f, 150.0f);
+    const ImVec2 inspectorPos(screen.x * 0.42f + pad * 0.5f, pad);
+    const ImVec2 inspectorSize(screen.x * 0.58f - pad * 1.5f, screen.y * 0.52f);
+    const ImVec2 logSize(screen.x - 2 * pad, screen.y * 0.28f);
+    const ImGuiCond cond = ImGuiCond_FirstUseEver;
+
+    ImGui::SetNextWindowPos(ImVec2(pad, pad), cond);
+    ImGui::SetNextWindowSize(qaSize, cond);
+    ImGui::SetNextWindowBgAlpha(0.85f);
+    if (ImGui::Begin("QA console")) {
+        ImGui::Text("Frames in the last second: %d", frames_.shown());
+        if (!s.console) s.console = FindConsole(world);
+        QAConsole* console = s.console.get();
+        if (!console) {
+            ImGui::TextDisabled("No QAConsole in the loaded scenes");
+        } else {
+            engine::GameObject& tools = ToolsRoot(*console);
+            bool on = tools.activeSelf();
+            if (ImGui::Checkbox(("In-game " + tools.name()).c_str(), &on)) tools.SetActive(on);
+            ImGui::SetNextItemWidth(std::max(60.0f, ImGui::GetContentRegionAvail().x * 0.45f));
+            const bool enter = ImGui::InputInt("##level", &s.level, 1, 1, ImGuiInputTextFlags_EnterReturnsTrue);
+            ImGui::SameLine();
+            if (ImGui::Button("Load level") || enter) s.qaMessage = LoadThroughConsole(*console, s.level);
+            const engine::Text* status = console->statusText.get();
+            const std::string& line = !s.qaMessage.empty() ? s.qaMessage : status ? status->text() : s.qaMessage;
+            if (!line.empty()) ImGui::TextWrapped("%s", line.c_str());
+        }
+    }
+    ImGui::End();
+
+    ImGui::SetNextWindowPos(inspectorPos, cond);
+    ImGui::SetNextWindowSize(inspectorSize, cond);
+    ImGui::SetNextWindowBgAlpha(0.85f);
+    if (ImGui::Begin("Inspector")) {
+        const float treeHeight = ImGui::GetContentRegionAvail().y * 0.4f;
+        ImGui::BeginChild("tree", ImVec2(0, treeHeight), true);
+        engine::SceneManager& scenes = world.scenes();
+        for (int i = 0; i < scenes.sceneCount(); ++i) {
+            engine::Scene* scene = scenes.GetSceneAt(i);
+            ImGui::PushID(scene);
+            if (ImGui::TreeNodeEx("scene", ImGuiTreeNodeFlags_DefaultOpen, "%s (%zu objects)", scene->name().c_str(),
+                                  scene->objectCount())) {
+                const auto& roots = scene->rootObjects();
+                for (std::size_t r = 0; r < roots.size(); ++r) DrawTree(*roots[r], s.selected);
+                ImGui::TreePop();
+            }
+            ImGui::PopID();
+        }
+        engine::Scene& kept = scenes.keepAliveScene();
+        if (!kept.rootObjects().empty() && ImGui::TreeNode("kept across loads")) {
+            for (engine::GameObject* root : kept.rootObjects()) DrawTree(*root, s.selected);
+            ImGui::TreePop();
+        }
+        ImGui::EndChild();
+        if (!s.editError.empty()) ImGui::TextColored(ImVec4(1.0f, 0.45f, 0.4f, 1.0f), "%s", s.editError.c_str());
+        ImGui::BeginChild("selected");
+        ImGui::PushItemWidth(ImGui::GetContentRegionAvail().x * 0.55f);
+        if (engine::GameObject* go = s.selected.get()) DrawSelected(*go, s.editError);
+        else ImGui::TextDisabled("Select an object in the tree");
+        ImGui::PopItemWidth();
+        ImGui::EndChild();
+    }
+    ImGui::End();
+
+    ImGui::SetNextWindowPos(ImVec2(pad, screen.y - logSize.y - pad), cond);
+    ImGui::SetNextWindowSize(logSize, cond);
+    ImGui::SetNextWindowBgAlpha(0.85f);
+    if (ImGui::Begin("Log")) DrawLog(s.logFilter, s.logSeen);
+    ImGui::End();
+
+    ImGui::Render();
+    built_ = true;
+}
+
+}  // namespace skycrowd::app

@@ -1,0 +1,84 @@
+#pragma once
+// DevOverlay: the developer overlays of the window app, drawn with Dear ImGui over the game.
+//
+// F1 shows and hides them; --dev shows them from the start. Three windows:
+// - QA console: frames drawn in the last second, a switch for the game's own in-game tools (the
+//   inactive DeveloperTools object of the persistent scene) and a level field with a Load button. Load
+//   drives the game's QAConsole the way a tester's taps would (DeveloperTools on, panel open, number
+//   typed, load pressed), so the jump and its refusals stay the console's own; its status line is echoed.
+// - Log: the lines of engine::Platform's log window (analytics calls), in their colours.
+// - Inspector: the loaded scenes' object trees; for the selected object its activity, transform and
+//   components with their reflected fields (FieldInspector). bool, int, float, string, vector and enum
+//   fields are editable; edits go back through ApplyFieldText.
+//
+// Only the window app makes one, and only for a visible window: headless runs never touch ImGui.
+// Main thread only, between the GL context's creation and destruction.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+union SDL_Event;
+struct SDL_Window;
+
+namespace engine {
+class Component;
+class World;
+}  // namespace engine
+
+namespace skycrowd::app {
+
+/// Counts frames until their durations add up to one second, then shows that count and starts over
+/// (the game's FPSCounter counts the same way, in game time).
+class FrameCounter {
+  public:
+    /// `dt`: the frame's duration in seconds (negative is taken as 0).
+    void Tick(float dt);
+    /// Frames in the last full second; 0 until the first second has passed.
+    int shown() const { return shown_; }
+
+  private:
+    int count_ = 0;
+    double t_ = 0;
+    int shown_ = 0;
+};
+
+/// Sets the reflected field `name` of `component` (named as engine::Inspect names it, "record.field"
+/// and "list[2].field" included) from text: bool "true"/"false"/"1"/"0"; int and float decimal; string as
+/// it is; vec2/vec3/vec4 as 2/3/4 numbers separated by blanks or commas, brackets allowed; enum by member
+/// name or number. False, with `error` saying why, when no field has that name, its kind cannot be edited
+/// as text, or the text does not fit the kind; the field is then unchanged.
+bool ApplyFieldText(engine::Component& component, const std::string& name, const std::string& text,
+                    std::string& error);
+
+class DevOverlay {
+  public:
+    DevOverlay();
+    ~DevOverlay();  ///< Shuts ImGui down when Init succeeded.
+    DevOverlay(const DevOverlay&) = delete;
+    DevOverlay& operator=(const DevOverlay&) = delete;
+
+    /// Sets up ImGui on the window's GL 3.3 core context. False with `error` when a backend refuses.
+    bool Init(SDL_Window* window, void* glContext, std::string& error);
+
+    /// Hands an event to ImGui first (F1 toggles the overlay). True when the overlay keeps it: a mouse,
+    /// touch or key event that ImGui wants; the game's pointer must then not get it.
+    bool ProcessEvent(const SDL_Event& event);
+
+    bool visible() const { return visible_; }
+    void SetVisible(bool on) { visible_ = on; }
+
+    /// Builds this frame's windows (after the world's step); `realDt` is the wall-clock frame time.
+    void Frame(engine::World& world, float realDt);
+    /// Draws the windows into the bound framebuffer (after the world is drawn, before a screenshot).
+    void Render();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+    FrameCounter frames_;
+    bool ready_ = false;
+    bool visible_ = false;
+    bool built_ = false;  // Frame built windows that Render has not drawn yet
+};
+
+}  // namespace skycrowd::app
