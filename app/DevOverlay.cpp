@@ -70,8 +70,11 @@ bool ParseInt(const std::string& text, int& out) {
     std::string t = Trim(text);
     if (!t.empty() && t.front() == '+') t.erase(0, 1);
     if (t.empty()) return false;
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), out);
-    return ec == std::errc() && end == t.data() + t.size();
+    int v = 0;  // from_chars stores a leading number even when text follows it
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec != std::errc() || end != t.data() + t.size()) return false;
+    out = v;
+    return true;
 }
 
 // Blank- or comma-separated finite numbers, brackets allowed: "1 2", "[1.5, -2, 3]".
