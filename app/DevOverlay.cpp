@@ -97,7 +97,8 @@ bool ParseNumbers(const std::string& text, std::vector<float>& out) {
 
 bool ParseFloat(const std::string& text, float& out) {
     std::vector<float> v;
-    if (!ParseNumbers(text, v) || v.size() != 1 || Trim(text).find_first_of("[],") != std::string::npos) return false;
+    if (!ParseNumbers(text, v) || v.size() != 1 || Trim(text).find_first_of("[],") != std::string::npos)
+        return false;
     out = v[0];
     return true;
 }
@@ -130,9 +131,12 @@ class TextApplier final : public engine::Fields {
     void Field(const char* n, bool& v) override {
         if (!Match(n)) return;
         const std::string t = Trim(text_);
-        if (t == "true" || t == "1") v = true;
-        else if (t == "false" || t == "0") v = false;
-        else Fail("a bool is true or false");
+        if (t == "true" || t == "1")
+            v = true;
+        else if (t == "false" || t == "0")
+            v = false;
+        else
+            Fail("a bool is true or false");
     }
     void Field(const char* n, int& v) override {
         if (!Match(n)) return;
@@ -173,7 +177,8 @@ class TextApplier final : public engine::Fields {
             }
         int number = 0;
         if (!ParseInt(t, number)) return Fail("not a member name or number of the enumeration");
-        if (!names.empty() && std::none_of(names.begin(), names.end(), [&](auto& e) { return e.second == number; }))
+        if (!names.empty() &&
+            std::none_of(names.begin(), names.end(), [&](auto& e) { return e.second == number; }))
             return Fail("no member of the enumeration has the number " + t);
         v = number;
     }
@@ -203,7 +208,8 @@ class TextApplier final : public engine::Fields {
     }
     void Fail(std::string why) { error_ = "'" + target_ + "': " + why + " ('" + text_ + "')"; }
     void ReadOnly(const char* n, const char* kind) {
-        if (Match(n)) error_ = "'" + target_ + "': a " + std::string(kind) + " field cannot be edited as text";
+        if (Match(n))
+            error_ = "'" + target_ + "': a " + std::string(kind) + " field cannot be edited as text";
     }
     void Vector(const char* n, float* v, int size) {
         if (!Match(n)) return;
@@ -301,11 +307,14 @@ bool DevOverlay::ProcessEvent(const SDL_Event& e) {
         case SDL_MOUSEWHEEL:
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
-        case SDL_FINGERUP: return io.WantCaptureMouse;
+        case SDL_FINGERUP:
+            return io.WantCaptureMouse;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-        case SDL_TEXTINPUT: return io.WantCaptureKeyboard;
-        default: return false;
+        case SDL_TEXTINPUT:
+            return io.WantCaptureKeyboard;
+        default:
+            return false;
     }
 }
 
@@ -439,10 +448,14 @@ void DrawField(engine::Component& c, const engine::InspectedField& f, std::strin
         float v[4] = {0, 0, 0, 0};
         std::copy(numbers.begin(), numbers.end(), v);
         const bool colour = f.kind == "vec4" && (f.name.find("olor") != std::string::npos);
-        if (colour) changed = ImGui::ColorEdit4(label, v, ImGuiColorEditFlags_Float);
-        else if (f.kind == "vec2") changed = ImGui::DragFloat2(label, v, 0.01f, 0.0f, 0.0f, "%.4g");
-        else if (f.kind == "vec3") changed = ImGui::DragFloat3(label, v, 0.01f, 0.0f, 0.0f, "%.4g");
-        else changed = ImGui::DragFloat4(label, v, 0.01f, 0.0f, 0.0f, "%.4g");
+        if (colour)
+            changed = ImGui::ColorEdit4(label, v, ImGuiColorEditFlags_Float);
+        else if (f.kind == "vec2")
+            changed = ImGui::DragFloat2(label, v, 0.01f, 0.0f, 0.0f, "%.4g");
+        else if (f.kind == "vec3")
+            changed = ImGui::DragFloat3(label, v, 0.01f, 0.0f, 0.0f, "%.4g");
+        else
+            changed = ImGui::DragFloat4(label, v, 0.01f, 0.0f, 0.0f, "%.4g");
         if (changed) edited = NumbersText(v, int(numbers.size()));
     } else if (f.kind == "enum") {
         std::string v = f.value;
@@ -524,11 +537,14 @@ void DevOverlay::Frame(engine::World& world, float realDt) {
             bool on = tools.activeSelf();
             if (ImGui::Checkbox(("In-game " + tools.name()).c_str(), &on)) tools.SetActive(on);
             ImGui::SetNextItemWidth(std::max(60.0f, ImGui::GetContentRegionAvail().x * 0.45f));
-            const bool enter = ImGui::InputInt("##level", &s.level, 1, 1, ImGuiInputTextFlags_EnterReturnsTrue);
+            const bool enter =
+                ImGui::InputInt("##level", &s.level, 1, 1, ImGuiInputTextFlags_EnterReturnsTrue);
             ImGui::SameLine();
             if (ImGui::Button("Load level") || enter) s.qaMessage = LoadThroughConsole(*console, s.level);
             const engine::Text* status = console->statusText.get();
-            const std::string& line = !s.qaMessage.empty() ? s.qaMessage : status ? status->text() : s.qaMessage;
+            const std::string& line = !s.qaMessage.empty() ? s.qaMessage
+                                      : status             ? status->text()
+                                                           : s.qaMessage;
             if (!line.empty()) ImGui::TextWrapped("%s", line.c_str());
         }
     }
@@ -544,8 +560,8 @@ void DevOverlay::Frame(engine::World& world, float realDt) {
         for (int i = 0; i < scenes.sceneCount(); ++i) {
             engine::Scene* scene = scenes.GetSceneAt(i);
             ImGui::PushID(scene);
-            if (ImGui::TreeNodeEx("scene", ImGuiTreeNodeFlags_DefaultOpen, "%s (%zu objects)", scene->name().c_str(),
-                                  scene->objectCount())) {
+            if (ImGui::TreeNodeEx("scene", ImGuiTreeNodeFlags_DefaultOpen, "%s (%zu objects)",
+                                  scene->name().c_str(), scene->objectCount())) {
                 const auto& roots = scene->rootObjects();
                 for (std::size_t r = 0; r < roots.size(); ++r) DrawTree(*roots[r], s.selected);
                 ImGui::TreePop();
@@ -558,11 +574,14 @@ void DevOverlay::Frame(engine::World& world, float realDt) {
             ImGui::TreePop();
         }
         ImGui::EndChild();
-        if (!s.editError.empty()) ImGui::TextColored(ImVec4(1.0f, 0.45f, 0.4f, 1.0f), "%s", s.editError.c_str());
+        if (!s.editError.empty())
+            ImGui::TextColored(ImVec4(1.0f, 0.45f, 0.4f, 1.0f), "%s", s.editError.c_str());
         ImGui::BeginChild("selected");
         ImGui::PushItemWidth(ImGui::GetContentRegionAvail().x * 0.55f);
-        if (engine::GameObject* go = s.selected.get()) DrawSelected(*go, s.editError);
-        else ImGui::TextDisabled("Select an object in the tree");
+        if (engine::GameObject* go = s.selected.get())
+            DrawSelected(*go, s.editError);
+        else
+            ImGui::TextDisabled("Select an object in the tree");
         ImGui::PopItemWidth();
         ImGui::EndChild();
     }

@@ -147,7 +147,8 @@ TEST(ApplyFieldTextContent, EveryShownValueOfTheGameWritesBackUnchanged) {
         for (int i = 0; i < 30; ++i) game.Step(1.0f / 60.0f);
         ASSERT_GE(game.world().scenes().sceneCount(), 2) << "a level is loaded beside the persistent scene";
 
-        const std::vector<std::string> editable = {"bool", "int", "float", "string", "vec2", "vec3", "vec4", "enum"};
+        const std::vector<std::string> editable = {"bool", "int",  "float", "string",
+                                                   "vec2", "vec3", "vec4",  "enum"};
         int written = 0;
         game.world().ForEachObject([&](engine::GameObject& go) {
             for (const auto& component : go.components()) {
@@ -163,7 +164,8 @@ TEST(ApplyFieldTextContent, EveryShownValueOfTheGameWritesBackUnchanged) {
                 const std::vector<engine::InspectedField> after = engine::Inspect(c);
                 ASSERT_EQ(after.size(), before.size());
                 for (std::size_t i = 0; i < after.size(); ++i)
-                    EXPECT_EQ(after[i].value, before[i].value) << go.name() << "/" << c.TypeName() << "." << after[i].name;
+                    EXPECT_EQ(after[i].value, before[i].value)
+                        << go.name() << "/" << c.TypeName() << "." << after[i].name;
             }
         });
         EXPECT_GT(written, 500);
