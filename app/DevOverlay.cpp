@@ -21,7 +21,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/content/FieldInspector.h"
+#include "engine/content/FieldListing.h"
 #include "engine/content/Fields.h"
 #include "engine/platform/LogWindow.h"
 #include "engine/platform/Platform.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/content/Content.h"
-#include "engine/content/FieldInspector.h"
+#include "engine/content/FieldListing.h"
 #include "engine/content/Instantiate.h"
 #include "engine/content/SceneWriter.h"
 #include "engine/core/Log.h"

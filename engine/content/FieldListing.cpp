@@ -1,4 +1,4 @@
-#include "engine/content/FieldInspector.h"
+#include "engine/content/FieldListing.h"
 
 #include <nlohmann/json.hpp>
 
