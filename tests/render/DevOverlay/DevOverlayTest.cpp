@@ -9,7 +9,7 @@
 #include "app/DevOverlay.h"
 #include "app/Game.h"
 #include "engine/content/ComponentRegistry.h"
-#include "engine/content/FieldInspector.h"
+#include "engine/content/FieldListing.h"
 #include "engine/content/Fields.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Component.h"
