@@ -116,7 +116,7 @@ std::string NumbersText(const float* v, int n) {
 }
 
 // Visits a component's fields and sets the one whose inspector name is `target`. Names are built the
-// way FieldInspector builds them, so that a row of Inspect() names exactly one field here.
+// way FieldListing builds them, so that a row of Inspect() names exactly one field here.
 class TextApplier final : public engine::Fields {
   public:
     TextApplier(const std::string& target, const std::string& text) : target_(target), text_(text) {}

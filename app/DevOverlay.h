@@ -8,7 +8,7 @@
 //   typed, load pressed), so the jump and its refusals stay the console's own; its status line is echoed.
 // - Log: the lines of engine::Platform's log window (analytics calls), in their colours.
 // - Inspector: the loaded scenes' object trees; for the selected object its activity, transform and
-//   components with their reflected fields (FieldInspector). bool, int, float, string, vector and enum
+//   components with their reflected fields (FieldListing). bool, int, float, string, vector and enum
 //   fields are editable; edits go back through ApplyFieldText.
 //
 // Only the window app makes one, and only for a visible window: headless runs never touch ImGui.
