@@ -83,6 +83,8 @@ bool Game::Start(const Options& o, std::string& error) {
     haptics_ = std::make_unique<engine::RecordingHaptics>();
 
     world_ = std::make_unique<engine::World>();
+    // Headless until a window says it draws.
+    world_->SetDrawn(false);
     engine::SocialService& social = engine::SocialService::Install(*world_);
 
     engine::Platform& p = engine::Platform::Get();

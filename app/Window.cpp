@@ -178,6 +178,7 @@ int RunWindow(const Options& o) {
             bot->SetMergeEagerly(o.botMerge);
         }
         engine::World* world = running ? &game.world() : nullptr;
+        if (world) world->SetDrawn(true);
         // Sound only for a person at the window; no device means silence, not an error.
         if (running && !o.headless) engine::AudioSystem::Of(*world).OpenDevice();
         engine::PointerSystem* pointer = running ? &engine::PointerSystem::Of(*world) : nullptr;

@@ -106,6 +106,10 @@ std::string PrepareContent(int units, int enemies, std::string& error) {
     nlohmann::json kept = nlohmann::json::array();
     for (auto& o : objects) {
         bool group = false;
+        if (!o.contains("components")) {  // operator[] would add a null "components"
+            kept.push_back(o);
+            continue;
+        }
         for (auto& c : o["components"]) {
             const std::string type = c.value("type", "");
             if (type == "EnemyGroup") group = true;
@@ -213,6 +217,10 @@ class LevelRun {
 
   private:
     bool Fail(const std::string& why) {
+        if (!crowd_) {
+            error = why;
+            return false;
+        }
         error = why + " (root z " + std::to_string(RootZ()) + ", " + std::to_string(crowd_->Count()) + " units)";
         for (const auto& st : crowd_->Stickmen())
             if (const skycrowd::Stickman* u = st.get()) {

@@ -156,7 +156,9 @@ void Animator::LateUpdate() {
         now = ClipTime();
     }
 
-    // 5. Sample, cross over, write.
+    // 5. Sample, cross over, write; only for a world that is drawn (nothing in play reads a living
+    //    figure's bones: its bone colliders are off and its events come from the clip time above).
+    if (!world().drawn()) return;
     const float length = clip_->length;
     float t = State().loop ? float(std::fmod(now, double(length))) : float(now);
     if (t < 0.0f) t += length;

@@ -16,6 +16,11 @@ void Trail::Reflect(Fields& f) {
 }
 
 void Trail::LateUpdate() {
+    // The points only feed the picture.
+    if (!world().drawn()) {
+        points_.clear();
+        return;
+    }
     const double now = world().time();
     const double oldest = now - double(std::max(time, 0.0f));
     std::erase_if(points_, [&](const Point& p) { return p.born < oldest; });

@@ -59,6 +59,11 @@ public:
     double time() const { return time_; }
     std::uint64_t frameCount() const { return frame_; }
     int targetFrameRate() const { return targetFrameRate_; }
+    /// Whether something draws this world (the window app, screenshots); on unless a headless runner says
+    /// otherwise. Work that only feeds the picture (posing the figures' bones, recording trail points) is
+    /// skipped when nothing does.
+    bool drawn() const { return drawn_; }
+    void SetDrawn(bool on) { drawn_ = on; }
     /// Frames per second the app should aim for; -1 means as fast as possible.
     void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }
 
@@ -169,6 +174,7 @@ private:
     double time_ = 0;
     std::uint64_t frame_ = 0;
     int targetFrameRate_ = -1;
+    bool drawn_ = true;
     bool shuttingDown_ = false;
 };
 
