@@ -67,6 +67,9 @@ Quat Aligner::Restrict(Quat q, AlighType type) {
 }
 
 void Aligner::LateUpdate() {
+    // The body's facing only shows (the figure's collider and agent are on its root): a world nobody
+    // draws skips it, and with it the re-posing of every bone under the body.
+    if (!world().drawn()) return;
     const float dt = world().deltaTime();
     Vec3 v(0.0f);
     if (engine::NavAgent* a = agent.get()) v = a->velocity();
