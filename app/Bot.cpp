@@ -3,7 +3,6 @@
 #include "app/InputScript.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cmath>
 #include <limits>
@@ -26,9 +25,7 @@
 #include "game/EventManager.h"
 #include "game/GameC.h"
 #include "level/Boss.h"
-#include "level/Enemy.h"
 #include "level/EnemyGroup.h"
-#include "engine/nav/NavAgent.h"
 #include "engine/physics/Collider.h"
 #include "level/MultiplierGate.h"
 #include "save/SaveLoadSystem.h"
@@ -269,22 +266,6 @@ void Bot::Steer() {
     SlideController* slide = slide_.get();
     CrowdHart* crowd = CrowdHart::Instance();
     if (!slide || !crowd || !slide->CanControl()) {
-        if (std::getenv("SKYCROWD_BOT_DEBUG") && world_.frameCount() % 30 == 0 && crowd) {
-            std::fprintf(stderr, "t=%.1f no control; root z=%.1f units=%d\n", now(), crowd->transform().position().z,
-                         crowd->Count());
-            world_.ForEachObject([&](engine::GameObject& go) {
-                if (auto* e = go.GetComponent<Enemy>(); e && go.activeInHierarchy()) {
-                    const engine::Vec3 p = go.transform().position();
-                    std::fprintf(stderr, "   enemy %s alive=%d pos=(%.1f %.1f %.1f) agent=%d\n", go.name().c_str(),
-                                 int(e->IsAlive()), p.x, p.y, p.z, e->Agent() ? int(e->Agent()->enabled()) : -1);
-                }
-                if (auto* u = go.GetComponent<Stickman>(); u && go.activeInHierarchy()) {
-                    const engine::Vec3 p = go.transform().position();
-                    std::fprintf(stderr, "   unit alive=%d pos=(%.1f %.1f %.1f) fight=%d\n", int(u->IsAlive), p.x, p.y, p.z,
-                                 int(u->InFight()));
-                }
-            });
-        }
         Release();
         return;
     }
@@ -327,11 +308,6 @@ void Bot::Steer() {
         }
     }
     target = std::clamp(target, mover->MinY, mover->MaxY);
-    if (std::getenv("SKYCROWD_BOT_DEBUG") && world_.frameCount() % 30 == 0) {
-        const engine::Vec3 f = front->transform().position();
-        std::fprintf(stderr, "t=%.1f root=(%.1f %.1f %.1f) front=(%.1f %.1f %.1f) units=%d target=%.1f best=%d\n",
-                     now(), root.x, root.y, root.z, f.x, f.y, f.z, crowd->Count(), target, best);
-    }
     const float climb = std::clamp((target - root.y) * kSteerGain, -kMaxClimb, kMaxClimb);
     // The mover turns a frame's drag of n pixels into n × sensetivity units/s for that frame.
     const float sens = slide->sensetivity != 0 ? slide->sensetivity : 1.0f;
