@@ -43,15 +43,17 @@ engine::Routine EnemyGroup::GoToStickmans() {
         someoneAlive = false;
         // A copy: a handler of a death below may replace the group's list.
         const std::vector<engine::Ref<Enemy>> current = enemies;
+        // Looked up once a tick: finding them walks the whole crowd, and nothing below changes it.
+        CrowdHart* crowd = CrowdHart::Instance();
+        const bool crowdLeft = crowd && crowd->FirstZStickman();
+        Stickman* target = crowdLeft ? crowd->FirstStickman() : nullptr;
         for (const auto& e : current) {
             Enemy* enemy = e.get();
             if (!enemy || !enemy->IsAlive()) continue;
             someoneAlive = true;
             engine::NavAgent* agent = enemy->Agent();
             if (!agent) continue;
-            CrowdHart* crowd = CrowdHart::Instance();
-            if (crowd && crowd->FirstZStickman()) {
-                Stickman* target = crowd->FirstStickman();
+            if (crowdLeft) {
                 // A refused destination (agent disabled or off the mesh) is skipped.
                 if (target && agent->enabled()) agent->SetDestination(target->transform().position());
             } else {

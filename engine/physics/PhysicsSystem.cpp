@@ -32,6 +32,7 @@ namespace engine {
 // [SECTION] Proxies
 
 struct BodyProxy;
+struct JointProxy;
 
 struct ColliderProxy {
     Collider* collider = nullptr;
@@ -79,6 +80,11 @@ struct BodyProxy {
     std::uint64_t moveStamp = 0;
     btVector3 preVelocity{0, 0, 0};  // dynamic: velocity before the current step
     btTransform prePose = btTransform::getIdentity();
+    // A kinematic body without a collider, out of the world (a living figure's bone), is dormant: the
+    // sync only watches its isKinematic until it wakes.
+    bool dormant = false;
+    std::size_t slot = 0;             // in Impl::liveBodies or Impl::dormantBodies
+    std::vector<JointProxy*> joints;  // joints that named this body at their last resolution
 
     bool dynamic() const { return inWorld && !kinematic; }
     // A body's frame sits at its collider's centre (its centre of mass), not at the object's origin.
@@ -98,8 +104,14 @@ struct JointProxy {
     Joint* joint = nullptr;
     std::size_t index = 0;
     std::unique_ptr<btTypedConstraint> constraint;
-    BodyProxy* a = nullptr;
+    BodyProxy* a = nullptr;  // the constraint's bodies while it is held
     BodyProxy* b = nullptr;
+    std::size_t held = 0;  // in Impl::heldJoints while held
+    // The bodies found at the last resolution; a change to either resolves the joint again.
+    BodyProxy* own = nullptr;
+    BodyProxy* other = nullptr;
+    bool dirty = false;
+    bool unresolved = false;  // a body it names has no proxy yet: any new body resolves it again
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -247,10 +259,13 @@ struct PhysicsSystem::Impl {
     std::vector<std::unique_ptr<JointProxy>> joints;
     std::vector<JointProxy*> heldJoints;    // joints whose constraint is in the world
     std::vector<BodyProxy*> dynamicBodies;  // parents before children
+    std::vector<BodyProxy*> liveBodies;     // every body not dormant
+    std::vector<BodyProxy*> dormantBodies;
     std::vector<ColliderProxy*> movingColliders;
     std::vector<BodyProxy*> movingBodies;
-    bool bodiesChanged = true;
-    bool jointsChanged = true;
+    std::vector<JointProxy*> dirtyJoints;
+    std::vector<JointProxy*> unresolvedJoints;
+    bool dynamicUnsorted = false;
     std::uint32_t nextSerial = 1;
     double accumulator = 0;
     std::uint64_t steps = 0;
@@ -287,6 +302,9 @@ struct PhysicsSystem::Impl {
     void TakeOut(BodyProxy& b);
     void RemoveFromWorld(ColliderProxy& c);
     void RemoveBody(BodyProxy& b);
+    void SetDormant(BodyProxy& b, bool on);
+    void DirtyJoint(JointProxy& j);
+    void Unlist(JointProxy& j);
     // Sync.
     void Sync();
     bool SyncColliderParams(ColliderProxy& c, bool versionChanged);
@@ -342,6 +360,10 @@ void PhysicsSystem::Impl::Clear() {
     colliders.clear();
     bodies.clear();
     dynamicBodies.clear();
+    liveBodies.clear();
+    dormantBodies.clear();
+    dirtyJoints.clear();
+    unresolvedJoints.clear();
     movingColliders.clear();
     movingBodies.clear();
     touching.clear();
@@ -358,7 +380,10 @@ void PhysicsSystem::Add(Collider& c) {
     c.proxy_ = p.get();
     m.colliders.push_back(std::move(p));
     if (Rigidbody* rb = c.gameObject().GetComponent<Rigidbody>())
-        if (rb->proxy_ && !rb->proxy_->primary) rb->proxy_->pickPrimary = true;
+        if (rb->proxy_ && !rb->proxy_->primary) {
+            rb->proxy_->pickPrimary = true;
+            m.SetDormant(*rb->proxy_, false);
+        }
 }
 
 void PhysicsSystem::Impl::RemoveFromWorld(ColliderProxy& c) {
@@ -384,7 +409,7 @@ void PhysicsSystem::Remove(Collider& c) {
         b->body->setUserPointer(nullptr);
         b->primary = nullptr;
         b->pickPrimary = b->rebuild = true;
-        m.bodiesChanged = true;
+        m.SetDormant(*b, false);
     }
     m.RemoveFromWorld(*p);
     c.proxy_ = nullptr;
@@ -400,9 +425,12 @@ void PhysicsSystem::Add(Rigidbody& rb) {
     auto p = std::make_unique<BodyProxy>();
     p->rb = &rb;
     p->index = m.bodies.size();
+    p->slot = m.liveBodies.size();
     rb.proxy_ = p.get();
+    m.liveBodies.push_back(p.get());
     m.bodies.push_back(std::move(p));
-    m.bodiesChanged = m.jointsChanged = true;
+    // Joints waiting for a body may name this one.
+    for (JointProxy* j : m.unresolvedJoints) m.DirtyJoint(*j);
 }
 
 void PhysicsSystem::Impl::RemoveBody(BodyProxy& b) {
@@ -413,7 +441,45 @@ void PhysicsSystem::Impl::RemoveBody(BodyProxy& b) {
         b.primary = nullptr;
     }
     if (b.moving) std::erase(movingBodies, &b);
-    bodiesChanged = jointsChanged = true;
+    // The joints that named it forget it (the proxy goes) and look again.
+    for (JointProxy* j : b.joints) {
+        if (j->own == &b) j->own = nullptr;
+        if (j->other == &b) j->other = nullptr;
+        DirtyJoint(*j);
+    }
+    b.joints.clear();
+    std::vector<BodyProxy*>& list = b.dormant ? dormantBodies : liveBodies;
+    list[b.slot] = list.back();
+    list[b.slot]->slot = b.slot;
+    list.pop_back();
+}
+
+void PhysicsSystem::Impl::SetDormant(BodyProxy& b, bool on) {
+    if (b.dormant == on) return;
+    std::vector<BodyProxy*>& from = on ? liveBodies : dormantBodies;
+    std::vector<BodyProxy*>& to = on ? dormantBodies : liveBodies;
+    from[b.slot] = from.back();
+    from[b.slot]->slot = b.slot;
+    from.pop_back();
+    b.slot = to.size();
+    to.push_back(&b);
+    b.dormant = on;
+}
+
+void PhysicsSystem::Impl::DirtyJoint(JointProxy& j) {
+    if (j.dirty) return;
+    j.dirty = true;
+    dirtyJoints.push_back(&j);
+}
+
+void PhysicsSystem::Impl::Unlist(JointProxy& j) {
+    if (j.own) std::erase(j.own->joints, &j);
+    if (j.other) std::erase(j.other->joints, &j);
+    j.own = j.other = nullptr;
+    if (j.unresolved) {
+        std::erase(unresolvedJoints, &j);
+        j.unresolved = false;
+    }
 }
 
 void PhysicsSystem::Remove(Rigidbody& rb) {
@@ -435,8 +501,8 @@ void PhysicsSystem::Add(Joint& j) {
     p->joint = &j;
     p->index = m.joints.size();
     j.proxy_ = p.get();
+    m.DirtyJoint(*p);
     m.joints.push_back(std::move(p));
-    m.jointsChanged = true;
 }
 
 void PhysicsSystem::Remove(Joint& j) {
@@ -444,6 +510,8 @@ void PhysicsSystem::Remove(Joint& j) {
     JointProxy* p = j.proxy_;
     if (!p) return;
     m.ReleaseJoint(*p);
+    m.Unlist(*p);
+    if (p->dirty) std::erase(m.dirtyJoints, p);
     j.proxy_ = nullptr;
     const std::size_t i = p->index;
     std::swap(m.joints[i], m.joints.back());
@@ -460,21 +528,16 @@ void PhysicsSystem::Impl::TakeOut(BodyProxy& b) {
         b.rb->angularVelocity_ = ToVec(b.body->getAngularVelocity());
     }
     dynamics.removeRigidBody(b.body.get());
+    if (!b.kinematic) std::erase(dynamicBodies, &b);
     b.inWorld = false;
-    std::erase(dynamicBodies, &b);
-    bodiesChanged = true;
 }
 
+// Every joint held by the body lets go; those that name it are resolved again at the next sync.
 void PhysicsSystem::Impl::DetachJoints(BodyProxy& b) {
-    for (std::size_t i = 0; i < heldJoints.size();) {
-        JointProxy* j = heldJoints[i];
-        if (j->a == &b || j->b == &b) {
-            ReleaseJoint(*j);  // removes it from heldJoints
-        } else {
-            ++i;
-        }
+    for (JointProxy* j : b.joints) {
+        if (j->constraint && (j->a == &b || j->b == &b)) ReleaseJoint(*j);
+        DirtyJoint(*j);
     }
-    jointsChanged = true;
 }
 
 void PhysicsSystem::SetVelocity(Rigidbody& rb, Vec3 linear, Vec3 angular) {
@@ -572,9 +635,19 @@ void PhysicsSystem::SyncTransforms() {
 }
 
 void PhysicsSystem::Impl::Sync() {
+    // 0. Dormant bodies wake when they turn dynamic (a collider appearing wakes them itself).
+    for (std::size_t i = 0; i < dormantBodies.size();) {
+        BodyProxy& b = *dormantBodies[i];
+        if (b.rb->isKinematic) {
+            ++i;
+            continue;
+        }
+        SetDormant(b, false);  // fills slot i with another dormant body
+    }
     // 1. Bodies: pick their collider, pick up configuration changes, follow or teleport to transforms.
-    for (auto& bp : bodies) {
-        BodyProxy& b = *bp;
+    // Indexed: a rebuilt body that turns dormant leaves the list, and the body from the end fills its slot.
+    for (std::size_t i = 0; i < liveBodies.size();) {
+        BodyProxy& b = *liveBodies[i];
         Rigidbody& rb = *b.rb;
         if (b.pickPrimary) PickPrimary(b);
         if (b.primary && SyncColliderParams(*b.primary, b.primary->version != b.rb->transform().version()))
@@ -584,8 +657,14 @@ void PhysicsSystem::Impl::Sync() {
             b.rebuild = true;
         if (b.rebuild) {
             RebuildBody(b);
+            if (!b.inWorld && b.kinematic && !b.primary && !b.pickPrimary && !b.rebuild) {
+                SetDormant(b, true);
+                continue;
+            }
+            ++i;
             continue;
         }
+        ++i;
         if (!b.inWorld) continue;
         const Transform& t = rb.transform();
         if (t.version() == b.version) continue;
@@ -637,14 +716,11 @@ void PhysicsSystem::Impl::Sync() {
         }
     }
     // 3. Joints, once bodies have settled.
-    if (jointsChanged) SyncJoints();
-    if (bodiesChanged) {
-        dynamicBodies.clear();
-        for (auto& b : bodies)
-            if (b->dynamic()) dynamicBodies.push_back(b.get());
+    if (!dirtyJoints.empty()) SyncJoints();
+    if (dynamicUnsorted) {
         std::stable_sort(dynamicBodies.begin(), dynamicBodies.end(),
                          [](const BodyProxy* x, const BodyProxy* y) { return x->depth < y->depth; });
-        bodiesChanged = false;
+        dynamicUnsorted = false;
     }
 }
 
@@ -733,7 +809,6 @@ void PhysicsSystem::Impl::RebuildBody(BodyProxy& b) {
     // A dynamic body keeps its motion across the rebuild; one turning dynamic starts from the velocity
     // last asked for.
     TakeOut(b);
-    bodiesChanged = true;
     btVector3 lin = ToBt(rb.velocity_), ang = ToBt(rb.angularVelocity_);
     if (b.moving) {
         b.moving = false;
@@ -801,25 +876,56 @@ void PhysicsSystem::Impl::RebuildBody(BodyProxy& b) {
         }
         b.inWorld = true;
         if (c) c->inWorld = true;
+        if (!b.kinematic) {
+            dynamicBodies.push_back(&b);
+            dynamicUnsorted = true;
+        }
     }
-    jointsChanged = true;
+    for (JointProxy* j : b.joints) DirtyJoint(*j);
 }
 
+// Only joints whose bodies changed (or that are new) are looked at; they are listed on the bodies they name,
+// so that the next change to either finds them.
 void PhysicsSystem::Impl::SyncJoints() {
-    jointsChanged = false;
-    for (auto& jp : joints) {
+    std::vector<JointProxy*> list;
+    list.swap(dirtyJoints);
+    for (JointProxy* jp : list) {
         JointProxy& j = *jp;
+        j.dirty = false;
         Joint& joint = *j.joint;
         BodyProxy* a = nullptr;
-        if (Rigidbody* rb = joint.gameObject().GetComponent<Rigidbody>()) a = rb->proxy_;
+        Rigidbody* ownRb = joint.gameObject().GetComponent<Rigidbody>();
+        if (ownRb) a = ownRb->proxy_;
         BodyProxy* b = nullptr;
+        bool waiting = !a;
         bool want = a && a->inWorld;
         if (joint.connectedBody.id().generation != 0) {
             Rigidbody* other = joint.connectedBody.get();
             b = other ? other->proxy_ : nullptr;
+            waiting = waiting || (other && !b);
             want = want && b && b->inWorld && b != a;
         }
         want = want && (!a->kinematic || (b && !b->kinematic));
+
+        BodyProxy* otherListed = b != a ? b : nullptr;
+        if (j.own != a) {
+            if (j.own) std::erase(j.own->joints, &j);
+            if (a) a->joints.push_back(&j);
+            j.own = a;
+        }
+        if (j.other != otherListed) {
+            if (j.other) std::erase(j.other->joints, &j);
+            if (otherListed) otherListed->joints.push_back(&j);
+            j.other = otherListed;
+        }
+        if (waiting != j.unresolved) {
+            j.unresolved = waiting;
+            if (waiting)
+                unresolvedJoints.push_back(&j);
+            else
+                std::erase(unresolvedJoints, &j);
+        }
+
         if (j.constraint && (!want || j.a != a || j.b != b)) ReleaseJoint(j);
         if (want && !j.constraint) {
             j.a = a;
@@ -866,6 +972,7 @@ void PhysicsSystem::Impl::HoldJoint(JointProxy& j) {
         j.constraint = std::move(c);
     }
     dynamics.addConstraint(j.constraint.get(), true);
+    j.held = heldJoints.size();
     heldJoints.push_back(&j);
 }
 
@@ -874,7 +981,9 @@ void PhysicsSystem::Impl::ReleaseJoint(JointProxy& j) {
     dynamics.removeConstraint(j.constraint.get());
     j.constraint.reset();
     j.a = j.b = nullptr;
-    std::erase(heldJoints, &j);
+    heldJoints[j.held] = heldJoints.back();
+    heldJoints[j.held]->held = j.held;
+    heldJoints.pop_back();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -943,7 +1052,8 @@ void PhysicsSystem::Impl::SubStep(int k, int n) {
 
     const auto libraryStart = std::chrono::steady_clock::now();
     dynamics.stepSimulation(PhysicsSystem::kFixedStep, 0, PhysicsSystem::kFixedStep);
-    libraryMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - libraryStart).count();
+    libraryMs +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - libraryStart).count();
 
     // Contacts found by Bullet in this step, then the crossings that a step's jump would skip.
     Collect();

@@ -137,6 +137,52 @@ TEST_F(RagdollTest, SkeletonWithoutCollidersFallsTogetherWithTheVelocityGiven) {
     for (auto& [name, bone] : f.bones) EXPECT_TRUE(Rec(bone).collisions.empty()) << name;
 }
 
+// The bones of a living figure sit out of the physics world; every way back in must still be noticed:
+// a plain field write, a collider switched on, a body switched off and on again under held joints.
+TEST_F(RagdollTest, OutOfWorldBonesNoticeEveryChange) {
+    Figure f = Build({0, 10, 0}, false);
+    Frames(3);
+    ASSERT_EQ(physics.activeJointCount(), 0u);
+
+    // A collider switched on puts its kinematic bone in the world, where rays find it.
+    // From above, the head's top is the first thing under the ray, above the root's own capsule.
+    Collider* head = f.colliders[2];
+    LayerMask all;
+    all.value = ~0u;
+    const Vec3 above = head->transform().TransformPoint(head->center) + Vec3(0, 5, 0);
+    head->SetEnabled(true);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(world, above, {0, -1, 0}, 10.0f, all, hit));
+    EXPECT_EQ(hit.collider, head);
+    head->SetEnabled(false);
+    Frames(1);
+    ASSERT_TRUE(Physics::Raycast(world, above, {0, -1, 0}, 10.0f, all, hit));
+    EXPECT_EQ(hit.collider->gameObject().name(), "Figure");
+
+    // The field written directly, not through SetKinematic.
+    for (Rigidbody* rb : f.bodies) rb->isKinematic = false;
+    Frames(1);
+    EXPECT_EQ(physics.activeJointCount(), std::size_t(kJointCount));
+    EXPECT_LT(f.bones["Hips"]->transform().position().y, 11.0f);
+
+    // The spine holds four joints (to the hips, the head and both arms); they let go with its body and
+    // hold again when it comes back.
+    Rigidbody* spine = f.bodies[1];
+    spine->SetEnabled(false);
+    Frames(1);
+    EXPECT_EQ(physics.activeJointCount(), std::size_t(kJointCount - 4));
+    spine->SetEnabled(true);
+    Frames(1);
+    EXPECT_EQ(physics.activeJointCount(), std::size_t(kJointCount));
+    Frames(20);
+    ExpectJointsHold(f, 0.05f);
+
+    // Back to kinematic: out of the world again, nothing held.
+    for (Rigidbody* rb : f.bodies) rb->SetKinematic(true);
+    Frames(1);
+    EXPECT_EQ(physics.activeJointCount(), 0u);
+}
+
 TEST_F(RagdollTest, DestroyingAFallingFigureLeavesNothingBehind) {
     Box("Ground", {0, -0.5f, 0}, {20, 1, 20});
     Figure f = Build({0, 1, 0}, true);
