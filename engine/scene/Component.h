@@ -28,13 +28,14 @@ struct Collision;
 class ValidationReport;
 
 class Component : public Object {
-public:
+  public:
     Component();
     ~Component() override;
 
     GameObject& gameObject() const { return *gameObject_; }
-    Transform& transform() const;
-    World& world() const;
+    // Kept beside the object pointer: both are read on every hot path.
+    Transform& transform() const { return *transform_; }
+    World& world() const { return *world_; }
 
     bool enabled() const { return enabled_; }
     void SetEnabled(bool on);
@@ -72,13 +73,17 @@ public:
     void StopAllRoutines();
 
     bool destroyRequested() const { return destroyRequested_; }
+    /// OnEnable delivered and not yet matched by OnDisable.
+    bool enabledNotified() const { return enabledNotified_; }
     std::uint64_t sequence() const { return sequence_; }
 
-private:
+  private:
     friend class GameObject;
     friend class World;
 
     GameObject* gameObject_ = nullptr;
+    Transform* transform_ = nullptr;
+    World* world_ = nullptr;
     std::uint64_t sequence_ = 0;
     int updateOrder_ = 0;  // ExecutionOrder() when it joined the update list
     bool enabled_ = true;

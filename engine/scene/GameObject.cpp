@@ -7,13 +7,16 @@
 
 namespace engine {
 
-GameObject::GameObject(World& world, std::string name) : world_(world), name_(std::move(name)), transform_(*this) {}
+GameObject::GameObject(World& world, std::string name)
+    : world_(world), name_(std::move(name)), transform_(*this) {}
 
 GameObject::~GameObject() = default;
 
 Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
     Component* c = component.get();
     c->gameObject_ = this;
+    c->transform_ = &transform_;
+    c->world_ = &world_;
     components_.push_back(std::move(component));
     world_.Register(c);
     return c;
@@ -38,8 +41,10 @@ void GameObject::RefreshActive(bool parentActive) {
         // Components see the change before the children do (parent first, as on load).
         for (std::size_t i = 0; i < components_.size(); ++i) {
             Component* c = components_[i].get();
-            if (now) world_.OnActivated(c);
-            else world_.OnDeactivated(c);
+            if (now)
+                world_.OnActivated(c);
+            else
+                world_.OnDeactivated(c);
             if (activeInHierarchy_ != now) return;  // a callback flipped us again; that call went on
         }
     }

@@ -11,6 +11,12 @@ namespace {
 
 World* g_current = nullptr;
 
+// isActiveAndEnabled for a component that has started, without reading its object: the OnEnable/OnDisable
+// bookkeeping follows the same three conditions.
+bool Live(const Component& c) {
+    return c.enabledNotified() && !c.destroyRequested();
+}
+
 bool RunsBefore(const Component* a, const Component* b) {
     const int oa = a->ExecutionOrder(), ob = b->ExecutionOrder();
     return oa != ob ? oa < ob : a->sequence() < b->sequence();
@@ -18,7 +24,9 @@ bool RunsBefore(const Component* a, const Component* b) {
 
 }  // namespace
 
-World::World() : scenes_(*this) { g_current = this; }
+World::World() : scenes_(*this) {
+    g_current = this;
+}
 
 World::~World() {
     shuttingDown_ = true;
@@ -31,8 +39,12 @@ World::~World() {
     g_current = previous == this ? nullptr : previous;
 }
 
-World* World::Current() { return g_current; }
-void World::MakeCurrent() { g_current = this; }
+World* World::Current() {
+    return g_current;
+}
+void World::MakeCurrent() {
+    g_current = this;
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // [SECTION] The frame
@@ -57,7 +69,7 @@ void World::Step(float dt) {
     // 4. Update. The list only grows in the Start phase; entries of destroyed components read null.
     for (std::size_t i = 0, n = behaviours_.size(); i < n; ++i) {
         const Behaviour& b = behaviours_[i];
-        if (b.update && b.component && b.component->isActiveAndEnabled()) b.component->Update();
+        if (b.update && b.component && Live(*b.component)) b.component->Update();
     }
     // 5. Routines.
     routines_.Step();
@@ -68,7 +80,7 @@ void World::Step(float dt) {
     // 8. LateUpdate.
     for (std::size_t i = 0, n = behaviours_.size(); i < n; ++i) {
         const Behaviour& b = behaviours_[i];
-        if (b.late && b.component && b.component->isActiveAndEnabled()) b.component->LateUpdate();
+        if (b.late && b.component && Live(*b.component)) b.component->LateUpdate();
     }
     // 9. End of frame.
     EndOfFrame();

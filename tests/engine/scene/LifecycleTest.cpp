@@ -35,7 +35,8 @@ TEST_F(LifecycleTest, ObjectsCreatedInactiveWakeOnFirstActivation) {
     // Parent first, then children, as on load.
     EXPECT_EQ(journal.Take(), (Lines{"p.Awake", "p.OnEnable", "c.Awake", "c.OnEnable"}));
     Step();
-    EXPECT_EQ(journal.Take(), (Lines{"p.Start", "c.Start", "p.Update", "c.Update", "p.LateUpdate", "c.LateUpdate"}));
+    EXPECT_EQ(journal.Take(),
+              (Lines{"p.Start", "c.Start", "p.Update", "c.Update", "p.LateUpdate", "c.LateUpdate"}));
     // A second activation does not wake again.
     parent->SetActive(false);
     parent->SetActive(true);
@@ -200,6 +201,53 @@ TEST_F(LifecycleTest, BatchDoesNotWakeWhatIsInactiveAtItsEnd) {
     EXPECT_TRUE(journal.Take().empty());
     go->SetActive(true);
     EXPECT_EQ(journal.Take(), (Lines{"a.Awake", "a.OnEnable"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Activation, enabling and reparenting in every mix: each frame's updates reach exactly the components
+// that are active and enabled at that moment.
+TEST_F(LifecycleTest, UpdatesReachExactlyTheActiveAndEnabledAfterAnyMixOfChanges) {
+    journal.logUpdates = true;
+    std::vector<engine::GameObject*> objects{Make("A")};
+    objects.push_back(Make("B", &objects[0]->transform()));
+    objects.push_back(Make("C", &objects[1]->transform()));
+    objects.push_back(Make("D"));
+    std::vector<Probe*> probes;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        probes.push_back(Attach(objects[i], std::string(1, char('a' + i)) + "0"));
+        probes.push_back(Attach(objects[i], std::string(1, char('a' + i)) + "1"));
+    }
+    Step();
+    std::uint32_t seed = 7;
+    auto next = [&](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::uint32_t op = next(3);
+        if (op == 0) {
+            engine::GameObject* go = objects[next(4)];
+            go->SetActive(!go->activeSelf());
+        } else if (op == 1) {
+            Probe* p = probes[next(8)];
+            p->SetEnabled(!p->enabled());
+        } else {
+            // D moves under one of the others, or back to the top.
+            const std::uint32_t to = next(4);
+            objects[3]->transform().SetParent(to == 3 ? nullptr : &objects[to]->transform());
+        }
+        journal.Take();
+        Step();
+        const Lines lines = journal.Take();
+        for (Probe* p : probes) {
+            const bool updated = std::find(lines.begin(), lines.end(), p->label() + ".Update") != lines.end();
+            EXPECT_EQ(updated, p->isActiveAndEnabled()) << p->label();
+        }
+    }
 }
 
 }  // namespace
