@@ -17,6 +17,7 @@ namespace skycrowd {
 class Aligner : public engine::Component {
   public:
     ENGINE_COMPONENT(Aligner)
+    bool LateUpdateOnlyDrawn() const override { return true; }
 
     /// What each frame's alignment keeps of the rotation's (x, y, z, w) before normalising.
     enum class AlighType {

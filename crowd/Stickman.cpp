@@ -112,9 +112,11 @@ void Stickman::Die() {
 
 void Stickman::TrailWidthChanging(float factor) {
     const float f = engine::Clamp01(factor);
+    const float width = minTrailWidth + (maxTrailWidth - minTrailWidth) * f;
+    if (width == trailWidth_) return;
+    trailWidth_ = width;
     for (const auto& t : trails)
-        if (engine::Trail* trail = t.get())
-            trail->widthMultiplier = minTrailWidth + (maxTrailWidth - minTrailWidth) * f;
+        if (engine::Trail* trail = t.get()) trail->widthMultiplier = width;
 }
 
 void Stickman::Kick() {

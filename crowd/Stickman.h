@@ -148,6 +148,7 @@ class Stickman : public engine::Component, public IDieble, public IFlyable {
     bool bossDied = false;
     std::vector<engine::Ref<EnemyGroup>> fights_;  // whose OnFightEnded has FightEnded
     bool subscribed_ = false;
+    float trailWidth_ = -1.0f;  // last width given to the trails; the height event comes every frame
 };
 
 }  // namespace skycrowd

@@ -13,6 +13,7 @@ namespace engine {
 class Trail : public Component {
   public:
     ENGINE_COMPONENT(Trail)
+    bool LateUpdateOnlyDrawn() const override { return true; }
 
     struct Point {
         Vec3 position;  // world

@@ -313,6 +313,7 @@ struct PhysicsSystem::Impl {
     void PickPrimary(BodyProxy& b);
     void RebuildBody(BodyProxy& b);
     void SyncJoints();
+    void RefreshBounds();
     void HoldJoint(JointProxy& j);
     void ReleaseJoint(JointProxy& j);
     void RefreshMasks();
@@ -632,6 +633,13 @@ void PhysicsSystem::ResetLibraryMilliseconds() {
 
 void PhysicsSystem::SyncTransforms() {
     impl_->Sync();
+    impl_->RefreshBounds();
+}
+
+// Moved objects get their bounds in the next step; a query before it needs them now.
+void PhysicsSystem::Impl::RefreshBounds() {
+    for (ColliderProxy* c : movingColliders) dynamics.updateSingleAabb(c->own.get());
+    for (BodyProxy* b : movingBodies) dynamics.updateSingleAabb(b->body.get());
 }
 
 void PhysicsSystem::Impl::Sync() {
@@ -709,10 +717,11 @@ void PhysicsSystem::Impl::Sync() {
         c.version = t.version();
         c.target = PoseOf(t);
         c.own->setWorldTransform(c.target * c.centre);
-        dynamics.updateSingleAabb(c.own.get());
         if (!c.moving) {
             c.moving = true;
             movingColliders.push_back(&c);
+            // Awake for this frame's steps, which update the bounds of awake objects only.
+            c.own->setActivationState(ACTIVE_TAG);
         }
     }
     // 3. Joints, once bodies have settled.
@@ -1007,7 +1016,10 @@ void PhysicsSystem::Step(float dt) {
     m.Sync();
     // 2. Fixed steps, each followed by its contact comparison.
     for (int k = 1; k <= n; ++k) m.SubStep(k, n);
-    for (ColliderProxy* c : m.movingColliders) c->moving = false;
+    for (ColliderProxy* c : m.movingColliders) {
+        c->moving = false;
+        c->own->forceActivationState(ISLAND_SLEEPING);
+    }
     for (BodyProxy* b : m.movingBodies) b->moving = false;
     m.movingColliders.clear();
     m.movingBodies.clear();
@@ -1027,7 +1039,6 @@ void PhysicsSystem::Impl::SubStep(int k, int n) {
         const btTransform from = k == 1 ? c->stepPose : Lerp(c->stepPose, c->target, float(k - 1) / float(n));
         const btTransform to = k == n ? c->target : Lerp(c->stepPose, c->target, t);
         c->own->setWorldTransform(to * c->centre);
-        if (n > 1) dynamics.updateSingleAabb(c->own.get());
         c->moveVelocity = (to.getOrigin() - from.getOrigin()) * inv;
         c->moveStamp = steps;
         moves.push_back({c, from * c->centre, to * c->centre});
@@ -1221,7 +1232,7 @@ bool PhysicsSystem::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Laye
     if (!(len > 1e-12f) || !(maxDistance > 0)) return false;
     const float distance = std::min(maxDistance, Physics::kMaxRayDistance);
     m.Sync();
-    for (BodyProxy* b : m.movingBodies) m.dynamics.updateSingleAabb(b->body.get());
+    m.RefreshBounds();
     const Vec3 dir = direction / len;
     const btVector3 from = ToBt(origin), to = ToBt(origin + dir * distance);
     RayCallback cb(from, to);

@@ -50,6 +50,8 @@ class Component : public Object {
     /// say no are left out of those phases.
     virtual bool OverridesUpdate() const { return true; }
     virtual bool OverridesLateUpdate() const { return true; }
+    /// True when LateUpdate only feeds the picture: a world nobody draws (World::drawn) skips it.
+    virtual bool LateUpdateOnlyDrawn() const { return false; }
     /// The scene-editable fields, named once for loading, copying, validation and the inspector.
     virtual void Reflect(Fields& fields) {}
     /// Configuration faults in the scene values (`skycrowd --validate`): called on a loaded file in which

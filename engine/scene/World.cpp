@@ -80,7 +80,8 @@ void World::Step(float dt) {
     // 8. LateUpdate.
     for (std::size_t i = 0, n = behaviours_.size(); i < n; ++i) {
         const Behaviour& b = behaviours_[i];
-        if (b.late && b.component && Live(*b.component)) b.component->LateUpdate();
+        if (b.late && b.component && (drawn_ || !b.drawnOnly) && Live(*b.component))
+            b.component->LateUpdate();
     }
     // 9. End of frame.
     EndOfFrame();
@@ -102,7 +103,7 @@ void World::RunStartPhase() {
             if (!c->inUpdateList_ && (update || late)) {
                 c->inUpdateList_ = true;
                 c->updateOrder_ = c->ExecutionOrder();
-                const Behaviour b{c->updateOrder_, c->sequence_, c, update, late};
+                const Behaviour b{c->updateOrder_, c->sequence_, c, update, late, c->LateUpdateOnlyDrawn()};
                 behaviours_.insert(std::upper_bound(behaviours_.begin(), behaviours_.end(), b), b);
             }
         }
@@ -296,7 +297,7 @@ void World::DestroyNow(GameObject* object) {
 void World::Forget(Component* c) {
     if (c->inUpdateList_) {
         c->inUpdateList_ = false;
-        const Behaviour key{c->updateOrder_, c->sequence_, nullptr, false, false};
+        const Behaviour key{c->updateOrder_, c->sequence_, nullptr, false, false, false};
         auto it = std::lower_bound(behaviours_.begin(), behaviours_.end(), key);
         assert(it != behaviours_.end() && it->component == c && "update list out of order");
         it->component = nullptr;

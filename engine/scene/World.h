@@ -30,7 +30,7 @@ namespace engine {
 
 /// A piece of the frame owned by a library (physics, navigation, tweens, input).
 class WorldSystem {
-public:
+  public:
     virtual ~WorldSystem() = default;
     /// Called in the phase the system was added for, with the frame time in seconds.
     virtual void Step(float dt) {}
@@ -41,7 +41,7 @@ public:
 enum class Phase { Input, Physics, Tweens, Navigation, Count };
 
 class World {
-public:
+  public:
     World();
     ~World();
     World(const World&) = delete;
@@ -122,7 +122,7 @@ public:
     /// Counts for tests and benchmarks.
     std::size_t behaviourCount() const { return behaviours_.size() - deadBehaviours_; }
 
-private:
+  private:
     friend class GameObject;
     friend class Component;
     friend class SceneManager;
@@ -152,14 +152,17 @@ private:
         int order;
         std::uint64_t sequence;
         Component* component;
-        bool update;  // overrides Update
-        bool late;    // overrides LateUpdate
-        bool operator<(const Behaviour& o) const { return order != o.order ? order < o.order : sequence < o.sequence; }
+        bool update;     // overrides Update
+        bool late;       // overrides LateUpdate
+        bool drawnOnly;  // LateUpdate only when the world is drawn
+        bool operator<(const Behaviour& o) const {
+            return order != o.order ? order < o.order : sequence < o.sequence;
+        }
     };
     std::vector<Behaviour> behaviours_;
     std::size_t deadBehaviours_ = 0;
     std::vector<Component*> startQueue_;
-    std::vector<Component*> wakeQueue_;   // built inside a batch
+    std::vector<Component*> wakeQueue_;  // built inside a batch
     std::vector<Ref<GameObject>> destroyQueue_;
     std::vector<Ref<Component>> destroyComponentQueue_;
     struct Delayed {
@@ -180,9 +183,15 @@ private:
 
 /// Game time of the current world.
 namespace Time {
-inline float deltaTime() { return World::Current()->deltaTime(); }
-inline double time() { return World::Current()->time(); }
-inline std::uint64_t frameCount() { return World::Current()->frameCount(); }
+inline float deltaTime() {
+    return World::Current()->deltaTime();
+}
+inline double time() {
+    return World::Current()->time();
+}
+inline std::uint64_t frameCount() {
+    return World::Current()->frameCount();
+}
 }  // namespace Time
 
 }  // namespace engine

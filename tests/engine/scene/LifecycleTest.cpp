@@ -251,3 +251,27 @@ TEST_F(LifecycleTest, UpdatesReachExactlyTheActiveAndEnabledAfterAnyMixOfChanges
 }
 
 }  // namespace
+
+namespace {
+
+class PictureProbe : public Probe {
+  public:
+    using Probe::Probe;
+    bool LateUpdateOnlyDrawn() const override { return true; }
+};
+
+TEST_F(LifecycleTest, PictureOnlyLateUpdatesWaitForAWorldThatIsDrawn) {
+    engine::GameObject* go = Make("A");
+    go->AddComponent<PictureProbe>(journal, "pic");
+    Attach(go, "plain");
+    world.SetDrawn(false);
+    Step();
+    EXPECT_EQ(journal.Take(),
+              (Lines{"pic.Awake", "pic.OnEnable", "plain.Awake", "plain.OnEnable", "pic.Start", "plain.Start",
+                     "pic.Update", "plain.Update", "plain.LateUpdate"}));
+    world.SetDrawn(true);
+    Step();
+    EXPECT_EQ(journal.Take(), (Lines{"pic.Update", "plain.Update", "pic.LateUpdate", "plain.LateUpdate"}));
+}
+
+}  // namespace
