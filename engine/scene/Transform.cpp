@@ -50,7 +50,9 @@ void Transform::SetLocalScale(Vec3 s) {
     MarkDirty();
 }
 
-Vec3 Transform::position() const { return Vec3(localToWorld()[3]); }
+Vec3 Transform::position() const {
+    return Vec3(localToWorld()[3]);
+}
 
 void Transform::SetPosition(Vec3 p) {
     if (parent_) p = Vec3(glm::inverse(parent_->localToWorld()) * Vec4(p, 1.0f));
@@ -67,9 +69,15 @@ void Transform::SetRotation(Quat q) {
     SetLocalRotation(q);
 }
 
+// One change, not two: every move walks the whole subtree to mark it.
 void Transform::SetPositionAndRotation(Vec3 p, Quat q) {
-    SetPosition(p);
-    SetRotation(q);
+    if (parent_) {
+        p = Vec3(glm::inverse(parent_->localToWorld()) * Vec4(p, 1.0f));
+        q = glm::inverse(parent_->rotation()) * q;
+    }
+    localPosition_ = p;
+    localRotation_ = NormalizeSafe(q);
+    MarkDirty();
 }
 
 Vec3 Transform::lossyScale() const {
@@ -78,7 +86,9 @@ Vec3 Transform::lossyScale() const {
     return s;
 }
 
-Vec3 Transform::TransformPoint(Vec3 p) const { return Vec3(localToWorld() * Vec4(p, 1.0f)); }
+Vec3 Transform::TransformPoint(Vec3 p) const {
+    return Vec3(localToWorld() * Vec4(p, 1.0f));
+}
 Vec3 Transform::InverseTransformPoint(Vec3 p) const {
     return Vec3(glm::inverse(localToWorld()) * Vec4(p, 1.0f));
 }
@@ -113,7 +123,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
             localPosition_ = Vec3(inv * Vec4(wp, 1.0f));
             localRotation_ = NormalizeSafe(glm::inverse(parent_->rotation()) * wr);
             const Vec3 ps = parent_->lossyScale();
-            localScale_ = Vec3(ps.x != 0 ? ws.x / ps.x : 0, ps.y != 0 ? ws.y / ps.y : 0, ps.z != 0 ? ws.z / ps.z : 0);
+            localScale_ =
+                Vec3(ps.x != 0 ? ws.x / ps.x : 0, ps.y != 0 ? ws.y / ps.y : 0, ps.z != 0 ? ws.z / ps.z : 0);
         } else {
             localPosition_ = wp;
             localRotation_ = wr;
