@@ -2,8 +2,10 @@
 //
 // The persistent scene and level 1 load as in the app (app::Game); the run starts, the one board unit
 // takes off onto the vertical flight surface, and the crowd is cloned to its maximum there. Then an enemy
-// group is put on the flight surface a few units behind the crowd's tail and sent after the crowd's first
-// unit (EnemyGroup::StartFight: new destination every 0.1 s). The crowd root moves at 15 units/s.
+// group is put on the flight surface a few units behind the crowd's tail, in rows of 8 across the flight
+// band (as soon as the crowd has flown far enough for the last row to start on the surface: every enemy
+// flies), and sent after the crowd's first unit (EnemyGroup::StartFight: new destination every 0.1 s).
+// The crowd root moves at 15 units/s.
 //
 // The level file is patched in a copy of the content folder, as level data would be:
 //   - the crowd's maxStickmansCount is the benchmark's unit count;
@@ -68,13 +70,21 @@ namespace fs = std::filesystem;
 using engine::Vec3;
 
 constexpr float kDt = 1.0f / 60.0f;
-constexpr float kEnemySpeed = 14.0f;     // a little below the root's 15 units/s: the chase holds
-constexpr float kCloneAtZ = 32.0f;       // root z: past the take-off volume (z 22) and the jump
-constexpr float kEnemiesAtZ = 62.0f;     // root z: the copies have spread out
-constexpr float kMeasureFromZ = 80.0f;   // root z: the group has closed in
-constexpr float kMeasureToZ = 225.0f;    // root z: before the lose-control volume (z 235)
-constexpr float kEnemyGap = 5.0f;        // units between the crowd's tail and the group's first row
-constexpr float kMinAlive = 0.85f;       // a level with fewer units or enemies alive is built again
+constexpr float kEnemySpeed = 14.0f;   // a little below the root's 15 units/s: the chase holds
+constexpr float kCloneAtZ = 32.0f;     // root z: past the take-off volume (z 22) and the jump
+constexpr float kEnemiesAtZ = 62.0f;   // root z, at the earliest: the copies have spread out
+constexpr float kCloseInZ = 18.0f;     // root travel after the group appears: it has closed in
+constexpr float kMeasureToZ = 225.0f;  // root z: before the lose-control volume (z 235)
+constexpr float kEnemyGap = 5.0f;      // units between the crowd's tail and the group's first row
+constexpr float kEnemySpacing = 1.6f;  // between rows
+constexpr float kBandLow = 1.5f;       // a row spans the flight band's height (y 1.5 to 12.7)
+constexpr float kBandHigh = 12.7f;
+
+// 8 across for a small group; more, closer together, for a big one, so that it fits behind the crowd.
+int EnemiesAcross(int enemies) {
+    return enemies <= 64 ? 8 : 12;
+}
+constexpr float kMinAlive = 0.85f;  // a level with fewer units or enemies alive is built again
 
 std::string SourceContent() {
     if (const char* dir = std::getenv("SKYCROWD_CONTENT")) return dir;
@@ -83,8 +93,9 @@ std::string SourceContent() {
 
 // A copy of the content folder with level 1 patched for `units` and `enemies` (see the top of the file).
 std::string PrepareContent(int units, int enemies, std::string& error) {
-    const fs::path dir = fs::temp_directory_path() / ("skycrowd-bench-content-" + std::to_string(units) + "-" +
-                                                      std::to_string(enemies) + "-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("skycrowd-bench-content-" + std::to_string(units) + "-" +
+                                     std::to_string(enemies) + "-" + std::to_string(::getpid()));
     std::error_code ec;
     fs::remove_all(dir, ec);
     fs::copy(SourceContent(), dir, fs::copy_options::recursive, ec);
@@ -167,19 +178,31 @@ class LevelRun {
         if (!mover_) return Fail("no mover on the crowd");
         if (!StepUntil([&] { return mover_->IsMoving; }, 600)) return Fail("the run did not start");
         if (crowd_->Count() < 1) return Fail("no unit on the board");
-        if (!StepUntil([&] { return RootZ() >= kCloneAtZ && Flying(); }, 1200)) return Fail("the crowd did not take off");
+        if (!StepUntil([&] { return RootZ() >= kCloneAtZ && Flying(); }, 1200))
+            return Fail("the crowd did not take off");
 
         // Two rounds of cloning for big crowds: one copy of the crowd a frame, all copies at the front unit.
         const int first = units_ <= 60 ? units_ : 20;
         crowd_->CloneAll(first);
-        if (!StepUntil([&] { return crowd_->Count() >= std::min(first, units_); }, 200)) return Fail("cloning stalled");
+        if (!StepUntil([&] { return crowd_->Count() >= std::min(first, units_); }, 200))
+            return Fail("cloning stalled");
         if (crowd_->Count() < units_) {
             crowd_->CloneAll((units_ + crowd_->Count() - 1) / crowd_->Count());
             if (!StepUntil([&] { return crowd_->Count() >= units_; }, 200)) return Fail("cloning stalled");
         }
-        if (!StepUntil([&] { return RootZ() >= kEnemiesAtZ; }, 600)) return Fail("the root stopped");
+        // The group's last row must start on the flight surface, or its enemies never fly.
+        const int across = EnemiesAcross(enemies_);
+        const float depth = kEnemySpacing * float((enemies_ + across - 1) / across - 1);
+        const float surfaceStart = FlightSurfaceStartZ();
+        if (!StepUntil(
+                [&] { return RootZ() >= kEnemiesAtZ && TailZ() - kEnemyGap - depth >= surfaceStart + 1.0f; },
+                1200))
+            return Fail("no room behind the crowd for the enemy group");
         if (!SpawnEnemies()) return false;
-        if (!StepUntil([&] { return RootZ() >= kMeasureFromZ; }, 600)) return Fail("the root stopped");
+        const float measureFrom = RootZ() + kCloseInZ;
+        if (!StepUntil([&] { return RootZ() >= measureFrom; }, 600)) return Fail("the root stopped");
+        if (const int grounded = EnemiesGrounded(); grounded > 0)
+            return Fail(std::to_string(grounded) + " enemies off the surface");
         if (!Usable()) return Fail("units_ or enemies lost before measuring");
         return true;
     }
@@ -221,7 +244,8 @@ class LevelRun {
             error = why;
             return false;
         }
-        error = why + " (root z " + std::to_string(RootZ()) + ", " + std::to_string(crowd_->Count()) + " units)";
+        error =
+            why + " (root z " + std::to_string(RootZ()) + ", " + std::to_string(crowd_->Count()) + " units)";
         for (const auto& st : crowd_->Stickmen())
             if (const skycrowd::Stickman* u = st.get()) {
                 const Vec3 p = u->transform().position();
@@ -248,6 +272,29 @@ class LevelRun {
 
     float RootZ() const { return crowd_->transform().position().z; }
 
+    float TailZ() const {
+        float tail = RootZ();
+        for (const auto& s : crowd_->Stickmen())
+            if (const skycrowd::Stickman* u = s.get()) tail = std::min(tail, u->transform().position().z);
+        return tail;
+    }
+
+    float FlightSurfaceStartZ() const {
+        for (const engine::NavSurface* s : nav_->surfaces())
+            if (s->gameObject().name() == "FlightSurface")
+                return s->transform().position().z - 0.5f * s->size.y;
+        return 0.0f;
+    }
+
+    // Living enemies that no surface holds (they would stand still, off the frame's work).
+    int EnemiesGrounded() const {
+        int n = 0;
+        for (const auto& e : enemies_list_)
+            if (const skycrowd::Enemy* enemy = e.get(); enemy && enemy->IsAlive())
+                if (const engine::NavAgent* a = enemy->Agent(); !a || !a->isOnNavMesh()) ++n;
+        return n;
+    }
+
     bool Flying() const {
         for (const auto& s : crowd_->Stickmen()) {
             const skycrowd::Stickman* u = s.get();
@@ -271,15 +318,14 @@ class LevelRun {
         engine::World& w = game_->world();
         engine::GameObject* proto = engine::Content::Of(w)->Prefab(w, "templates/enemy.json", &error);
         if (!proto) return false;
-        float tail = RootZ();
-        for (const auto& s : crowd_->Stickmen())
-            if (const skycrowd::Stickman* u = s.get()) tail = std::min(tail, u->transform().position().z);
+        const float tail = TailZ();
+        const int across = EnemiesAcross(enemies_);
         engine::GameObject* groupObject = w.CreateObject("Bench enemy group");
         auto* group = groupObject->AddComponent<skycrowd::EnemyGroup>();
-        constexpr int kAcross = 8;
         const engine::Quat facing = engine::Quat(1, 0, 0, 0);
         for (int i = 0; i < enemies_; ++i) {
-            const Vec3 at(0.0f, 1.5f + 1.6f * float(i % kAcross), tail - kEnemyGap - 1.6f * float(i / kAcross));
+            const Vec3 at(0.0f, kBandLow + (kBandHigh - kBandLow) * float(i % across) / float(across - 1),
+                          tail - kEnemyGap - kEnemySpacing * float(i / across));
             engine::GameObject* go = engine::Instantiate(*proto, at, facing, &groupObject->transform());
             auto* enemy = go->GetComponent<skycrowd::Enemy>();
             enemy->Init();

@@ -7,6 +7,11 @@
 #include "engine/scene/GameObject.h"
 
 namespace engine {
+namespace {
+// Destinations closer than this (surface units) are the same point.
+constexpr float kSameDestination = 0.05f;
+}  // namespace
+
 NavAgent::~NavAgent() = default;
 
 void NavAgent::Reflect(Fields& f) {
@@ -20,7 +25,9 @@ void NavAgent::Reflect(Fields& f) {
     f.Field("updateRotation", updateRotation);
 }
 
-void NavAgent::OnEnable() { NavSystem::Of(world()).AddAgent(*this); }
+void NavAgent::OnEnable() {
+    NavSystem::Of(world()).AddAgent(*this);
+}
 
 void NavAgent::OnDisable() {
     if (NavSystem* system = world().GetSystem<NavSystem>(); system && registered_) system->RemoveAgent(*this);
@@ -41,7 +48,11 @@ bool NavAgent::SetDestination(Vec3 target) {
     if (!m.Nearest(p, NavSurface::kEdgeReach + m.settings.agentRadius + m.settings.cellSize, &ref, onMesh))
         return false;
     if (!m.crowd->requestMoveTarget(crowdIndex_, ref, onMesh)) return false;
-    destinationLocal_ = Vec3(onMesh[0], 0.0f, onMesh[2]);
+    const Vec3 destination(onMesh[0], 0.0f, onMesh[2]);
+    // The same point sent again (a standing target re-sent each tick) keeps its age.
+    if (!hasPath_ || glm::distance(destination, destinationLocal_) > kSameDestination)
+        destinationHeld_ = 0.0f;
+    destinationLocal_ = destination;
     const dtCrowdAgent* ag = m.crowd->getAgent(crowdIndex_);
     remaining_ = glm::length(Vec2(onMesh[0] - ag->npos[0], onMesh[2] - ag->npos[2]));
     hasPath_ = true;
@@ -103,6 +114,8 @@ Vec3 NavAgent::velocity() const {
     return surface_->transform().rotation() * Vec3(ag->vel[0], 0.0f, ag->vel[2]);
 }
 
-float NavAgent::remainingDistance() const { return hasPath_ && !arrived_ ? remaining_ : 0.0f; }
+float NavAgent::remainingDistance() const {
+    return hasPath_ && !arrived_ ? remaining_ : 0.0f;
+}
 
 }  // namespace engine

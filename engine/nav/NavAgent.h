@@ -19,7 +19,9 @@
 //     without passing it; on arrival it stops, remainingDistance() is 0 and hasPath() stays true;
 //   - without autoBraking it keeps its speed up to the destination and coasts to a stop after it;
 //   - an agent sent to the same point as others arrives when it touches one of them that has arrived there
-//     and stands in its way (a crowd sent to one point gathers round it instead of pushing forever);
+//     and stands in its way (a crowd sent to one point gathers round it instead of pushing forever), once
+//     that point has stayed put for half a second (sending the same point again keeps its age): a crowd
+//     following a point that moves on keeps following it;
 //   - an agent stopped, or braked to a stop on arrival, holds its place: others go round it, not through.
 // Moving the object directly does not move the agent; use Warp or Move.
 #include "engine/content/ComponentRegistry.h"
@@ -32,7 +34,7 @@ class NavSurface;
 class NavSystem;
 
 class NavAgent : public Component {
-public:
+  public:
     ENGINE_COMPONENT(NavAgent)
     ~NavAgent() override;
 
@@ -92,7 +94,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     friend class NavSystem;
 
     // Placement on a surface; owned by the NavSystem while enabled.
@@ -104,6 +106,7 @@ private:
     // Motion state, in the surface's frame (x, z).
     Vec2 heading_{0.0f, 1.0f};
     Vec3 destinationLocal_{0.0f};
+    float destinationHeld_ = 0.0f;  // seconds the destination has stayed where it is
     float remaining_ = 0.0f;
     bool hasPath_ = false;
     bool arrived_ = false;

@@ -20,6 +20,8 @@ constexpr unsigned char kCrowdFlags =
 constexpr float kArriveSlack = 0.01f;
 // How far an agent pushed off the mesh (by a new obstacle) is looked for, units.
 constexpr float kRescueReach = 4.0f;
+// Seconds a destination must have stayed put before agents pressing on those arrived there count as arrived.
+constexpr float kSettleAfter = 0.5f;
 
 struct Frame {
     Vec3 origin;
@@ -34,7 +36,9 @@ Frame FrameOf(const NavSurface& s) {
     return f;
 }
 
-float Dist2D(const float* a, const float* b) { return std::hypot(b[0] - a[0], b[2] - a[2]); }
+float Dist2D(const float* a, const float* b) {
+    return std::hypot(b[0] - a[0], b[2] - a[2]);
+}
 
 // Rotation about the surface's up axis that turns +z toward the heading (x, z).
 Quat Yaw(Vec2 h) {
@@ -90,8 +94,9 @@ std::vector<Candidate> CandidatesFor(const std::vector<NavSurface*>& surfaces, V
         if (std::abs(local.z) > s->size.y * 0.5f + NavSurface::kEdgeReach) continue;
         out.push_back({s, std::abs(local.y), local});
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.planeDistance < b.planeDistance; });
+    std::stable_sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {
+        return a.planeDistance < b.planeDistance;
+    });
     return out;
 }
 
@@ -192,7 +197,8 @@ bool NavSystem::Place(NavAgent& a, Vec3 world) {
         const dtCrowdAgentParams params = ParamsOf(a, std::max(a.speed, 0.0f), kCrowdFlags);
         const int index = m.crowd->addAgent(at, &params);
         if (index < 0) {
-            Log::Warning("NavAgent on '" + a.gameObject().name() + "': the surface's crowd is full (maxAgents)");
+            Log::Warning("NavAgent on '" + a.gameObject().name() +
+                         "': the surface's crowd is full (maxAgents)");
             continue;
         }
         a.surface_ = c.surface;
@@ -325,7 +331,8 @@ void NavSystem::Carve(NavObstacle& o) {
         if (dtStatusSucceed(st))
             o.carvings_.push_back({s, ref});
         else
-            Log::Warning("NavObstacle on '" + o.gameObject().name() + "': the surface holds no more obstacles");
+            Log::Warning("NavObstacle on '" + o.gameObject().name() +
+                         "': the surface holds no more obstacles");
     }
 }
 
@@ -340,7 +347,8 @@ void NavSystem::Step(float dt) {
             if (!a->surface_) Place(*a, a->transform().position());
     // 2. Obstacles that changed.
     for (NavObstacle* o : obstacles_) {
-        const NavObstacle::Pose pose{o->shape, o->center, o->size, o->radius, o->height, o->transform().version()};
+        const NavObstacle::Pose pose{o->shape,  o->center, o->size,
+                                     o->radius, o->height, o->transform().version()};
         if (o->dirty_ || !(pose == o->carvedPose_)) Carve(*o);
     }
     // 3. The crowds.
@@ -382,8 +390,9 @@ void NavSystem::StepSurface(NavSurface& s, float dt) {
                 }
             }
         }
-        if (maxSpeed != a->pushedSpeed_ || flags != a->pushedFlags_ || a->acceleration != a->pushedAcceleration_ ||
-            a->radius != a->pushedRadius_ || a->height != a->pushedHeight_) {
+        if (maxSpeed != a->pushedSpeed_ || flags != a->pushedFlags_ ||
+            a->acceleration != a->pushedAcceleration_ || a->radius != a->pushedRadius_ ||
+            a->height != a->pushedHeight_) {
             const dtCrowdAgentParams params = ParamsOf(*a, maxSpeed, flags);
             crowd.updateAgentParameters(a->crowdIndex_, &params);
             a->pushedSpeed_ = maxSpeed;
@@ -397,12 +406,16 @@ void NavSystem::StepSurface(NavSurface& s, float dt) {
     // 3. Paths, avoidance and movement.
     const auto libraryStart = std::chrono::steady_clock::now();
     crowd.update(dt, nullptr);
-    libraryMs_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - libraryStart).count();
+    libraryMs_ +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - libraryStart).count();
 
     // 4. Turning limit, remaining distance, arrival, and the objects.
     // Many agents sent to one point cannot all reach it: one that touches an agent already arrived at the
     // same destination, standing in its way, has arrived too. Without this the crowd would push forever.
+    // Only for a destination that stays put: a crowd sent to a point that moves on (the crowd's root, renewed
+    // every tick) would otherwise freeze from its front backwards each time the front reaches the point.
     auto blockedByArrived = [&](const NavAgent& a, const dtCrowdAgent& ag) {
+        if (a.destinationHeld_ < kSettleAfter) return false;
         const Vec2 self(ag.npos[0], ag.npos[2]);
         const Vec2 toGoal = Vec2(a.destinationLocal_.x, a.destinationLocal_.z) - self;
         const float goal = glm::length(toGoal);
@@ -416,7 +429,8 @@ void NavSystem::StepSurface(NavSurface& s, float dt) {
             const Vec2 toOther = Vec2(pb[0], pb[2]) - self;
             const float other = glm::length(toOther);
             // In the way: touching, and within about 70° of the direction to the destination; or wedged in.
-            if (other < touch || (other <= reach && glm::dot(toOther, toGoal) >= 0.35f * other * goal)) return true;
+            if (other < touch || (other <= reach && glm::dot(toOther, toGoal) >= 0.35f * other * goal))
+                return true;
         }
         return false;
     };
@@ -441,14 +455,16 @@ void NavSystem::StepSurface(NavSurface& s, float dt) {
                 dtPolyRef targetRef = 0;
                 float target[3];
                 const float dest[3] = {a->destinationLocal_.x, 0.0f, a->destinationLocal_.z};
-                if (m.Nearest(dest, kRescueReach, &targetRef, target)) crowd.requestMoveTarget(a->crowdIndex_, targetRef, target);
+                if (m.Nearest(dest, kRescueReach, &targetRef, target))
+                    crowd.requestMoveTarget(a->crowdIndex_, targetRef, target);
             }
         }
 
         if (a->anchored_) {
             if (ag.npos[0] != a->anchor_.x || ag.npos[2] != a->anchor_.z) {
                 const float back[3] = {a->anchor_.x, ag.npos[1], a->anchor_.z};
-                if (ag.corridor.movePosition(back, m.query, &m.filter)) dtVcopy(ag.npos, ag.corridor.getPos());
+                if (ag.corridor.movePosition(back, m.query, &m.filter))
+                    dtVcopy(ag.npos, ag.corridor.getPos());
             }
             dtVset(ag.vel, 0, 0, 0);
         }
@@ -467,7 +483,8 @@ void NavSystem::StepSurface(NavSurface& s, float dt) {
                 // Only the step's own travel is redone; pushes from neighbours stay.
                 const float target[3] = {ag.npos[0] + (limited.x - v.x) * dt, ag.npos[1],
                                          ag.npos[2] + (limited.y - v.y) * dt};
-                if (ag.corridor.movePosition(target, m.query, &m.filter)) dtVcopy(ag.npos, ag.corridor.getPos());
+                if (ag.corridor.movePosition(target, m.query, &m.filter))
+                    dtVcopy(ag.npos, ag.corridor.getPos());
                 ag.vel[0] = limited.x;
                 ag.vel[2] = limited.y;
                 a->heading_ = turned;
@@ -478,6 +495,7 @@ void NavSystem::StepSurface(NavSurface& s, float dt) {
         }
 
         if (a->hasPath_ && !a->arrived_) {
+            a->destinationHeld_ += dt;
             const float dest[3] = {a->destinationLocal_.x, 0.0f, a->destinationLocal_.z};
             const bool valid = ag.targetState == DT_CROWDAGENT_TARGET_VALID;
             bool ends = false;
@@ -487,7 +505,8 @@ void NavSystem::StepSurface(NavSurface& s, float dt) {
                 d = 0.0f;
             } else if (valid && ag.ncorners > 0) {
                 d = Dist2D(ag.npos, ag.cornerVerts);
-                for (int i = 1; i < ag.ncorners; ++i) d += Dist2D(&ag.cornerVerts[(i - 1) * 3], &ag.cornerVerts[i * 3]);
+                for (int i = 1; i < ag.ncorners; ++i)
+                    d += Dist2D(&ag.cornerVerts[(i - 1) * 3], &ag.cornerVerts[i * 3]);
                 ends = (ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END) != 0;
                 if (!ends) d += Dist2D(&ag.cornerVerts[(ag.ncorners - 1) * 3], dest);
             } else {
@@ -503,7 +522,8 @@ void NavSystem::StepSurface(NavSurface& s, float dt) {
                     if (reached && a->stoppingDistance <= 0.0f) {
                         const float* goal = ag.corridor.getTarget();
                         const float end[3] = {goal[0], ag.npos[1], goal[2]};
-                        if (ag.corridor.movePosition(end, m.query, &m.filter)) dtVcopy(ag.npos, ag.corridor.getPos());
+                        if (ag.corridor.movePosition(end, m.query, &m.filter))
+                            dtVcopy(ag.npos, ag.corridor.getPos());
                     }
                     dtVset(ag.vel, 0, 0, 0);
                     dtVset(ag.dvel, 0, 0, 0);
@@ -518,11 +538,13 @@ void NavSystem::StepSurface(NavSurface& s, float dt) {
                         const float dist = glm::length(away);
                         const float touch = std::max(a->radius, 0.01f) + std::max(b->radius, 0.01f);
                         if (dist >= touch) continue;
-                        push += (dist > 1e-4f ? away / dist : Vec2(-a->heading_.y, a->heading_.x)) * (touch - dist);
+                        push += (dist > 1e-4f ? away / dist : Vec2(-a->heading_.y, a->heading_.x)) *
+                                (touch - dist);
                     }
                     if (push != Vec2(0.0f)) {
                         const float out[3] = {ag.npos[0] + push.x, ag.npos[1], ag.npos[2] + push.y};
-                        if (ag.corridor.movePosition(out, m.query, &m.filter)) dtVcopy(ag.npos, ag.corridor.getPos());
+                        if (ag.corridor.movePosition(out, m.query, &m.filter))
+                            dtVcopy(ag.npos, ag.corridor.getPos());
                     }
                     a->anchored_ = true;
                     a->anchor_ = Vec3(ag.npos[0], ag.npos[1], ag.npos[2]);
