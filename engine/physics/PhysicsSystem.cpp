@@ -226,6 +226,14 @@ btTransform Lerp(const btTransform& a, const btTransform& b, float t) {
     return out;
 }
 
+// Removes list[at] in constant time; the element moved into its place learns its new index.
+template <class T>
+void SwapRemove(std::vector<T*>& list, std::size_t at, std::size_t T::*index) {
+    list[at] = list.back();
+    list[at]->*index = at;
+    list.pop_back();
+}
+
 std::uint64_t PairKey(const ColliderProxy& a, const ColliderProxy& b) {
     const std::uint32_t lo = std::min(a.serial, b.serial), hi = std::max(a.serial, b.serial);
     return (std::uint64_t(lo) << 32) | hi;
@@ -449,19 +457,13 @@ void PhysicsSystem::Impl::RemoveBody(BodyProxy& b) {
         DirtyJoint(*j);
     }
     b.joints.clear();
-    std::vector<BodyProxy*>& list = b.dormant ? dormantBodies : liveBodies;
-    list[b.slot] = list.back();
-    list[b.slot]->slot = b.slot;
-    list.pop_back();
+    SwapRemove(b.dormant ? dormantBodies : liveBodies, b.slot, &BodyProxy::slot);
 }
 
 void PhysicsSystem::Impl::SetDormant(BodyProxy& b, bool on) {
     if (b.dormant == on) return;
-    std::vector<BodyProxy*>& from = on ? liveBodies : dormantBodies;
+    SwapRemove(on ? liveBodies : dormantBodies, b.slot, &BodyProxy::slot);
     std::vector<BodyProxy*>& to = on ? dormantBodies : liveBodies;
-    from[b.slot] = from.back();
-    from[b.slot]->slot = b.slot;
-    from.pop_back();
     b.slot = to.size();
     to.push_back(&b);
     b.dormant = on;
@@ -990,9 +992,7 @@ void PhysicsSystem::Impl::ReleaseJoint(JointProxy& j) {
     dynamics.removeConstraint(j.constraint.get());
     j.constraint.reset();
     j.a = j.b = nullptr;
-    heldJoints[j.held] = heldJoints.back();
-    heldJoints[j.held]->held = j.held;
-    heldJoints.pop_back();
+    SwapRemove(heldJoints, j.held, &JointProxy::held);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1231,8 +1231,7 @@ bool PhysicsSystem::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Laye
     const float len = glm::length(direction);
     if (!(len > 1e-12f) || !(maxDistance > 0)) return false;
     const float distance = std::min(maxDistance, Physics::kMaxRayDistance);
-    m.Sync();
-    m.RefreshBounds();
+    SyncTransforms();
     const Vec3 dir = direction / len;
     const btVector3 from = ToBt(origin), to = ToBt(origin + dir * distance);
     RayCallback cb(from, to);
