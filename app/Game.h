@@ -9,6 +9,7 @@ namespace engine {
 class World;
 class Content;
 class KeyValueStore;
+class FolderLock;
 class AnalyticsService;
 class LogWindow;
 class RecordingHaptics;
@@ -18,7 +19,7 @@ class SocialService;
 namespace skycrowd::app {
 
 class Game {
-public:
+  public:
     Game();
     ~Game();
     /// Opens the save folder, the content and the persistent scene; false with a message on failure.
@@ -27,12 +28,30 @@ public:
     /// Writes a pending save at once (quit, background).
     void FlushSave();
 
+    struct SaveState {
+        bool saved = false;  // the last change reached the store (or there was none to write)
+        std::string why;     // when not saved: why, naming the file or the failure
+    };
+    /// After FlushSave: whether the progress in memory is the progress stored.
+    SaveState SaveStatus() const;
+    /// Start failed because another game holds the save folder.
+    bool saveFolderInUse() const { return saveFolderInUse_; }
+    /// What the player should be told once at start about saving (a store that can only be read); empty
+    /// when all is well.
+    const std::string& saveNotice() const { return notice_; }
+
     engine::World& world() { return *world_; }
     engine::RecordingHaptics& haptics() { return *haptics_; }
 
-private:
+  private:
     void ConfigureLayers();
 
+    bool saveFolderInUse_ = false;
+    std::string storeProblem_;
+    std::string notice_;
+
+    // Released last: the store is closed before another game may open the folder.
+    std::unique_ptr<engine::FolderLock> folderLock_;
     std::unique_ptr<engine::KeyValueStore> store_;
     std::unique_ptr<engine::AnalyticsService> analytics_;
     std::unique_ptr<engine::LogWindow> logWindow_;

@@ -165,7 +165,15 @@ int RunWindow(const Options& o) {
         }
         if (code == 0 && !game.Start(o, error)) {
             std::fprintf(stderr, "skycrowd: %s\n", error.c_str());
-            code = 1;
+            // A player who started the game twice sees why the second window closes at once.
+            if (game.saveFolderInUse() && !hidden)
+                SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "skycrowd is already running",
+                                         ("skycrowd is already running on this save folder.\n\n" + error).c_str(),
+                                         window);
+            code = game.saveFolderInUse() ? 6 : 1;  // exit statuses: docs/command-line.md
+        } else if (code == 0 && !game.saveNotice().empty() && !hidden) {
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "skycrowd: progress will not be saved",
+                                     game.saveNotice().c_str(), window);
         }
         std::unique_ptr<Bot> bot;
         std::unique_ptr<WindowHaptics> haptics;

@@ -21,6 +21,11 @@
 
 namespace {
 
+// Exit statuses (docs/command-line.md lists them all).
+constexpr int kExitNotSaved = 5;       // the run's progress did not reach the store
+constexpr int kExitFolderInUse = 6;    // another copy of the game holds the save folder
+constexpr int kExitOutputCut = 7;      // a --trace or --record file could not be written whole
+
 int RunHeadless(const skycrowd::app::Options& o) {
     skycrowd::app::Game game;
     std::string error;
@@ -34,7 +39,7 @@ int RunHeadless(const skycrowd::app::Options& o) {
     }
     if (!game.Start(o, error)) {
         std::fprintf(stderr, "skycrowd: %s\n", error.c_str());
-        return 1;
+        return game.saveFolderInUse() ? kExitFolderInUse : 1;
     }
     const float dt = 1.0f / float(o.fps);
     engine::World& world = game.world();
@@ -73,6 +78,15 @@ int RunHeadless(const skycrowd::app::Options& o) {
         game.Step(dt);
     }
     game.FlushSave();
+    const skycrowd::app::Game::SaveState save = game.SaveStatus();
+    bool outputCut = false;
+    if (record.is_open()) {
+        record.close();
+        if (!record) {
+            std::fprintf(stderr, "--record: %s could not be written whole\n", o.recordPath.c_str());
+            outputCut = true;
+        }
+    }
 
     nlohmann::ordered_json report;
     report["frames"] = world.frameCount();
@@ -81,6 +95,8 @@ int RunHeadless(const skycrowd::app::Options& o) {
         report["level"] = d->Game.Level.Value();
         report["coins"] = d->Game.Coins.Value();
     }
+    report["saved"] = save.saved;
+    if (!save.saved) report["notSaved"] = save.why;
     if (bot) {
         report["levels"] = bot->ReportJson()["levels"];
         if (!bot->done()) report["unfinished"] = true;
@@ -91,10 +107,13 @@ int RunHeadless(const skycrowd::app::Options& o) {
         std::printf("skycrowd headless run: %llu frames, %.2f s of game time\n",
                     static_cast<unsigned long long>(world.frameCount()), world.time());
         if (bot) std::printf("%s", bot->ReportText().c_str());
-        if (report.contains("level"))
+        if (!save.saved) std::printf("not saved: %s\n", save.why.c_str());
+        else if (report.contains("level"))
             std::printf("saved: level %d, coins %d\n", report["level"].get<int>(), report["coins"].get<int>());
     }
     if (code != 0) return code;
+    if (outputCut) return kExitOutputCut;
+    if (!save.saved) return kExitNotSaved;
     return bot && !bot->done() ? 3 : 0;
 }
 
@@ -116,7 +135,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     // A window when there is a display and no --headless (screenshots always draw, offscreen if headless).
-    const int code = skycrowd::app::WantsWindow(o) ? skycrowd::app::RunWindow(o) : RunHeadless(o);
-    engine::Trace::CloseFile();
+    int code = skycrowd::app::WantsWindow(o) ? skycrowd::app::RunWindow(o) : RunHeadless(o);
+    if (!engine::Trace::CloseFile()) {
+        std::fprintf(stderr, "--trace: %s could not be written whole\n", o.tracePath.c_str());
+        if (code == 0 || code == 3 || code == kExitNotSaved) code = kExitOutputCut;
+    }
     return code;
 }

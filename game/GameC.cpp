@@ -1,11 +1,13 @@
 #include "game/GameC.h"
 
 #include "engine/content/Fields.h"
+#include "engine/core/Log.h"
 #include "engine/core/Trace.h"
 #include "engine/scene/World.h"
 #include "game/LevelsController.h"
 #include "game/RoutineTemplate.h"
 #include "merge/MergeData.h"
+#include "save/Saturating.h"
 #include "save/SaveLoadSystem.h"
 #include "services/AnalyticsHelper.h"
 #include "services/TapticController.h"
@@ -20,14 +22,15 @@ engine::Ref<GameC> g_instance;
 engine::Callback<> GameC::OnUpdate;
 bool GameC::isGameActive = false;
 
-GameC* GameC::Instance() { return g_instance.get(); }
+GameC* GameC::Instance() {
+    return g_instance.get();
+}
 
 int LevelReward(int coinRewardPerLevel, int level, bool playerWin) {
-    // Wrapping 32-bit product, as the reward has always been computed.
-    const std::int32_t product =
-        std::int32_t(std::uint32_t(coinRewardPerLevel) * std::uint32_t(std::int64_t(level) + 1));
+    // Saturating: a level or reward at the end of int pays the most coins there are, never a negative sum.
+    const int product = SaturatingMul(coinRewardPerLevel, SaturatingAdd(level, 1));
     const float scaled = float(product) * (playerWin ? 1.0f : 0.25f);
-    return int(scaled);
+    return TruncateToInt(scaled);
 }
 
 void GameC::Reflect(engine::Fields& f) {
@@ -82,7 +85,20 @@ void GameC::OnDestroy() {
 
 void GameC::LoadLevel() {
     SaveLoadData* data = SLS::Data();
-    const int level = data ? data->Game.Level.Value() : 0;
+    int level = data ? data->Game.Level.Value() : 0;
+    if (level < 0 && data) {
+        // The provider refuses a negative index, so nothing would ever load and the stored number would
+        // stall every later start too. Play (and store) the level its positive remainder names.
+        LevelsController* lc = LevelsController::Instance();
+        const int count = lc ? lc->LevelsCount() : 0;
+        if (count > 0) {
+            const int index = (level % count + count) % count;
+            engine::Log::Warning("save document: Game.Level.Value: " + std::to_string(level) +
+                                 " is negative; playing level " + std::to_string(index) + " instead");
+            data->Game.Level.Value(index);
+            level = index;
+        }
+    }
     AnalyticsHelper::StartLevel();
     engine::Trace::Emit("OnLevelStart", level);
     if (!OnLevelStart.Empty()) OnLevelStart.Raise(level);
@@ -93,10 +109,12 @@ void GameC::LevelEnd(bool playerWin) {
     SaveLoadData* data = SLS::Data();
     if (data) {
         const int reward = LevelReward(coinRewardPerLevel, data->Game.Level.Value(), playerWin);
-        data->Game.Coins.Value(data->Game.Coins.Value() + reward);
+        data->Game.Coins.Value(SaturatingAdd(data->Game.Coins.Value(), reward));
     }
-    if (playerWin) AnalyticsHelper::CompleteLevel();
-    else AnalyticsHelper::FailLevel();
+    if (playerWin)
+        AnalyticsHelper::CompleteLevel();
+    else
+        AnalyticsHelper::FailLevel();
     engine::Trace::Emit("OnLevelEnd", playerWin);
     if (!OnLevelEnd.Empty()) OnLevelEnd.Raise(playerWin);
 }
@@ -106,14 +124,20 @@ void GameC::NextLevel() {
     LoadLevel();
 }
 
-void GameC::RestartLevel() { LoadLevel(); }
+void GameC::RestartLevel() {
+    LoadLevel();
+}
 
 void GameC::UnloadLevel(bool nextLvl) {
     if (!nextLvl) return;
-    if (SaveLoadData* data = SLS::Data()) data->Game.Level.Value(data->Game.Level.Value() + 1);
+    if (SaveLoadData* data = SLS::Data()) data->Game.Level.Value(SaturatingAdd(data->Game.Level.Value(), 1));
 }
 
-void GameC::StartLoading() { isGameActive = false; }
-void GameC::EndLoading() { isGameActive = true; }
+void GameC::StartLoading() {
+    isGameActive = false;
+}
+void GameC::EndLoading() {
+    isGameActive = true;
+}
 
 }  // namespace skycrowd

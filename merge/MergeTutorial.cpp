@@ -5,6 +5,7 @@
 #include "engine/ui/Canvas.h"
 #include "game/EventManager.h"
 #include "game/GameC.h"
+#include "merge/StartGameUI.h"
 #include "save/SaveLoadSystem.h"
 
 namespace skycrowd {
@@ -68,8 +69,13 @@ engine::Routine MergeTutorial::StartTutorial() {
     WaitForMerge = true;
     if (engine::GameObject* bg = BlackBG.get()) bg->SetActive(true);
 
-    // A purchase made before the game was last closed skips the wait.
-    co_await engine::WaitWhile([this] { return WaitForMerge && !Flag(&GameData::SecondStickmanBought); });
+    // A purchase made before the game was last closed skips the wait, and so does a record on which no
+    // purchase can be made (too few coins, a full board): the player could never end the wait.
+    co_await engine::WaitWhile([this] {
+        if (!WaitForMerge || Flag(&GameData::SecondStickmanBought)) return false;
+        const StartGameUI* panel = StartGameUI::Instance();
+        return !(panel && panel->PurchaseImpossible());
+    });
 
     if (engine::Canvas* canvas = ButtonCanvas.get()) canvas->overrideSorting = false;
     SetFlag(&GameData::SecondStickmanBought);

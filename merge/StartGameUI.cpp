@@ -12,6 +12,7 @@
 #include "merge/MergeManager.h"
 #include "merge/MergePlate.h"
 #include "merge/StickmanMergeController.h"
+#include "save/Saturating.h"
 #include "save/SaveLoadSystem.h"
 
 namespace skycrowd {
@@ -67,7 +68,7 @@ int StartGameUI::costPerStickman() const {
 
 int StartGameUI::Price() const {
     SaveLoadData* data = SLS::Data();
-    return (data ? data->Game.StickmansBought.Value() : 1) * costPerStickman();
+    return SaturatingMul(data ? data->Game.StickmansBought.Value() : 1, costPerStickman());
 }
 
 void StartGameUI::LevelStarted(int) {
@@ -110,10 +111,20 @@ void StartGameUI::CheckMergePlates() {
     }
 }
 
+bool StartGameUI::PurchaseImpossible() const {
+    SaveLoadData* data = SLS::Data();
+    if ((data ? data->Game.Coins.Value() : 0) < Price()) return true;
+    MergeManager* board = currentManager.get();
+    if (!board) return false;  // not loaded yet: it may have room
+    for (const auto& p : board->plates)
+        if (MergePlate* plate = p.get(); plate && !plate->currentStickman) return false;
+    return true;
+}
+
 void StartGameUI::BuyUnit() {
     if (SaveLoadData* data = SLS::Data()) {
-        data->Game.Coins.Value(data->Game.Coins.Value() - Price());
-        data->Game.StickmansBought.Value(data->Game.StickmansBought.Value() + 1);
+        data->Game.Coins.Value(SaturatingSub(data->Game.Coins.Value(), Price()));
+        data->Game.StickmansBought.Value(SaturatingAdd(data->Game.StickmansBought.Value(), 1));
     }
     if (MergeManager* board = currentManager.get()) board->BuyUnit();
     UpdateCost();

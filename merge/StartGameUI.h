@@ -54,6 +54,9 @@ class StartGameUI : public engine::Component {
     /// Makes the buy button usable (alpha to 1 in 0.1 s) when the coins reach the price and a plate is
     /// free; otherwise fades it (alpha to 0.5 in 0.1 s) and makes it not interactable.
     void CheckMergePlates();
+    /// No purchase can be made and none can become possible before the run: fewer coins than the price,
+    /// or every plate of the loaded board taken. Nothing may wait on a purchase then.
+    bool PurchaseImpossible() const;
     /// Shows the price of the next unit.
     void UpdateCost();
     /// The buy button's click: takes the price, counts the purchase, places the unit.

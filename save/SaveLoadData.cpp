@@ -1,5 +1,8 @@
 #include "save/SaveLoadData.h"
 
+#include <climits>
+#include <cstdint>
+
 #include <nlohmann/json.hpp>
 
 namespace skycrowd {
@@ -14,32 +17,79 @@ ordered Stored(const StoredValue<T>& v) {
     return o;
 }
 
+// A JSON number as a stored integer: integers inside the 32-bit range only. A wider one would wrap (and
+// an unsigned 2^64 - 1 would read as -1), so it is refused and the field keeps its default.
+enum class IntRead { Ok, WrongType, OutOfRange };
+IntRead ToInt(const nlohmann::json& v, int& out) {
+    if (!v.is_number_integer()) return IntRead::WrongType;
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        if (u > std::uint64_t(INT_MAX)) return IntRead::OutOfRange;
+        out = int(u);
+        return IntRead::Ok;
+    }
+    const auto i = v.get<std::int64_t>();
+    if (i < INT_MIN || i > INT_MAX) return IntRead::OutOfRange;
+    out = int(i);
+    return IntRead::Ok;
+}
+
+std::string Shown(const nlohmann::json& v) {
+    std::string text = v.dump();
+    if (text.size() > 40) text = text.substr(0, 37) + "...";
+    return text;
+}
+
+void WarnInt(IntRead how, const nlohmann::json& v, const std::string& field, SaveLoadData::ReadResult& r,
+             const char* outcome = "default kept") {
+    if (how == IntRead::WrongType)
+        r.warnings.push_back(field + ": expected an integer, found " + Shown(v) + " (" + outcome + ")");
+    else
+        r.warnings.push_back(field + ": " + Shown(v) + " is outside the 32-bit integer range (" + outcome +
+                             ")");
+}
+
 // Reads {"Value": x} into a stored value when present and of the right type.
 template <class T>
-void ReadStored(const nlohmann::json& parent, const char* key, StoredValue<T>& target, const std::string& where,
-                SaveLoadData::ReadResult& r) {
+void ReadStored(const nlohmann::json& parent, const char* key, StoredValue<T>& target,
+                const std::string& where, SaveLoadData::ReadResult& r) {
     auto it = parent.find(key);
     if (it == parent.end() || it->is_null()) return;
+    const std::string field = where + "." + key;
     if (!it->is_object()) {
-        r.warnings.push_back(where + "." + key + ": expected an object with \"Value\"");
+        r.warnings.push_back(field + ": expected an object with \"Value\" (default kept)");
         return;
     }
     auto v = it->find("Value");
     if (v == it->end() || v->is_null()) return;
     if constexpr (std::is_same_v<T, bool>) {
-        if (v->is_boolean()) target.Load(v->get<bool>());
-        else r.warnings.push_back(where + "." + key + ".Value: expected true or false");
+        if (v->is_boolean())
+            target.Load(v->get<bool>());
+        else
+            r.warnings.push_back(field + ".Value: expected true or false, found " + Shown(*v) +
+                                 " (default kept)");
     } else if constexpr (std::is_same_v<T, int>) {
-        if (v->is_number_integer()) target.Load(int(v->get<long long>()));
-        else r.warnings.push_back(where + "." + key + ".Value: expected an integer");
+        int n = 0;
+        const IntRead how = ToInt(*v, n);
+        if (how == IntRead::Ok)
+            target.Load(n);
+        else
+            WarnInt(how, *v, field + ".Value", r);
     } else {
         if (!v->is_array()) {
-            r.warnings.push_back(where + "." + key + ".Value: expected a list of integers");
+            r.warnings.push_back(field + ".Value: expected a list of integers, found " + Shown(*v) +
+                                 " (default kept)");
             return;
         }
         std::vector<int> list;
-        for (auto& e : *v)
-            if (e.is_number_integer()) list.push_back(int(e.get<long long>()));
+        for (std::size_t i = 0; i < v->size(); ++i) {
+            int n = 0;
+            const IntRead how = ToInt((*v)[i], n);
+            if (how == IntRead::Ok)
+                list.push_back(n);
+            else
+                WarnInt(how, (*v)[i], field + ".Value[" + std::to_string(i) + "]", r, "left out");
+        }
         target.Load(std::move(list));
     }
 }
@@ -80,7 +130,7 @@ SaveLoadData::ReadResult SaveLoadData::FromJson(const std::string& text) {
         auto it = doc.find(key);
         if (it == doc.end() || it->is_null()) return nullptr;
         if (!it->is_object()) {
-            r.warnings.push_back(std::string(key) + ": expected an object");
+            r.warnings.push_back(std::string(key) + ": expected an object (defaults kept)");
             return nullptr;
         }
         return &*it;
@@ -89,6 +139,12 @@ SaveLoadData::ReadResult SaveLoadData::FromJson(const std::string& text) {
         ReadStored(*g, "Level", Game.Level, "Game", r);
         ReadStored(*g, "Coins", Game.Coins, "Game", r);
         ReadStored(*g, "StickmansBought", Game.StickmansBought, "Game", r);
+        // The unit price is this count times the reward: below 1 a purchase would be free or pay out.
+        if (Game.StickmansBought.Value() < 1) {
+            r.warnings.push_back("Game.StickmansBought.Value: " +
+                                 std::to_string(Game.StickmansBought.Value()) + " is below 1 (read as 1)");
+            Game.StickmansBought.Load(1);
+        }
         ReadStored(*g, "TutorialShown", Game.TutorialShown, "Game", r);
         ReadStored(*g, "SecondStickmanBought", Game.SecondStickmanBought, "Game", r);
     }
@@ -101,17 +157,26 @@ SaveLoadData::ReadResult SaveLoadData::FromJson(const std::string& text) {
         auto it = m->find("SkinsIndexes");
         if (it != m->end() && !it->is_null()) {
             if (!it->is_array()) {
-                r.warnings.push_back("MergeData.SkinsIndexes: expected a list");
+                r.warnings.push_back("MergeData.SkinsIndexes: expected a list (nine empty cells kept)");
             } else {
                 MergeData.SkinsIndexes.clear();
                 for (std::size_t i = 0; i < it->size(); ++i) {
                     auto cell = std::make_unique<StoredValue<int>>(0);
                     const auto& e = (*it)[i];
+                    const std::string field = "MergeData.SkinsIndexes[" + std::to_string(i) + "]";
                     if (e.is_object()) {
                         auto v = e.find("Value");
-                        if (v != e.end() && v->is_number_integer()) cell->Load(int(v->get<long long>()));
-                        else if (v != e.end() && !v->is_null())
-                            r.warnings.push_back("MergeData.SkinsIndexes[" + std::to_string(i) + "].Value: expected an integer");
+                        int n = 0;
+                        if (v != e.end() && !v->is_null()) {
+                            const IntRead how = ToInt(*v, n);
+                            if (how == IntRead::Ok)
+                                cell->Load(n);
+                            else
+                                WarnInt(how, *v, field + ".Value", r, "the cell reads as 0");
+                        }
+                    } else if (!e.is_null()) {
+                        r.warnings.push_back(field +
+                                             ": expected an object with \"Value\" (the cell reads as 0)");
                     }
                     MergeData.SkinsIndexes.push_back(std::move(cell));
                 }

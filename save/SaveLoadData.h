@@ -42,9 +42,11 @@ struct SaveLoadData {
     std::string ToJson() const;
 
     struct ReadResult {
-        bool ok = true;               // false: the text is not a JSON object; the record keeps its defaults
-        std::string error;            // why it could not be read
-        std::vector<std::string> warnings;  // values of the wrong type, kept at their defaults
+        bool ok = true;     // false: the text is not a JSON object; the record keeps its defaults
+        std::string error;  // why it could not be read
+        /// Values of the wrong type or out of range, each naming its field and what was read instead. Any
+        /// warning means the document says something the record cannot hold: its text is worth keeping.
+        std::vector<std::string> warnings;
     };
     /// Overwrites what the document holds: missing keys keep their defaults, unknown keys are ignored,
     /// `SkinsIndexes` takes as many cells as the document has. Raises nothing and requests no save.

@@ -20,9 +20,13 @@ void RequestSave() {
     if (SaveLoadSystem* s = SaveLoadSystem::Instance()) s->Save();
 }
 
-SaveLoadSystem* SaveLoadSystem::Instance() { return g_instance.get(); }
+SaveLoadSystem* SaveLoadSystem::Instance() {
+    return g_instance.get();
+}
 
-void SaveLoadSystem::Reflect(engine::Fields& f) { f.Field("saveDelay", saveDelay); }
+void SaveLoadSystem::Reflect(engine::Fields& f) {
+    f.Field("saveDelay", saveDelay);
+}
 
 void SaveLoadSystem::Awake() {
     if (!g_instance) g_instance = this;
@@ -41,17 +45,39 @@ void SaveLoadSystem::LoadFromStore() {
     const std::string text = store->GetString(DataKey, "");
     if (text.empty()) return;
     SaveLoadData::ReadResult r = data_->FromJson(text);
-    for (const std::string& w : r.warnings) engine::Log::Warning("save document: " + w + " (default kept)");
-    if (r.ok) return;
-    // Keep the unreadable text where nothing will overwrite it, then start afresh.
+    for (const std::string& w : r.warnings) engine::Log::Warning("save document: " + w);
+    if (!r.ok) {
+        // Keep the unreadable text where nothing will overwrite it, then start afresh.
+        const bool kept = KeepText(text);
+        engine::Log::Warning("save document under \"" + std::string(DataKey) + "\" cannot be read (" +
+                             r.error + "); " +
+                             (kept ? "its text is kept under \"" + keptKey_ + "\""
+                                   : "its text will be copied before anything replaces it") +
+                             "; starting from a fresh record");
+        data_ = std::make_unique<SaveLoadData>();
+    } else if (!r.warnings.empty()) {
+        // Readable, but the record cannot hold everything it says: the first write would lose the rest.
+        const bool kept = KeepText(text);
+        engine::Log::Warning("save document under \"" + std::string(DataKey) +
+                             "\" holds values the game cannot use; " +
+                             (kept ? "its text is kept under \"" + keptKey_ + "\""
+                                   : "its text will be copied before anything replaces it"));
+    }
+}
+
+bool SaveLoadSystem::KeepText(const std::string& text) {
+    engine::KeyValueStore* store = engine::Platform::Get().store();
+    if (!store) return false;
     std::string key = std::string(DataKey) + ".corrupt";
     for (int n = 1; store->HasKey(key) && store->GetString(key) != text; ++n)
         key = std::string(DataKey) + ".corrupt." + std::to_string(n);
-    const bool kept = store->SetString(key, text);
-    engine::Log::Warning("save document under \"" + std::string(DataKey) + "\" cannot be read (" + r.error +
-                         "); " + (kept ? "its text is kept under \"" + key + "\"" : "its text could not be copied") +
-                         "; starting from a fresh record");
-    data_ = std::make_unique<SaveLoadData>();
+    if (store->SetString(key, text)) {
+        keptKey_ = key;
+        textToKeep_.clear();
+        return true;
+    }
+    textToKeep_ = text;
+    return false;
 }
 
 void SaveLoadSystem::Save() {
@@ -66,17 +92,23 @@ void SaveLoadSystem::SaveData() {
     if (!data_) return;
     const std::string doc = data_->ToJson();
     engine::KeyValueStore* store = engine::Platform::Get().store();
-    const bool ok = store && store->SetString(DataKey, doc);
-    if (store && !ok) {
+    // The old text goes first: a document that could not be copied yet is never replaced.
+    const bool textKept = textToKeep_.empty() || KeepText(textToKeep_);
+    const bool ok = store && textKept && store->SetString(DataKey, doc);
+    ++writes_;
+    if (!ok) {
         writeFailed_ = true;
-        if (!warnedWriteFailure_) {
+        notSavedWhy_ = !store ? std::string("there is no save database") : store->lastError();
+        // Without a database the start has already said that nothing will be saved.
+        if (store && !warnedWriteFailure_) {
             warnedWriteFailure_ = true;
-            engine::Log::Warning("cannot write the save document (" + store->lastError() +
+            engine::Log::Warning("cannot write the save document (" + notSavedWhy_ +
                                  "); playing on and trying again later");
         }
-    } else if (ok) {
+    } else {
         writeFailed_ = false;
         warnedWriteFailure_ = false;
+        notSavedWhy_.clear();
     }
     engine::Trace::Emit("SaveWrite", ok, nlohmann::json{{"doc", doc}});
     needSave = writeFailed_;
@@ -100,6 +132,8 @@ engine::Routine SaveLoadSystem::CoolDown() {
     if (needSave) SaveData();
 }
 
-void RegisterSaveComponents() { engine::ComponentRegistry::Get().Register<SaveLoadSystem>("SaveLoadSystem"); }
+void RegisterSaveComponents() {
+    engine::ComponentRegistry::Get().Register<SaveLoadSystem>("SaveLoadSystem");
+}
 
 }  // namespace skycrowd

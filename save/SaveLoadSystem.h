@@ -7,6 +7,8 @@
 //
 // A document that cannot be parsed is not thrown away: its text is kept under "Data.corrupt" (or
 // "Data.corrupt.N" when that key is taken), a warning is logged and play starts from a fresh record.
+// A document that reads but holds values the record cannot (wrong type, out of range) is kept the same
+// way, so the first write loses none of it; while that copy cannot be made, no write replaces it.
 // A write the store refuses (full disk, read-only folder) warns once, keeps the change pending and is
 // tried again after the next cool-down; what was stored before stays as it was.
 #include <memory>
@@ -19,7 +21,7 @@
 namespace skycrowd {
 
 class SaveLoadSystem : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(SaveLoadSystem)
     static constexpr const char* DataKey = "Data";
 
@@ -35,6 +37,10 @@ public:
     /// Writes a pending change now (the app is closing or going to the background).
     void FlushPending();
     bool pendingSave() const { return needSave || writeFailed_; }
+    /// Why the last write did not reach the store; empty when it did or none was tried.
+    const std::string& notSavedWhy() const { return notSavedWhy_; }
+    /// Writes tried so far, refused ones included.
+    int writes() const { return writes_; }
 
     float saveDelay = 1.0f;
 
@@ -42,21 +48,30 @@ public:
     void Awake() override;
     void OnDestroy() override;
 
-private:
+  private:
     engine::Routine CoolDown();
     void LoadFromStore();
+    /// Copies a document's text under "Data.corrupt[.N]"; false (and remembered for the next write) when
+    /// the store refuses it.
+    bool KeepText(const std::string& text);
 
     std::unique_ptr<SaveLoadData> data_;
     float delay = 0.0f;
     bool needSave = false;
     bool writeFailed_ = false;
     bool warnedWriteFailure_ = false;
+    int writes_ = 0;
+    std::string notSavedWhy_;
+    std::string textToKeep_;
+    std::string keptKey_;
     engine::RoutineHandle coolDown_;
 };
 
 /// Shortcuts to the save record.
 struct SLS {
-    static SaveLoadData* Data() { return SaveLoadSystem::Instance() ? SaveLoadSystem::Instance()->Data() : nullptr; }
+    static SaveLoadData* Data() {
+        return SaveLoadSystem::Instance() ? SaveLoadSystem::Instance()->Data() : nullptr;
+    }
     static void Save() {
         if (SaveLoadSystem::Instance()) SaveLoadSystem::Instance()->SaveData();
     }

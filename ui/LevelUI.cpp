@@ -1,5 +1,7 @@
 #include "ui/LevelUI.h"
 
+#include <cstdint>
+
 #include "engine/content/Fields.h"
 #include "engine/core/Format.h"
 #include "engine/ui/Text.h"
@@ -22,7 +24,7 @@ void LevelUI::Init() {
 }
 
 void LevelUI::SetLevel(int levelNumber) {
-    if (engine::Text* t = levelText.get()) t->SetText(engine::Format(levelFormat, levelNumber + 1));
+    if (engine::Text* t = levelText.get()) t->SetText(engine::Format(levelFormat, std::int64_t(levelNumber) + 1));  // no wrap at the end of int
 }
 
 void LevelUI::Restart() {

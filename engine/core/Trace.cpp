@@ -9,6 +9,7 @@ namespace {
 
 struct State {
     std::FILE* file = nullptr;
+    bool fileFailed = false;  // a line did not reach the file whole
     std::vector<std::pair<int, Sink>> sinks;
     int next = 1;
     std::uint64_t frame = 0;
@@ -29,13 +30,17 @@ bool Enabled() {
 bool OpenFile(const std::string& path) {
     CloseFile();
     state().file = std::fopen(path.c_str(), "w");
+    state().fileFailed = false;
     return state().file != nullptr;
 }
 
-void CloseFile() {
+bool CloseFile() {
     State& s = state();
-    if (s.file) std::fclose(s.file);
+    bool ok = !s.fileFailed;
+    if (s.file && std::fclose(s.file) != 0) ok = false;
     s.file = nullptr;
+    s.fileFailed = false;
+    return ok;
 }
 
 int AddSink(Sink sink) {
@@ -44,14 +49,18 @@ int AddSink(Sink sink) {
     return s.next++;
 }
 
-void RemoveSink(int token) { std::erase_if(state().sinks, [&](auto& p) { return p.first == token; }); }
+void RemoveSink(int token) {
+    std::erase_if(state().sinks, [&](auto& p) { return p.first == token; });
+}
 
 void SetClock(std::uint64_t frame, double time) {
     state().frame = frame;
     state().time = time;
 }
 
-void Emit(std::string_view event, const nlohmann::json& arg) { Emit(event, arg, nullptr); }
+void Emit(std::string_view event, const nlohmann::json& arg) {
+    Emit(event, arg, nullptr);
+}
 
 void Emit(std::string_view event, const nlohmann::json& arg, const nlohmann::json& extra) {
     State& s = state();
@@ -66,9 +75,10 @@ void Emit(std::string_view event, const nlohmann::json& arg, const nlohmann::jso
         for (auto& [k, v] : extra.items()) line[k] = v;
     if (s.file) {
         const std::string text = line.dump();
-        std::fwrite(text.data(), 1, text.size(), s.file);
-        std::fputc('\n', s.file);
-        std::fflush(s.file);
+        // Line by line, so that a killed run leaves every line but the last whole; a full disk shows here.
+        if (std::fwrite(text.data(), 1, text.size(), s.file) != text.size() ||
+            std::fputc('\n', s.file) == EOF || std::fflush(s.file) != 0)
+            s.fileFailed = true;
     }
     if (!s.sinks.empty()) {
         const nlohmann::json plain = nlohmann::json::parse(line.dump());

@@ -16,7 +16,8 @@ using Sink = std::function<void(const nlohmann::json& line)>;
 bool Enabled();
 /// Opens (truncates) a trace file; false when it cannot be written.
 bool OpenFile(const std::string& path);
-void CloseFile();
+/// False when some line did not reach the file whole (a full disk) or closing it failed.
+bool CloseFile();
 int AddSink(Sink sink);
 void RemoveSink(int token);
 

@@ -41,11 +41,6 @@ enum class KeyValueStore::Access : int {
 
 namespace {
 
-bool IsPermissionProblem(int code) {
-    const int primary = code & 0xff;
-    return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM;
-}
-
 std::string FileUri(const std::string& path) {
     static const char* hex = "0123456789ABCDEF";
     std::string uri = "file:";
@@ -118,19 +113,45 @@ KeyValueStore::~KeyValueStore() {
 std::unique_ptr<KeyValueStore> KeyValueStore::Open(const std::string& path, std::string& error) {
     int code = SQLITE_OK;
     auto store = OpenWith(path, Access::ReadWrite, error, code);
-    if (store || path == ":memory:" || !IsPermissionProblem(code)) return store;
+    if (store) {
+        if (store->readOnly_) {
+            store->reopenWritable_ = true;
+            Log::Warning(store->lastError_);
+        }
+        return store;
+    }
+    std::error_code ec;
+    if (path == ":memory:" || !std::filesystem::is_regular_file(path, ec)) return nullptr;
 
-    // Playing on with the saved progress beats refusing to start; writes will report the problem.
+    // Playing on with the saved progress beats refusing to start or starting afresh; a folder without
+    // write access or room for the log (a full disk) still lets the data be read. Writes report the
+    // problem, and each one first tries to open the file for writing again.
     std::string readError;
     store = OpenWith(path, Access::ReadOnly, readError, code);
-    std::error_code ec;
     if (!store && !std::filesystem::exists(path + "-wal", ec) && !ec)
         store = OpenWith(path, Access::Immutable, readError, code);
     if (!store) return nullptr;  // `error` keeps the first reason
     store->lastError_ = error + " (opened read-only)";
+    store->reopenWritable_ = true;
     Log::Warning(store->lastError_);
     error.clear();
     return store;
+}
+
+bool KeyValueStore::RetryWritable() {
+    if (!readOnly_ || !reopenWritable_) return !readOnly_;
+    std::string error;
+    int code = SQLITE_OK;
+    auto writable = OpenWith(path_, Access::ReadWrite, error, code);
+    if (!writable || writable->readOnly_) {
+        lastError_ = writable ? writable->lastError_ : error;
+        return false;
+    }
+    db_ = std::move(writable->db_);
+    readOnly_ = false;
+    reopenWritable_ = false;
+    Log::Info(path_ + ": can be written again");
+    return true;
 }
 
 std::unique_ptr<KeyValueStore> KeyValueStore::OpenReadOnly(const std::string& path, std::string& error) {
@@ -232,10 +253,8 @@ std::unique_ptr<KeyValueStore> KeyValueStore::OpenWith(const std::string& path, 
     error.clear();
     auto store = std::unique_ptr<KeyValueStore>(
         new KeyValueStore(std::move(db), memory ? "" : path, effectiveReadOnly));
-    if (effectiveReadOnly && !readOnly) {
+    if (effectiveReadOnly && !readOnly)
         store->lastError_ = name + ": the file cannot be written (opened read-only)";
-        Log::Warning(store->lastError_);
-    }
     return store;
 }
 
@@ -291,6 +310,11 @@ int KeyValueStore::GetInt(std::string_view key, int fallback) const {
 }
 
 bool KeyValueStore::SetString(std::string_view key, std::string_view value) {
+    if (readOnly_ && reopenWritable_ && !RetryWritable()) {
+        lastError_ = "KeyValueStore " + path_ + ": SetString \"" + std::string(key) +
+                     "\": cannot open for writing: " + lastError_;
+        return false;
+    }
     Use q(db_->setString);
     int rc = q.BindText(1, key);
     if (rc == SQLITE_OK) rc = q.BindText(2, value);
@@ -304,6 +328,11 @@ bool KeyValueStore::SetString(std::string_view key, std::string_view value) {
 }
 
 bool KeyValueStore::SetInt(std::string_view key, int value) {
+    if (readOnly_ && reopenWritable_ && !RetryWritable()) {
+        lastError_ = "KeyValueStore " + path_ + ": SetInt \"" + std::string(key) +
+                     "\": cannot open for writing: " + lastError_;
+        return false;
+    }
     Use q(db_->setInt);
     int rc = q.BindText(1, key);
     if (rc == SQLITE_OK) rc = q.BindInt(2, value);
@@ -317,6 +346,11 @@ bool KeyValueStore::SetInt(std::string_view key, int value) {
 }
 
 bool KeyValueStore::DeleteKey(std::string_view key) {
+    if (readOnly_ && reopenWritable_ && !RetryWritable()) {
+        lastError_ = "KeyValueStore " + path_ + ": DeleteKey \"" + std::string(key) +
+                     "\": cannot open for writing: " + lastError_;
+        return false;
+    }
     // IMMEDIATE takes the write lock up front (waiting on the busy timeout), so both deletes commit together.
     int rc = sqlite3_exec(db_->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {

@@ -30,7 +30,8 @@ class KeyValueStore {
     /// Opens or creates the database at `path`, creating missing parent folders. Null when the file cannot
     /// be opened or is not a store (error says why and names the file). When the file or its folder
     /// cannot be written but the data can be read, opens read-only instead: readOnly() is true,
-    /// lastError() says why, reads work and every write fails.
+    /// lastError() says why, reads work, and every write first tries to open the file for writing again
+    /// (room freed on a full disk, permissions restored): it fails only while that still fails.
     static std::unique_ptr<KeyValueStore> Open(const std::string& path, std::string& error);
     /// Opens an existing store without write access: every Set and Delete fails, reads work.
     static std::unique_ptr<KeyValueStore> OpenReadOnly(const std::string& path, std::string& error);
@@ -75,10 +76,13 @@ class KeyValueStore {
     static std::unique_ptr<KeyValueStore> OpenWith(const std::string& path, Access access, std::string& error,
                                                    int& code);
     void Fail(std::string_view operation, std::string_view key, int code, bool log = true) const;
+    /// A store that Open could only open read-only: true once it can be written again.
+    bool RetryWritable();
 
     std::unique_ptr<Db> db_;
     std::string path_;
     bool readOnly_ = false;
+    bool reopenWritable_ = false;  // opened read-only by Open for want of write access, not by choice
     mutable std::string lastError_;
     mutable bool failing_ = false;  // a failure was logged and no write has succeeded since
 };

@@ -362,7 +362,10 @@ TEST_F(UnwritableSaves, PlayOnWarnOnceRetryAndLoseNothing) {
     for (const Unwritable& c : kUnwritable) {
         SCOPED_TRACE(c.name);
         const UnwritableRun r = Play(c);
-        ASSERT_EQ(r.code, 0) << r.out;
+        // 5: the run's progress did not reach the store, and the summary says why.
+        ASSERT_EQ(r.code, 5) << r.out;
+        EXPECT_NE(r.out.find("not saved: "), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("saved: level"), std::string::npos) << r.out;
 
         // Played to the end of the level.
         const std::string traceText = proof::ReadText(r.trace);
@@ -400,7 +403,7 @@ TEST_F(UnwritableSaves, OneWarningInAllForRefusedWrites) {
     for (const Unwritable& c : kUnwritable) {
         SCOPED_TRACE(c.name);
         const UnwritableRun r = Play(c);
-        ASSERT_EQ(r.code, 0) << r.out;
+        ASSERT_EQ(r.code, 5) << r.out;
         std::size_t warnings = 0;
         for (const std::string& line : proof::Lines(r.out))
             if (line.rfind("[warning]", 0) == 0 && line.find("\"Data\"") != std::string::npos) ++warnings;
