@@ -2,6 +2,7 @@
 
 #include "app/InputScript.h"
 
+#include <cstdint>
 #include <algorithm>
 #include <cstdlib>
 #include <cmath>
@@ -369,7 +370,7 @@ std::string Bot::ReportText() const {
         return t.empty() ? std::string("-") : t;
     };
     for (const LevelRecord& r : records_) {
-        s << "level " << r.level + 1 << ": " << r.result << "\n"
+        s << "level " << std::int64_t(r.level) + 1 << ": " << r.result << "\n"
           << "  units: start " << r.unitsAtStart << "; after gates " << list(r.afterGates) << "; after fights "
           << list(r.afterFights) << "; at landing " << (r.atLanding < 0 ? std::string("-") : std::to_string(r.atLanding))
           << "\n"
