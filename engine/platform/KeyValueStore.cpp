@@ -35,7 +35,8 @@ enum class KeyValueStore::Access : int {
     ReadWrite,
     ReadOnly,
     // Trusts the main file alone: the only way to read a log-mode database in a folder where SQLite cannot
-    // create its shared-memory file. Used only when no log file exists, so nothing committed is missed.
+    // create its shared-memory file. Used only when the log file is absent or empty, so nothing committed is
+    // missed.
     Immutable,
 };
 
@@ -128,8 +129,12 @@ std::unique_ptr<KeyValueStore> KeyValueStore::Open(const std::string& path, std:
     // problem, and each one first tries to open the file for writing again.
     std::string readError;
     store = OpenWith(path, Access::ReadOnly, readError, code);
-    if (!store && !std::filesystem::exists(path + "-wal", ec) && !ec)
-        store = OpenWith(path, Access::Immutable, readError, code);
+    // Trusting the main file alone is safe when the log holds nothing: absent, or left empty by the attempt
+    // to open for writing on a disk without room.
+    const std::string log = path + "-wal";
+    const bool logEmpty =
+        std::filesystem::exists(log, ec) ? std::filesystem::file_size(log, ec) == 0 && !ec : !ec;
+    if (!store && logEmpty) store = OpenWith(path, Access::Immutable, readError, code);
     if (!store) return nullptr;  // `error` keeps the first reason
     store->lastError_ = error + " (opened read-only)";
     store->reopenWritable_ = true;

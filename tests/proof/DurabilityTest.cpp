@@ -6,6 +6,7 @@
 // database's write-ahead log and kills the game the moment it changes.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -128,6 +129,15 @@ bool ReadsCleanly(const std::string& doc) {
     return r.ok && r.warnings.empty();
 }
 
+/// True when no process holds the save folder's lock (tried and released at once).
+bool LockIsFree(const path& saves) {
+    const int fd = ::open((saves / "skycrowd.lock").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;  // no game has run here yet
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
 /// Seconds between two moments, for the kill schedule.
 double Since(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
@@ -224,6 +234,8 @@ TEST_F(Durability, KilledAtAnyMomentTheSaveReadsAndKeepsEveryWrite) {
         }
         kill(pid, SIGKILL);
         if (Wait(pid) != -SIGKILL) ++finishedBeforeKill;
+        // The killed game's lock went with it: the next start is not refused.
+        ASSERT_TRUE(LockIsFree(saves)) << "kill " << k << ": the save folder is still locked";
 
         const std::string integrity = IntegrityCheck(db);
         ASSERT_TRUE(integrity == "ok" || !proof::fs::exists(db)) << "kill " << k << ": " << integrity;
@@ -273,6 +285,101 @@ TEST_F(Durability, KilledAtAnyMomentTheSaveReadsAndKeepsEveryWrite) {
     EXPECT_FALSE(previous.empty());
 }
 
+// Two copies of the game on one save folder: the second is refused at start (exit 6) and writes nothing,
+// at any moment of the first one's run, and when both start at once exactly one plays. The first one is
+// killed while it holds the lock; the next start plays on from what it stored, with no level lost.
+TEST_F(Durability, ASecondCopyIsRefusedAndNeverRollsProgressBack) {
+    std::mt19937 random(777);
+    int refused = 0, killed = 0, lost = 0, starts = 0;
+    std::string previous;  // the document stored before the first copy's run
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const path firstTrace = dir / "first.jsonl";
+        const pid_t first = Spawn(PlayArgs(100 + round, firstTrace, saves, 0), dir / "first.log");
+        ++starts;
+        // Wait until the first copy holds the folder.
+        const auto start = Clock::now();
+        while (LockIsFree(saves) && Since(start) < 10.0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_FALSE(LockIsFree(saves)) << proof::ReadText(dir / "first.log");
+        // Second copies at random moments of the first one's run.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            std::this_thread::sleep_for(
+                std::chrono::duration<double>(std::uniform_real_distribution<double>(0.0, 0.4)(random)));
+            const path secondTrace = dir / "second.jsonl";
+            const path secondLog = dir / "second.log";
+            // Not quiet: the refusal is what is checked.
+            const int code = Wait(Spawn(PlayArgs(200 + attempt, secondTrace, saves, 0, 0, false), secondLog));
+            ++starts;
+            ASSERT_EQ(code, 6) << proof::ReadText(secondLog);
+            ++refused;
+            EXPECT_NE(proof::ReadText(secondLog).find("in use by another copy of the game"),
+                      std::string::npos)
+                << proof::ReadText(secondLog);
+            EXPECT_TRUE(SaveWrites(secondTrace).empty()) << "the refused copy wrote";
+        }
+        // Killed while it holds the lock (it plays on and on until then).
+        kill(first, SIGKILL);
+        ASSERT_EQ(Wait(first), -SIGKILL) << proof::ReadText(dir / "first.log");
+        ++killed;
+        ASSERT_TRUE(LockIsFree(saves));
+        // Only the first copy wrote: the store holds its last committed write, or the one after it whose
+        // trace line the kill cut off (then it differs from the last traced one and reads cleanly).
+        const std::vector<std::string> written = Committed(SaveWrites(firstTrace));
+        const Stored stored = ReadStored(saves / "skycrowd.db");
+        ASSERT_TRUE(stored.opened) << stored.error;
+        ASSERT_TRUE(ReadsCleanly(stored.doc)) << stored.doc;
+        // No roll back: the stored level is the highest the first copy committed (or one more).
+        int highest = -1;
+        if (!previous.empty()) {
+            skycrowd::SaveLoadData p;
+            p.FromJson(previous);
+            highest = p.Game.Level.Value();
+        }
+        for (const std::string& doc : written) {
+            skycrowd::SaveLoadData w;
+            w.FromJson(doc);
+            highest = std::max(highest, w.Game.Level.Value());
+        }
+        skycrowd::SaveLoadData now;
+        now.FromJson(stored.doc);
+        if (now.Game.Level.Value() < highest) ++lost;
+        previous = stored.doc;
+    }
+    EXPECT_EQ(lost, 0);
+
+    // Both started at the same moment: one plays a level, the other is refused; never both at once.
+    int both = 0;
+    for (int race = 0; race < 5; ++race) {
+        SCOPED_TRACE("race " + std::to_string(race));
+        const std::string before = ReadStored(saves / "skycrowd.db").doc;
+        const pid_t a = Spawn(PlayArgs(300 + race, dir / "a.jsonl", saves, 1), dir / "a.log");
+        const pid_t b = Spawn(PlayArgs(400 + race, dir / "b.jsonl", saves, 1), dir / "b.log");
+        const int ca = Wait(a), cb = Wait(b);
+        starts += 2;
+        ASSERT_TRUE((ca == 0 || ca == 6) && (cb == 0 || cb == 6))
+            << ca << " " << cb << "\n"
+            << proof::ReadText(dir / "a.log") << proof::ReadText(dir / "b.log");
+        ASSERT_TRUE(ca == 0 || cb == 0) << "both refused";
+        if (ca == 6 || cb == 6)
+            ++refused;
+        else
+            ++both;  // the second started only after the first had ended: one after the other
+        const std::vector<std::string> wa = Committed(SaveWrites(dir / "a.jsonl"));
+        const std::vector<std::string> wb = Committed(SaveWrites(dir / "b.jsonl"));
+        if (ca == 6) EXPECT_TRUE(wa.empty());
+        if (cb == 6) EXPECT_TRUE(wb.empty());
+        // The store holds the last write of the copy that played (the later one when both did in turn).
+        const std::string stored = ReadStored(saves / "skycrowd.db").doc;
+        const bool fromA = !wa.empty() && stored == wa.back(), fromB = !wb.empty() && stored == wb.back();
+        EXPECT_TRUE(fromA || fromB || (wa.empty() && wb.empty() && stored == before)) << stored;
+    }
+    std::printf(
+        "[ figures  ] %d starts on one folder, %d second copies refused, %d races played one after the "
+        "other, %d first copies killed holding the lock, %d changes lost\n",
+        starts, refused, both, killed, lost);
+}
+
 // Runs `script` with sh in a private user and mount namespace (a tmpfs or a read-only bind mount needs
 // one); false when the machine allows none.
 bool NamespacesWork() {
@@ -308,6 +415,12 @@ const Unwritable kUnwritable[] = {
      "cp -a \"$SAVES.copy\"/. \"$SAVES\"/\n"
      "free=$(df -k --output=avail \"$SAVES\" | tail -n 1)\n"
      "dd if=/dev/zero of=\"$SAVES/filler\" bs=1k count=$((free - 32)) 2>/dev/null || true\n"},
+    // Not even room for the index: the store can only be opened read-only.
+    {"disk full to the last byte", "no-room",
+     "cp -a \"$SAVES\" \"$SAVES.copy\"\n"
+     "mount -t tmpfs -o size=1m tmpfs \"$SAVES\"\n"
+     "cp -a \"$SAVES.copy\"/. \"$SAVES\"/\n"
+     "dd if=/dev/zero of=\"$SAVES/filler\" bs=1k 2>/dev/null || true\n"},
     {"read-only folder", "read-only",
      "mount --bind \"$SAVES\" \"$SAVES\"\n"
      "mount -o remount,bind,ro \"$SAVES\"\n"},
@@ -367,6 +480,16 @@ TEST_F(UnwritableSaves, PlayOnWarnOnceRetryAndLoseNothing) {
         EXPECT_NE(r.out.find("not saved: "), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("saved: level"), std::string::npos) << r.out;
 
+        // Played on from the stored progress, although the store could only be read.
+        for (const std::string& line : proof::Lines(proof::ReadText(r.trace))) {
+            json j = json::parse(line, nullptr, false);
+            if (j.is_discarded() || j.value("event", "") != "OnLevelStart") continue;
+            skycrowd::SaveLoadData before;
+            before.FromJson(saved);
+            EXPECT_EQ(j["arg"], before.Game.Level.Value()) << line;
+            break;
+        }
+
         // Played to the end of the level.
         const std::string traceText = proof::ReadText(r.trace);
         EXPECT_NE(traceText.find("\"event\":\"OnLevelEnd\""), std::string::npos) << r.out;
@@ -408,6 +531,42 @@ TEST_F(UnwritableSaves, OneWarningInAllForRefusedWrites) {
         for (const std::string& line : proof::Lines(r.out))
             if (line.rfind("[warning]", 0) == 0 && line.find("\"Data\"") != std::string::npos) ++warnings;
         EXPECT_EQ(warnings, 1u) << r.out.substr(0, 2000);
+    }
+}
+
+// A disk full at start: the store opens read-only and the stored progress plays; once room is freed in
+// the middle of the run, the next write reopens the store for writing and everything after is saved.
+TEST_F(UnwritableSaves, RoomFreedDuringTheRunIsUsed) {
+    for (const Unwritable& full : {kUnwritable[0], kUnwritable[1]}) {
+        SCOPED_TRACE(full.name);
+        const std::string name = std::string("freed-") + full.file;
+        const path trace = dir / (name + ".jsonl");
+        const path gameLog = dir / (name + ".log");
+        const path after = dir / (name + "-after");
+        proof::fs::create_directories(after);
+        std::string command = std::string(SKYCROWD_BIN);
+        for (const std::string& a : PlayArgs(4, trace, saves, 3, 0, false)) command += " '" + a + "'";
+        // The filler goes once the trace shows a refused write (the game has met the full disk).
+        const std::string script =
+            "SAVES='" + saves.string() + "'\n" + full.prepare + command + " >'" + gameLog.string() +
+            "' 2>&1 &\ngame=$!\n" + "until grep -q '\"event\":\"SaveWrite\",\"arg\":false' '" +
+            trace.string() + "' 2>/dev/null; do kill -0 $game 2>/dev/null || break; sleep 0.01; done\n" +
+            "rm -f \"$SAVES/filler\"\nrc=0\nwait $game || rc=$?\n" + "cp -a \"$SAVES\"/skycrowd.db* '" +
+            after.string() + "'/\nexit $rc\n";
+        const int code = RunInNamespace(script, dir / (name + "-namespace.log"));
+        const std::string out = proof::ReadText(gameLog);
+        const std::vector<SaveWrite> writes = SaveWrites(trace);
+        ASSERT_FALSE(writes.empty()) << out;
+        EXPECT_FALSE(writes.front().ok) << "the disk was not full at the first write";
+        ASSERT_TRUE(writes.back().ok) << "no write went through after room was freed\n" << out;
+        EXPECT_EQ(code, 0) << out;
+        // Without room for the index the store was opened read-only, and reopened for writing.
+        if (full.file == std::string("no-room"))
+            EXPECT_NE(out.find("can be written again"), std::string::npos) << out;
+        EXPECT_EQ(ReadStored(after / "skycrowd.db").doc, writes.back().doc);
+        proof::fs::remove_all(saves);
+        proof::fs::create_directories(saves);
+        ASSERT_EQ(Wait(Spawn(PlayArgs(1, dir / "first.jsonl", saves, 1), dir / "first.log")), 0);
     }
 }
 
