@@ -148,10 +148,7 @@ bool KeyValueStore::RetryWritable() {
     std::string error;
     int code = SQLITE_OK;
     auto writable = OpenWith(path_, Access::ReadWrite, error, code);
-    if (!writable || writable->readOnly_) {
-        lastError_ = writable ? writable->lastError_ : error;
-        return false;
-    }
+    if (!writable || writable->readOnly_) return false;
     db_ = std::move(writable->db_);
     readOnly_ = false;
     reopenWritable_ = false;
@@ -315,11 +312,8 @@ int KeyValueStore::GetInt(std::string_view key, int fallback) const {
 }
 
 bool KeyValueStore::SetString(std::string_view key, std::string_view value) {
-    if (readOnly_ && reopenWritable_ && !RetryWritable()) {
-        lastError_ = "KeyValueStore " + path_ + ": SetString \"" + std::string(key) +
-                     "\": cannot open for writing: " + lastError_;
-        return false;
-    }
+    // Refused below with the reason SQLite gives while the file still cannot be written.
+    if (readOnly_ && reopenWritable_) RetryWritable();
     Use q(db_->setString);
     int rc = q.BindText(1, key);
     if (rc == SQLITE_OK) rc = q.BindText(2, value);
@@ -333,11 +327,8 @@ bool KeyValueStore::SetString(std::string_view key, std::string_view value) {
 }
 
 bool KeyValueStore::SetInt(std::string_view key, int value) {
-    if (readOnly_ && reopenWritable_ && !RetryWritable()) {
-        lastError_ = "KeyValueStore " + path_ + ": SetInt \"" + std::string(key) +
-                     "\": cannot open for writing: " + lastError_;
-        return false;
-    }
+    // Refused below with the reason SQLite gives while the file still cannot be written.
+    if (readOnly_ && reopenWritable_) RetryWritable();
     Use q(db_->setInt);
     int rc = q.BindText(1, key);
     if (rc == SQLITE_OK) rc = q.BindInt(2, value);
@@ -351,11 +342,8 @@ bool KeyValueStore::SetInt(std::string_view key, int value) {
 }
 
 bool KeyValueStore::DeleteKey(std::string_view key) {
-    if (readOnly_ && reopenWritable_ && !RetryWritable()) {
-        lastError_ = "KeyValueStore " + path_ + ": DeleteKey \"" + std::string(key) +
-                     "\": cannot open for writing: " + lastError_;
-        return false;
-    }
+    // Refused below with the reason SQLite gives while the file still cannot be written.
+    if (readOnly_ && reopenWritable_) RetryWritable();
     // IMMEDIATE takes the write lock up front (waiting on the busy timeout), so both deletes commit together.
     int rc = sqlite3_exec(db_->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {

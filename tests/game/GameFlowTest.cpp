@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "engine/content/ComponentRegistry.h"
 #include "game/GameC.h"
 #include "game/LevelProviders.h"
@@ -12,7 +14,9 @@ namespace {
 
 using GameFlow = test::GameFixture;
 
-engine::Scene* LevelScene(engine::World& w) { return w.scenes().GetSceneAt(1); }
+engine::Scene* LevelScene(engine::World& w) {
+    return w.scenes().GetSceneAt(1);
+}
 
 TEST_F(GameFlow, InitCompleteOneFrameAfterFirstFrameThenLevelZeroLoads) {
     Boot();
@@ -56,7 +60,8 @@ TEST(LevelsControllerWrap, LevelNumberWrapsAroundTheProviderCount) {
     struct Case {
         int level, count, index;
     };
-    for (Case c : {Case{7, 5, 2}, Case{5, 5, 0}, Case{3, 0, 3}, Case{0, 3, 0}, Case{-1, 3, -1}, Case{4, -1, 0}})
+    for (Case c :
+         {Case{7, 5, 2}, Case{5, 5, 0}, Case{3, 0, 3}, Case{0, 3, 0}, Case{-1, 3, -1}, Case{4, -1, 0}})
         EXPECT_EQ(LevelsController::WrapLevel(c.level, c.count), c.index) << c.level << " % " << c.count;
 }
 
@@ -66,8 +71,25 @@ TEST(LevelRewardTable, TruncatesTheScaledProduct) {
         bool win;
         int reward;
     };
-    for (Case c : {Case{0, true, 5}, Case{0, false, 1}, Case{2, true, 15}, Case{2, false, 3}, Case{3, false, 5}})
+    for (Case c :
+         {Case{0, true, 5}, Case{0, false, 1}, Case{2, true, 15}, Case{2, false, 3}, Case{3, false, 5}})
         EXPECT_EQ(LevelReward(5, c.level, c.win), c.reward) << c.level << (c.win ? " win" : " loss");
+}
+
+// At the ends of int the reward saturates (the sanitizer build aborts on a wrapping product, the plain one
+// paid negative coins).
+TEST(LevelRewardTable, SaturatesAtTheEndsOfInt) {
+    struct Case {
+        int perLevel, level;
+        bool win;
+        int reward;
+    };
+    for (Case c : {Case{5, INT_MAX, true, INT_MAX}, Case{5, INT_MAX, false, 536870912},
+                   Case{5, INT_MAX - 1, true, INT_MAX}, Case{INT_MAX, 0, true, INT_MAX},
+                   Case{INT_MAX, 1, false, 536870912},
+                   Case{5, 429496728, true, INT_MAX} /* 2147483645 rounds up as a float */,
+                   Case{5, INT_MIN, true, INT_MIN}})
+        EXPECT_EQ(LevelReward(c.perLevel, c.level, c.win), c.reward) << c.perLevel << " x " << c.level;
 }
 
 TEST_F(GameFlow, LevelEndPaysAndNextLevelAdvancesBeforeItStarts) {
@@ -146,7 +168,7 @@ TEST_F(GameFlow, SceneProviderRefusesThePersistentSceneAndIndicesOutsideTheBuild
 }
 
 class Marker : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(Marker)
     int id = 0;
 };

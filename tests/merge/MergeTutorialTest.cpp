@@ -131,5 +131,30 @@ TEST_F(MergeTutorialFlow, ARestartBeforeThePurchaseWaitsForItAgain) {
     EXPECT_FALSE(Explaining());
 }
 
+// A record that makes the purchase impossible (too few coins, a full board) must not leave the player
+// waiting for it: the tutorial goes straight on to its explanation.
+TEST_F(MergeTutorialFlow, NoWaitForAPurchaseThatCannotBeMade) {
+    saveDelay = 0.0f;
+    coins = 0;
+    StartOnLevel(1);
+    EXPECT_TRUE(InTutorial());
+    EXPECT_TRUE(Explaining()) << "waiting for a purchase at 0 coins";
+    EXPECT_TRUE(Game().SecondStickmanBought.Value());
+    EXPECT_EQ(Game().Coins.Value(), 0);
+    tutorial->CompleteTutorial();
+    Step(2);
+    EXPECT_FALSE(InTutorial());
+    EXPECT_TRUE(Game().TutorialShown.Value());
+}
+
+TEST_F(MergeTutorialFlow, EnoughCoinsAndAFreePlateStillWaitForThePurchase) {
+    saveDelay = 0.0f;
+    coins = 10;  // the price of the first unit
+    StartOnLevel(1);
+    Step(30);
+    EXPECT_TRUE(tutorial->WaitForMerge);
+    EXPECT_FALSE(Explaining());
+}
+
 }  // namespace
 }  // namespace skycrowd::test

@@ -74,6 +74,74 @@ TEST(SaveLoadData, BadDocumentsAreReportedNotThrown) {
     }
 }
 
+// Every stored integer must fit an int: anything wider keeps the default (it used to wrap, keeping or
+// flipping the sign), and the warning names the field.
+TEST(SaveLoadData, IntegersOutsideTheirTypeKeepTheDefaultAndNameTheField) {
+    struct Case {
+        const char* text;
+        int coins;            // Game.Coins afterwards
+        const char* warning;  // the field named; null: no warning
+    };
+    const Case cases[] = {
+        {R"({"Game":{"Coins":{"Value":2147483647}}})", 2147483647, nullptr},
+        {R"({"Game":{"Coins":{"Value":-2147483648}}})", -2147483648, nullptr},
+        {R"({"Game":{"Coins":{"Value":2147483648}}})", 0, "Game.Coins.Value: 2147483648 is outside"},
+        {R"({"Game":{"Coins":{"Value":-2147483649}}})", 0, "Game.Coins.Value: -2147483649 is outside"},
+        {R"({"Game":{"Coins":{"Value":3000000000}}})", 0, "Game.Coins.Value: 3000000000 is outside"},
+        {R"({"Game":{"Coins":{"Value":4294967306}}})", 0, "Game.Coins.Value: 4294967306 is outside"},
+        {R"({"Game":{"Coins":{"Value":18446744073709551615}}})", 0, "Game.Coins.Value: 18446744073709551615"},
+        {R"({"Game":{"Coins":{"Value":-9223372036854775808}}})", 0, "Game.Coins.Value: -9223372036854775808"},
+        {R"({"Game":{"Coins":{"Value":1e10}}})", 0, "Game.Coins.Value: expected an integer"},
+        {R"({"Game":{"Coins":{"Value":300.5}}})", 0, "Game.Coins.Value: expected an integer, found 300.5"},
+        {R"({"Game":{"Level":{"Value":99999999999}}})", 0, "Game.Level.Value: 99999999999 is outside"},
+        {R"({"Game":{"StickmansBought":{"Value":4294967297}}})", 0, "Game.StickmansBought.Value: 4294967297"},
+        {R"({"TutorialData":{"Passed":{"Value":[1,99999999999,"x",2]}}})", 0,
+         "TutorialData.Passed.Value[1]: 99999999999 is outside"},
+        {R"({"MergeData":{"SkinsIndexes":[{"Value":3},{"Value":-4294967297}]}})", 0,
+         "MergeData.SkinsIndexes[1].Value: -4294967297 is outside"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SaveLoadData d;
+        const auto r = d.FromJson(c.text);
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(d.Game.Coins.Value(), c.coins);
+        EXPECT_EQ(d.Game.Level.Value(), 0);
+        EXPECT_EQ(d.Game.StickmansBought.Value(), 1);
+        if (!c.warning) {
+            EXPECT_TRUE(r.warnings.empty());
+            continue;
+        }
+        ASSERT_FALSE(r.warnings.empty());
+        EXPECT_NE(r.warnings[0].find(c.warning), std::string::npos) << r.warnings[0];
+    }
+    // What a list or a cell could hold stays; only the bad entries go (or read as 0 in a cell).
+    SaveLoadData d;
+    const auto r = d.FromJson(R"({"TutorialData":{"Passed":{"Value":[1,99999999999,"x",2]}},)"
+                              R"("MergeData":{"SkinsIndexes":[{"Value":3},{"Value":-4294967297}]}})");
+    EXPECT_EQ(r.warnings.size(), 3u);
+    EXPECT_EQ(d.TutorialData.Passed.Value(), (std::vector<int>{1, 2}));
+    ASSERT_EQ(d.MergeData.SkinsIndexes.size(), 2u);
+    EXPECT_EQ(d.MergeData.SkinsIndexes[0]->Value(), 3);
+    EXPECT_EQ(d.MergeData.SkinsIndexes[1]->Value(), 0);
+}
+
+// The price is StickmansBought times the reward: a count below 1 would make units free or pay for them.
+TEST(SaveLoadData, UnitsBoughtBelowOneReadAsOne) {
+    for (const char* value : {"0", "-5", "-2147483648"}) {
+        SCOPED_TRACE(value);
+        SaveLoadData d;
+        const auto r = d.FromJson(std::string(R"({"Game":{"StickmansBought":{"Value":)") + value +
+                                  R"(},"Coins":{"Value":9}}})");
+        EXPECT_EQ(d.Game.StickmansBought.Value(), 1);
+        EXPECT_EQ(d.Game.Coins.Value(), 9);
+        ASSERT_EQ(r.warnings.size(), 1u);
+        EXPECT_NE(r.warnings[0].find("Game.StickmansBought.Value: " + std::string(value) + " is below 1"),
+                  std::string::npos)
+            << r.warnings[0];
+    }
+}
+
 TEST(StoredValue, SetRuleRaisesOnlyOnRealChanges) {
     StoredValue<int> v(3);
     std::vector<int> seen;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/platform/KeyValueStore.h"
+#include "engine/platform/Platform.h"
 #include "save/SaveLoadSystem.h"
 #include "tests/support/GameFixture.h"
 
@@ -9,7 +10,9 @@ namespace {
 
 using SaveLoadSystemTest = test::GameFixture;
 
-int Writes(const test::GameFixture& f) { return int(f.Events("SaveWrite").size()); }
+int Writes(const test::GameFixture& f) {
+    return int(f.Events("SaveWrite").size());
+}
 
 TEST_F(SaveLoadSystemTest, FreshInstallStartsWithDefaults) {
     Boot();
@@ -97,6 +100,41 @@ TEST_F(SaveLoadSystemTest, CorruptDocumentIsKeptAndPlayGoesOn) {
     Reboot();
     EXPECT_EQ(store->GetString("Data.corrupt"), corrupt);
     EXPECT_EQ(store->GetString("Data.corrupt.1"), "garbage");
+}
+
+// A document that reads but holds values the record cannot (a wrong type, a number beyond int) is kept
+// as its text before the first write replaces it, like an unreadable one.
+TEST_F(SaveLoadSystemTest, ADocumentWithUnusableValuesIsKeptBeforeTheFirstWrite) {
+    const std::string planted = R"({"Game":{"Level":{"Value":3},"Coins":{"Value":"lots"}}})";
+    store->SetString("Data", planted);
+    Boot();
+    EXPECT_EQ(SLS::Data()->Game.Level.Value(), 3);
+    EXPECT_EQ(SLS::Data()->Game.Coins.Value(), 0);
+    EXPECT_TRUE(LoggedContaining("Game.Coins.Value: expected an integer"));
+    EXPECT_EQ(store->GetString("Data.corrupt"), planted);
+    SLS::Data()->Game.Coins.Value(5);
+    EXPECT_EQ(store->GetString("Data.corrupt"), planted);
+    SaveLoadData reread;
+    ASSERT_TRUE(reread.FromJson(store->GetString("Data")).ok);
+    EXPECT_EQ(reread.Game.Level.Value(), 3);
+    EXPECT_EQ(reread.Game.Coins.Value(), 5);
+    // A clean document keeps nothing more.
+    Reboot();
+    EXPECT_FALSE(store->HasKey("Data.corrupt.1"));
+}
+
+// Without a database the run knows its progress was not stored, and why.
+TEST_F(SaveLoadSystemTest, ARefusedWriteIsRememberedWithItsReason) {
+    Boot();
+    EXPECT_TRUE(SaveLoadSystem::Instance()->notSavedWhy().empty());
+    engine::Platform::Get().SetStore(nullptr);
+    SLS::Data()->Game.Coins.Value(5);
+    EXPECT_TRUE(SaveLoadSystem::Instance()->pendingSave());
+    EXPECT_EQ(SaveLoadSystem::Instance()->notSavedWhy(), "there is no save database");
+    engine::Platform::Get().SetStore(store.get());
+    SaveLoadSystem::Instance()->FlushPending();
+    EXPECT_FALSE(SaveLoadSystem::Instance()->pendingSave());
+    EXPECT_TRUE(SaveLoadSystem::Instance()->notSavedWhy().empty());
 }
 
 }  // namespace
