@@ -2,17 +2,9 @@
 
 #include <filesystem>
 
-#include "camera/RegisterCameraRig.h"
-#include "crowd/RegisterCrowdComponents.h"
-#include "crowd/RegisterCrowdParts.h"
-#include "engine/anim/AnimComponents.h"
-#include "engine/camera/CameraComponents.h"
 #include "engine/content/Content.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-#include "engine/nav/NavSystem.h"
-#include "engine/physics/Physics.h"
-#include "engine/physics/PhysicsSystem.h"
 #include "engine/platform/Analytics.h"
 #include "engine/platform/FolderLock.h"
 #include "engine/platform/Haptics.h"
@@ -22,14 +14,22 @@
 #include "engine/platform/Platform.h"
 #include "engine/platform/Social.h"
 #include "engine/scene/World.h"
+#include "camera/RegisterCameraRig.h"
+#include "crowd/RegisterCrowdComponents.h"
+#include "crowd/RegisterCrowdParts.h"
+#include "engine/anim/AnimComponents.h"
+#include "engine/camera/CameraComponents.h"
+#include "engine/nav/NavSystem.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "engine/ui/UiComponents.h"
 #include "game/RegisterGameComponents.h"
 #include "level/RegisterLevelComponents.h"
 #include "merge/RegisterMergeComponents.h"
-#include "save/SaveLoadSystem.h"
 #include "services/RegisterServicesComponents.h"
-#include "ui/RegisterDecorations.h"
 #include "ui/RegisterScreens.h"
+#include "ui/RegisterDecorations.h"
+#include "save/SaveLoadSystem.h"
 
 namespace skycrowd::app {
 
@@ -72,15 +72,13 @@ bool Game::Start(const Options& o, std::string& error) {
     // One game per folder: a second one would write its own, older progress over the first one's.
     std::string lockError;
     switch (engine::FolderLock::Acquire(saveDir, folderLock_, lockError)) {
-        case engine::FolderLock::Result::Locked:
-            break;
+        case engine::FolderLock::Result::Locked: break;
         case engine::FolderLock::Result::InUse:
             saveFolderInUse_ = true;
             error = lockError + "; close it first (or give this one another --save-dir)";
             return false;
         case engine::FolderLock::Result::Unlocked:
-            engine::Log::Warning("cannot lock the save folder (" + lockError +
-                                 "); playing on without the lock");
+            engine::Log::Warning("cannot lock the save folder (" + lockError + "); playing on without the lock");
             break;
     }
     std::string storeError;
@@ -130,18 +128,13 @@ void Game::ConfigureLayers() {
     // only ever meet the crowd.
     engine::PhysicsSystem& physics = engine::PhysicsSystem::Of(*world_);
     const auto layer = [&](const char* name) { return content_->LayerIndex(name); };
-    const std::pair<const char*, const char*> apart[] = {{"Crowd", "Crowd"},
-                                                         {"Enemy", "Enemy"},
-                                                         {"Trigger", "Trigger"},
-                                                         {"Trigger", "Ground"},
-                                                         {"Trigger", "Enemy"}};
+    const std::pair<const char*, const char*> apart[] = {
+        {"Crowd", "Crowd"}, {"Enemy", "Enemy"}, {"Trigger", "Trigger"}, {"Trigger", "Ground"}, {"Trigger", "Enemy"}};
     for (auto [a, b] : apart)
         if (layer(a) >= 0 && layer(b) >= 0) physics.SetLayersCollide(layer(a), layer(b), false);
 }
 
-void Game::Step(float dt) {
-    world_->Step(dt);
-}
+void Game::Step(float dt) { world_->Step(dt); }
 
 void Game::FlushSave() {
     if (SaveLoadSystem* s = SaveLoadSystem::Instance()) s->FlushPending();
@@ -152,8 +145,7 @@ Game::SaveState Game::SaveStatus() const {
     SaveLoadSystem* s = SaveLoadSystem::Instance();
     if (!s) return {false, "no save system in the persistent scene"};
     if (s->pendingSave())
-        return {false, s->notSavedWhy().empty() ? "the last change is still waiting to be written"
-                                                : s->notSavedWhy()};
+        return {false, s->notSavedWhy().empty() ? "the last change is still waiting to be written" : s->notSavedWhy()};
     return {true, ""};
 }
 

@@ -19,7 +19,7 @@ class SocialService;
 namespace skycrowd::app {
 
 class Game {
-  public:
+public:
     Game();
     ~Game();
     /// Opens the save folder, the content and the persistent scene; false with a message on failure.
@@ -43,7 +43,7 @@ class Game {
     engine::World& world() { return *world_; }
     engine::RecordingHaptics& haptics() { return *haptics_; }
 
-  private:
+private:
     void ConfigureLayers();
 
     bool saveFolderInUse_ = false;

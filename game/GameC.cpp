@@ -22,9 +22,7 @@ engine::Ref<GameC> g_instance;
 engine::Callback<> GameC::OnUpdate;
 bool GameC::isGameActive = false;
 
-GameC* GameC::Instance() {
-    return g_instance.get();
-}
+GameC* GameC::Instance() { return g_instance.get(); }
 
 int LevelReward(int coinRewardPerLevel, int level, bool playerWin) {
     // Saturating: a level or reward at the end of int pays the most coins there are, never a negative sum.
@@ -111,10 +109,8 @@ void GameC::LevelEnd(bool playerWin) {
         const int reward = LevelReward(coinRewardPerLevel, data->Game.Level.Value(), playerWin);
         data->Game.Coins.Value(SaturatingAdd(data->Game.Coins.Value(), reward));
     }
-    if (playerWin)
-        AnalyticsHelper::CompleteLevel();
-    else
-        AnalyticsHelper::FailLevel();
+    if (playerWin) AnalyticsHelper::CompleteLevel();
+    else AnalyticsHelper::FailLevel();
     engine::Trace::Emit("OnLevelEnd", playerWin);
     if (!OnLevelEnd.Empty()) OnLevelEnd.Raise(playerWin);
 }
@@ -124,20 +120,14 @@ void GameC::NextLevel() {
     LoadLevel();
 }
 
-void GameC::RestartLevel() {
-    LoadLevel();
-}
+void GameC::RestartLevel() { LoadLevel(); }
 
 void GameC::UnloadLevel(bool nextLvl) {
     if (!nextLvl) return;
     if (SaveLoadData* data = SLS::Data()) data->Game.Level.Value(SaturatingAdd(data->Game.Level.Value(), 1));
 }
 
-void GameC::StartLoading() {
-    isGameActive = false;
-}
-void GameC::EndLoading() {
-    isGameActive = true;
-}
+void GameC::StartLoading() { isGameActive = false; }
+void GameC::EndLoading() { isGameActive = true; }
 
 }  // namespace skycrowd

@@ -13,7 +13,7 @@ void RequestSave();
 
 template <class T>
 class StoredValue {
-  public:
+public:
     StoredValue() : value() {}
     explicit StoredValue(T v) : value(std::move(v)) {}
     StoredValue(const StoredValue&) = delete;
@@ -43,7 +43,7 @@ class StoredValue {
 
     engine::Callback<T> OnValueChanged;
 
-  private:
+private:
     T value;
 };
 

@@ -5,6 +5,7 @@
 #include "engine/platform/LogWindow.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Social.h"
+#include "save/Saturating.h"
 
 namespace skycrowd {
 namespace {
@@ -73,7 +74,8 @@ std::string AnalyticsHelper::GetCurrentLevelName() { return "Level_" + std::to_s
 void AnalyticsHelper::IncrementLevel() {
     engine::KeyValueStore* store = engine::Platform::Get().store();
     if (!store) return;
-    store->SetInt(LevelKey, GetCurrentLevelIndex() + 1);
+    // Anyone who can edit the file can store the end of int: the counter stays there.
+    store->SetInt(LevelKey, SaturatingAdd(GetCurrentLevelIndex(), 1));
     store->Flush();
 }
 

@@ -49,18 +49,14 @@ int AddSink(Sink sink) {
     return s.next++;
 }
 
-void RemoveSink(int token) {
-    std::erase_if(state().sinks, [&](auto& p) { return p.first == token; });
-}
+void RemoveSink(int token) { std::erase_if(state().sinks, [&](auto& p) { return p.first == token; }); }
 
 void SetClock(std::uint64_t frame, double time) {
     state().frame = frame;
     state().time = time;
 }
 
-void Emit(std::string_view event, const nlohmann::json& arg) {
-    Emit(event, arg, nullptr);
-}
+void Emit(std::string_view event, const nlohmann::json& arg) { Emit(event, arg, nullptr); }
 
 void Emit(std::string_view event, const nlohmann::json& arg, const nlohmann::json& extra) {
     State& s = state();

@@ -14,9 +14,7 @@ namespace {
 
 using GameFlow = test::GameFixture;
 
-engine::Scene* LevelScene(engine::World& w) {
-    return w.scenes().GetSceneAt(1);
-}
+engine::Scene* LevelScene(engine::World& w) { return w.scenes().GetSceneAt(1); }
 
 TEST_F(GameFlow, InitCompleteOneFrameAfterFirstFrameThenLevelZeroLoads) {
     Boot();
@@ -60,8 +58,7 @@ TEST(LevelsControllerWrap, LevelNumberWrapsAroundTheProviderCount) {
     struct Case {
         int level, count, index;
     };
-    for (Case c :
-         {Case{7, 5, 2}, Case{5, 5, 0}, Case{3, 0, 3}, Case{0, 3, 0}, Case{-1, 3, -1}, Case{4, -1, 0}})
+    for (Case c : {Case{7, 5, 2}, Case{5, 5, 0}, Case{3, 0, 3}, Case{0, 3, 0}, Case{-1, 3, -1}, Case{4, -1, 0}})
         EXPECT_EQ(LevelsController::WrapLevel(c.level, c.count), c.index) << c.level << " % " << c.count;
 }
 
@@ -71,8 +68,7 @@ TEST(LevelRewardTable, TruncatesTheScaledProduct) {
         bool win;
         int reward;
     };
-    for (Case c :
-         {Case{0, true, 5}, Case{0, false, 1}, Case{2, true, 15}, Case{2, false, 3}, Case{3, false, 5}})
+    for (Case c : {Case{0, true, 5}, Case{0, false, 1}, Case{2, true, 15}, Case{2, false, 3}, Case{3, false, 5}})
         EXPECT_EQ(LevelReward(5, c.level, c.win), c.reward) << c.level << (c.win ? " win" : " loss");
 }
 
@@ -168,7 +164,7 @@ TEST_F(GameFlow, SceneProviderRefusesThePersistentSceneAndIndicesOutsideTheBuild
 }
 
 class Marker : public engine::Component {
-  public:
+public:
     ENGINE_COMPONENT(Marker)
     int id = 0;
 };

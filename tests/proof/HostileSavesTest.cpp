@@ -241,4 +241,23 @@ TEST_F(HostileSaves, AStoreThatCannotBeUsedIsLeftAsItWas) {
     EXPECT_EQ(run.report["levels"][0]["level"], 4);
 }
 
+// The analytics level counter is a stored integer of its own, beside the document.
+TEST_F(HostileSaves, TheAnalyticsCounterAtItsLimitStaysThere) {
+    const path saves = dir / "saves";
+    proof::fs::create_directories(saves);
+    {
+        std::string error;
+        auto store = engine::KeyValueStore::Open((saves / "skycrowd.db").string(), error);
+        ASSERT_TRUE(store) << error;
+        ASSERT_TRUE(store->SetInt("AH_GA_Level", INT_MAX));
+    }
+    const GameRun run = Play(saves, "--levels 1");
+    ASSERT_EQ(run.code, 0) << run.out;
+    EXPECT_EQ(run.out.find("runtime error"), std::string::npos) << run.out;
+    std::string error;
+    auto store = engine::KeyValueStore::OpenReadOnly((saves / "skycrowd.db").string(), error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_EQ(store->GetInt("AH_GA_Level"), INT_MAX);
+}
+
 }  // namespace

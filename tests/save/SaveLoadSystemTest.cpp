@@ -10,9 +10,7 @@ namespace {
 
 using SaveLoadSystemTest = test::GameFixture;
 
-int Writes(const test::GameFixture& f) {
-    return int(f.Events("SaveWrite").size());
-}
+int Writes(const test::GameFixture& f) { return int(f.Events("SaveWrite").size()); }
 
 TEST_F(SaveLoadSystemTest, FreshInstallStartsWithDefaults) {
     Boot();
