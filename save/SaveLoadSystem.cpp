@@ -20,13 +20,9 @@ void RequestSave() {
     if (SaveLoadSystem* s = SaveLoadSystem::Instance()) s->Save();
 }
 
-SaveLoadSystem* SaveLoadSystem::Instance() {
-    return g_instance.get();
-}
+SaveLoadSystem* SaveLoadSystem::Instance() { return g_instance.get(); }
 
-void SaveLoadSystem::Reflect(engine::Fields& f) {
-    f.Field("saveDelay", saveDelay);
-}
+void SaveLoadSystem::Reflect(engine::Fields& f) { f.Field("saveDelay", saveDelay); }
 
 void SaveLoadSystem::Awake() {
     if (!g_instance) g_instance = this;
@@ -132,8 +128,6 @@ engine::Routine SaveLoadSystem::CoolDown() {
     if (needSave) SaveData();
 }
 
-void RegisterSaveComponents() {
-    engine::ComponentRegistry::Get().Register<SaveLoadSystem>("SaveLoadSystem");
-}
+void RegisterSaveComponents() { engine::ComponentRegistry::Get().Register<SaveLoadSystem>("SaveLoadSystem"); }
 
 }  // namespace skycrowd

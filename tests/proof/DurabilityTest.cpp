@@ -295,11 +295,13 @@ TEST_F(Durability, ASecondCopyIsRefusedAndNeverRollsProgressBack) {
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const path firstTrace = dir / "first.jsonl";
+        proof::fs::remove(firstTrace);
         const pid_t first = Spawn(PlayArgs(100 + round, firstTrace, saves, 0), dir / "first.log");
         ++starts;
-        // Wait until the first copy holds the folder.
+        // Wait until the first copy holds the folder: its first trace line follows the lock. (Trying the
+        // lock meanwhile could take it from under the starting game.)
         const auto start = Clock::now();
-        while (LockIsFree(saves) && Since(start) < 10.0)
+        while (proof::ReadText(firstTrace).empty() && Since(start) < 10.0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_FALSE(LockIsFree(saves)) << proof::ReadText(dir / "first.log");
         // Second copies at random moments of the first one's run.
