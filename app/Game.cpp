@@ -67,6 +67,7 @@ bool Game::Start(const Options& o, std::string& error) {
     engine::Random::Seed(o.seed);
 
     const std::string saveDir = o.saveDir.empty() ? engine::DefaultSaveDir() : o.saveDir;
+    saveDir_ = saveDir;
     std::error_code ec;
     std::filesystem::create_directories(saveDir, ec);
     // One game per folder: a second one would write its own, older progress over the first one's.
@@ -88,9 +89,14 @@ bool Game::Start(const Options& o, std::string& error) {
         storeProblem_ = "cannot open the save database in " + saveDir + " (" + storeError + ")";
         engine::Log::Warning(storeProblem_ + "; progress will not be saved this time");
     } else if (store_->readOnly()) {
-        notice_ = "Your saved progress is shown, but new progress cannot be saved for now (" +
-                  store_->lastError() + "). The game keeps trying.";
-        engine::Log::Warning(notice_);
+        // Short lines: a message box does not wrap them.
+        std::string why = store_->lastError();
+        for (std::size_t at = why.find(": "); at != std::string::npos; at = why.find(": ", at + 1))
+            why.replace(at, 2, ":\n");
+        notice_ = "Your saved progress is shown,\nbut new progress cannot be saved for now:\n\n" + why +
+                  "\n\nThe game keeps trying to save.";
+        engine::Log::Warning("progress is shown but cannot be saved for now (" + store_->lastError() +
+                             "); the game keeps trying");
     }
     analytics_ = std::make_unique<engine::AnalyticsService>();
     std::string analyticsError;

@@ -36,8 +36,10 @@ public:
     SaveState SaveStatus() const;
     /// Start failed because another game holds the save folder.
     bool saveFolderInUse() const { return saveFolderInUse_; }
-    /// What the player should be told once at start about saving (a store that can only be read); empty
-    /// when all is well.
+    /// The save folder in use (the default one when no --save-dir was given); set by Start.
+    const std::string& saveDir() const { return saveDir_; }
+    /// What the player should be told once at start about saving (a store that can only be read), in
+    /// short lines for a message box; empty when all is well.
     const std::string& saveNotice() const { return notice_; }
 
     engine::World& world() { return *world_; }
@@ -47,6 +49,7 @@ private:
     void ConfigureLayers();
 
     bool saveFolderInUse_ = false;
+    std::string saveDir_;
     std::string storeProblem_;
     std::string notice_;
 

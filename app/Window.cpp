@@ -168,7 +168,9 @@ int RunWindow(const Options& o) {
             // A player who started the game twice sees why the second window closes at once.
             if (game.saveFolderInUse() && !hidden)
                 SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "skycrowd is already running",
-                                         ("skycrowd is already running on this save folder.\n\n" + error).c_str(),
+                                         ("skycrowd is already running on the save folder\n" + game.saveDir() +
+                                          "\n\nClose the other copy first, then start the game again.")
+                                             .c_str(),
                                          window);
             code = game.saveFolderInUse() ? 6 : 1;  // exit statuses: docs/command-line.md
         } else if (code == 0 && !game.saveNotice().empty() && !hidden) {
