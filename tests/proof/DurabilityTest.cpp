@@ -369,8 +369,12 @@ TEST_F(Durability, ASecondCopyIsRefusedAndNeverRollsProgressBack) {
             ++both;  // the second started only after the first had ended: one after the other
         const std::vector<std::string> wa = Committed(SaveWrites(dir / "a.jsonl"));
         const std::vector<std::string> wb = Committed(SaveWrites(dir / "b.jsonl"));
-        if (ca == 6) EXPECT_TRUE(wa.empty());
-        if (cb == 6) EXPECT_TRUE(wb.empty());
+        if (ca == 6) {
+            EXPECT_TRUE(wa.empty());
+        }
+        if (cb == 6) {
+            EXPECT_TRUE(wb.empty());
+        }
         // The store holds the last write of the copy that played (the later one when both did in turn).
         const std::string stored = ReadStored(saves / "skycrowd.db").doc;
         const bool fromA = !wa.empty() && stored == wa.back(), fromB = !wb.empty() && stored == wb.back();
@@ -563,8 +567,9 @@ TEST_F(UnwritableSaves, RoomFreedDuringTheRunIsUsed) {
         ASSERT_TRUE(writes.back().ok) << "no write went through after room was freed\n" << out;
         EXPECT_EQ(code, 0) << out;
         // Without room for the index the store was opened read-only, and reopened for writing.
-        if (full.file == std::string("no-room"))
+        if (full.file == std::string("no-room")) {
             EXPECT_NE(out.find("can be written again"), std::string::npos) << out;
+        }
         EXPECT_EQ(ReadStored(after / "skycrowd.db").doc, writes.back().doc);
         proof::fs::remove_all(saves);
         proof::fs::create_directories(saves);

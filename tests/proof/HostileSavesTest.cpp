@@ -149,16 +149,19 @@ TEST_F(HostileSaves, EachPlantedDocumentPlaysOnAndLosesNothing) {
         const GameRun run = Play(saves, row.options);
         ASSERT_EQ(run.code, row.exit) << run.out;
         ASSERT_FALSE(run.report.is_discarded()) << run.out;
-        if (row.says)
+        if (row.says) {
             EXPECT_NE(run.out.find(row.says), std::string::npos) << run.out;
-        else
+        } else {
             EXPECT_EQ(run.out.find("[warning]"), std::string::npos) << run.out;
+        }
         EXPECT_EQ(run.out.find("runtime error"), std::string::npos) << run.out;  // the sanitizer's report
         EXPECT_TRUE(run.report.value("saved", false)) << run.out;
         const json& levels = run.report["levels"];
         ASSERT_TRUE(levels.is_array() && !levels.empty()) << run.out;
         EXPECT_FALSE(run.report.contains("unfinished")) << run.out;
-        if (row.firstLevel != kAny) EXPECT_EQ(levels[0]["level"], row.firstLevel) << run.out;
+        if (row.firstLevel != kAny) {
+            EXPECT_EQ(levels[0]["level"], row.firstLevel) << run.out;
+        }
 
         const After after = ReadAfter(saves / "skycrowd.db");
         skycrowd::SaveLoadData stored;
@@ -171,15 +174,23 @@ TEST_F(HostileSaves, EachPlantedDocumentPlaysOnAndLosesNothing) {
         EXPECT_EQ(run.report["coins"], stored.Game.Coins.Value());
         EXPECT_GE(stored.Game.Level.Value(), 0);
         EXPECT_GE(stored.Game.StickmansBought.Value(), 1);
-        if (row.level != kAny) EXPECT_EQ(stored.Game.Level.Value(), row.level);
-        if (row.coins != kAnyEvenNegative) EXPECT_GE(stored.Game.Coins.Value(), 0);
-        if (row.coins != kAny && row.coins != kAnyEvenNegative)
+        if (row.level != kAny) {
+            EXPECT_EQ(stored.Game.Level.Value(), row.level);
+        }
+        if (row.coins != kAnyEvenNegative) {
+            EXPECT_GE(stored.Game.Coins.Value(), 0);
+        }
+        if (row.coins != kAny && row.coins != kAnyEvenNegative) {
             EXPECT_EQ(stored.Game.Coins.Value(), row.coins);
-        if (row.bought != kAny) EXPECT_EQ(stored.Game.StickmansBought.Value(), row.bought);
-        if (row.keptUnderCorrupt)
+        }
+        if (row.bought != kAny) {
+            EXPECT_EQ(stored.Game.StickmansBought.Value(), row.bought);
+        }
+        if (row.keptUnderCorrupt) {
             EXPECT_EQ(after.corrupt, row.document);
-        else
+        } else {
             EXPECT_EQ(after.corrupt, "");
+        }
     }
 }
 

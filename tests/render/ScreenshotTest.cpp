@@ -145,3 +145,21 @@ TEST_F(Screenshots, DrawCallsStayBatched) {
 }
 
 }  // namespace
+
+// A full disk must not leave a cut PNG reported as written.
+TEST(ScreenshotOntoFullDisk, IsAnErrorNamingTheFile) {
+    if (!HaveXvfb() || !fs::exists("/dev/full")) GTEST_SKIP() << "needs xvfb-run and /dev/full";
+    const fs::path save = fs::temp_directory_path() / ("skycrowd-fullshot-" + std::to_string(::getpid()));
+    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1080x1920x24' " +
+                            std::string(SKYCROWD_BIN) + " --headless --quiet --content " + SKYCROWD_CONTENT +
+                            " --save-dir " + save.string() + " --screenshot /dev/full --at 0.5 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    const int status = pclose(p);
+    fs::remove_all(save);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << out;
+    EXPECT_NE(out.find("cannot write /dev/full whole"), std::string::npos) << out;
+}
