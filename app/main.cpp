@@ -12,6 +12,7 @@
 #include "app/Options.h"
 #include "app/Sweep.h"
 #include "app/Validate.h"
+#include "app/editor/Resave.h"
 #include "app/Window.h"
 #include "engine/core/Log.h"
 #include "engine/core/Trace.h"
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
     skycrowd::app::Options o;
     if (auto code = skycrowd::app::Parse(argc, argv, o)) return *code;
     if (o.quiet) engine::Log::SetStderr(false);
+    if (o.resave) return skycrowd::app::RunResave(o.contentDir, o.quiet);
     if (o.validate) return skycrowd::app::RunValidate(o.contentDir, o.quiet);
     if (o.sweep) return skycrowd::app::RunSweep({o.contentDir, o.sweepOut, o.sweepUnits, o.sweepSeeds});
     if (!o.tracePath.empty()) {
