@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+#include "app/editor/FieldText.h"
+
 union SDL_Event;
 struct SDL_Window;
 
@@ -42,13 +44,6 @@ class FrameCounter {
     int shown_ = 0;
 };
 
-/// Sets the reflected field `name` of `component` (named as engine::Inspect names it, "record.field"
-/// and "list[2].field" included) from text: bool "true"/"false"/"1"/"0"; int and float decimal; string as
-/// it is; vec2/vec3/vec4 as 2/3/4 numbers separated by blanks or commas, brackets allowed; enum by member
-/// name or number. False, with `error` saying why, when no field has that name, its kind cannot be edited
-/// as text, or the text does not fit the kind; the field is then unchanged.
-bool ApplyFieldText(engine::Component& component, const std::string& name, const std::string& text,
-                    std::string& error);
 
 class DevOverlay {
   public:
