@@ -88,6 +88,7 @@ class Content {
     /// Loads of the scene file `path` build from `document` instead of the file (an editor's unsaved
     /// state), until cleared with nullptr.
     void SetSceneOverride(const std::string& path, const nlohmann::json* document);
+    bool HasSceneOverride(const std::string& path) const { return overrides_.count(path) != 0; }
 
   private:
     friend class SceneBuilder;

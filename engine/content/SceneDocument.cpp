@@ -239,6 +239,51 @@ bool SceneDocument::Open(Content& content, const std::string& path,
     return true;
 }
 
+void SceneDocument::Open(Content& content, const std::string& path, OrderedJson document,
+                         const std::vector<std::pair<ObjectId, std::string>>& origins) {
+    content_ = &content;
+    path_ = path;
+    doc_ = std::move(document);
+    origins_.clear();
+    for (auto& [id, pointer] : origins) origins_[id.index] = {id, pointer};
+}
+
+GameObject* SceneDocument::FindId(const std::string& id) const {
+    if (id.empty()) return nullptr;
+    for (auto& [index, origin] : origins_) {
+        auto* go = dynamic_cast<GameObject*>(Object::Find(origin.first));
+        if (go && IdOf(*go) == id) return go;
+    }
+    return nullptr;
+}
+
+GameObject* SceneDocument::EntryObject(const GameObject& object) const {
+    auto* self = const_cast<SceneDocument*>(this);
+    for (const Transform* t = &object.transform(); t; t = t->parent())
+        if (self->Entry(t->gameObject())) return &t->gameObject();
+    return nullptr;
+}
+
+bool SceneDocument::AddComponent(const GameObject& object, const std::string& type, std::string& error) {
+    Place place;
+    if (!Locate(object, place, error)) return false;
+    if (place.instanceRoot) {
+        const GameObject* counterpart = Counterpart(place, error);
+        if (!counterpart) return false;
+        if (FirstOfType(*counterpart, type)) {
+            error = "the template already gives '" + object.name() + "' a " + type;
+            return false;
+        }
+    }
+    OrderedJson& components = (*place.entry)["components"];
+    if (!components.is_array()) components = OrderedJson::array();
+    OrderedJson entry = OrderedJson::object();
+    entry["type"] = type;
+    if (!place.inner.empty()) entry["path"] = place.inner;
+    components.push_back(std::move(entry));
+    return true;
+}
+
 std::string SceneDocument::Text() const {
     OrderedJson copy = doc_;
     StripRemoved(copy);
@@ -423,11 +468,11 @@ bool SceneDocument::AddInstance(const GameObject& object, const std::string& tem
     if (base.empty()) base = "object";
     std::string id = base;
     for (int n = 2; std::find(used.begin(), used.end(), id) != used.end(); ++n) id = base + "-" + std::to_string(n);
-    OrderedJson entry = OrderedJson::object();
+    OrderedJson entry = OrderedJson::object();  // in the level generator's key order
+    entry["template"] = templatePath;
     entry["id"] = id;
     entry["name"] = object.name();
     entry["position"] = Vec3Json(object.transform().localPosition());
-    entry["template"] = templatePath;
     const std::string pointer = "/objects/" + std::to_string(objects.size());
     objects.push_back(std::move(entry));
     origins_[object.id().index] = {object.id(), pointer};

@@ -49,6 +49,10 @@ class SceneDocument {
     bool Open(Content& content, const std::string& path,
               const std::vector<std::pair<ObjectId, std::string>>& origins, std::string& error);
 
+    /// Binds `document` (an unsaved edit of the file that the objects were built from) instead of the file.
+    void Open(Content& content, const std::string& path, OrderedJson document,
+              const std::vector<std::pair<ObjectId, std::string>>& origins);
+
     const std::string& path() const { return path_; }
     const OrderedJson& document() const { return doc_; }
     /// Replaces the held document (undo, redo); the bindings stay.
@@ -61,11 +65,17 @@ class SceneDocument {
     bool Contains(const GameObject& object) const;
     /// The file's id of an object built from this file; empty when it has none.
     std::string IdOf(const GameObject& object) const;
+    /// The live object of the file's entry with this id; null when none is alive.
+    GameObject* FindId(const std::string& id) const;
+    /// The object with an entry of its own that holds `object`: itself, or the template instance around it.
+    GameObject* EntryObject(const GameObject& object) const;
 
     /// Writes the live value of one reflected field (a top-level name of the component's Reflect).
     bool WriteField(Component& component, const std::string& field, std::string& error);
     /// Writes the live local position of the object.
     bool WritePosition(const GameObject& object, std::string& error);
+    /// Appends a component entry {"type": ...} for a component added to the object.
+    bool AddComponent(const GameObject& object, const std::string& type, std::string& error);
     /// Appends a root entry for a live instance of a template: id, template, position.
     bool AddInstance(const GameObject& object, const std::string& templatePath, std::string& error);
     /// Takes the object's entry out of the file (a deleted object).
