@@ -7,6 +7,8 @@
 // [SECTION] Inspector window
 #include "app/DevOverlay.h"
 
+#include "app/editor/Editor.h"
+#include "app/editor/EditorPanel.h"
 #include "app/editor/FieldText.h"
 
 #include <SDL.h>
@@ -71,6 +73,10 @@ struct DevOverlay::State {
     std::string editError;
     std::uint64_t logSeen = 0;
     ImGuiTextFilter logFilter;
+    EditorPanel panel;
+    engine::GameObject* shownSelection = nullptr;  // tells whose selection changed, the tree's or the 3D view's
+    ImGuiID editedItem = 0;                        // the widget whose drag is one step of undo
+    engine::Vec3 moveStart{0.0f};
 };
 
 DevOverlay::DevOverlay() : state_(std::make_unique<State>()) {}
@@ -115,6 +121,7 @@ bool DevOverlay::ProcessEvent(const SDL_Event& e) {
     if (!visible_) return false;
     ImGui_ImplSDL2_ProcessEvent(&e);
     const ImGuiIO& io = ImGui::GetIO();
+    if (state_->panel.ProcessEvent(e, io.WantCaptureMouse, io.WantCaptureKeyboard)) return true;
     switch (e.type) {
         case SDL_MOUSEMOTION:
         case SDL_MOUSEBUTTONDOWN:
@@ -238,8 +245,24 @@ void DrawTree(engine::GameObject& go, engine::Ref<engine::GameObject>& selected)
     ImGui::TreePop();
 }
 
+// Edits of objects of the open scene file go through the editor (undo, the file); others straight in.
+struct FieldSink {
+    Editor* editor = nullptr;
+    ImGuiID* editedItem = nullptr;
+    engine::Vec3* moveStart = nullptr;
+    bool Set(engine::Component& c, const std::string& name, const std::string& text, std::string& why) {
+        if (!editor || !editor->ready() || !editor->document().Contains(c.gameObject()))
+            return ApplyFieldText(c, name, text, why);
+        // A drag of one widget is one step: the first change opens it, the next ones join it.
+        const ImGuiID id = ImGui::GetID(name.c_str());  // the widget is labelled with the field's name
+        const bool continuing = *editedItem == id && ImGui::IsItemActive();
+        *editedItem = id;
+        return editor->SetField(c, name, text, why, continuing);
+    }
+};
+
 // One reflected field as a widget of its kind; an edit goes back through ApplyFieldText.
-void DrawField(engine::Component& c, const engine::InspectedField& f, std::string& error) {
+void DrawField(engine::Component& c, const engine::InspectedField& f, std::string& error, FieldSink& sink) {
     const char* label = f.name.c_str();
     std::string edited;
     bool changed = false;
@@ -284,11 +307,11 @@ void DrawField(engine::Component& c, const engine::InspectedField& f, std::strin
     }
     if (changed) {
         std::string why;
-        error = ApplyFieldText(c, f.name, edited, why) ? std::string() : why;
+        error = sink.Set(c, f.name, edited, why) ? std::string() : why;
     }
 }
 
-void DrawSelected(engine::GameObject& go, std::string& error) {
+void DrawSelected(engine::GameObject& go, std::string& error, FieldSink& sink) {
     ImGui::Text("%s", go.name().c_str());
     bool active = go.activeSelf();
     if (ImGui::Checkbox("active", &active)) go.SetActive(active);
@@ -299,7 +322,17 @@ void DrawSelected(engine::GameObject& go, std::string& error) {
     engine::Transform& t = go.transform();
     if (ImGui::CollapsingHeader("Transform", ImGuiTreeNodeFlags_DefaultOpen)) {
         engine::Vec3 p = t.localPosition(), r = t.localEulerAngles(), s = t.localScale();
-        if (ImGui::DragFloat3("position", &p.x, 0.05f, 0.0f, 0.0f, "%.3f")) t.SetLocalPosition(p);
+        const engine::Vec3 before = p;
+        const bool moved = ImGui::DragFloat3("position", &p.x, 0.05f, 0.0f, 0.0f, "%.3f");
+        if (ImGui::IsItemActivated()) *sink.moveStart = before;
+        if (moved) t.SetLocalPosition(p);
+        // A drag of the position is one move of the editor, from where it began.
+        if (ImGui::IsItemDeactivatedAfterEdit() && sink.editor && sink.editor->ready() &&
+            sink.editor->document().Contains(go)) {
+            t.SetLocalPosition(*sink.moveStart);
+            std::string why;
+            error = sink.editor->Move(go, p, why) ? std::string() : why;
+        }
         if (ImGui::DragFloat3("rotation", &r.x, 0.5f, 0.0f, 0.0f, "%.1f")) t.SetLocalEulerAngles(r);
         if (ImGui::DragFloat3("scale", &s.x, 0.01f, 0.0f, 0.0f, "%.3f")) t.SetLocalScale(s);
     }
@@ -312,7 +345,7 @@ void DrawSelected(engine::GameObject& go, std::string& error) {
             if (ImGui::Checkbox("enabled", &enabled)) c.SetEnabled(enabled);
             for (const engine::InspectedField& f : engine::Inspect(c)) {
                 ImGui::PushID(f.name.c_str());
-                DrawField(c, f, error);
+                DrawField(c, f, error, sink);
                 ImGui::PopID();
             }
         }
@@ -322,13 +355,32 @@ void DrawSelected(engine::GameObject& go, std::string& error) {
 
 }  // namespace
 
+void DevOverlay::SetWatch(const ContentWatch* watch) { state_->panel.SetWatch(watch); }
+EditorPanel& DevOverlay::editor() { return state_->panel; }
+
 void DevOverlay::Frame(engine::World& world, float realDt) {
     frames_.Tick(realDt);
-    if (!ready_ || !visible_) return;
+    if (!ready_) return;
+    State& s = *state_;
+    s.panel.Frame(world);
+    if (!visible_) {
+        // A refused --watch edit is shown even with the overlays hidden.
+        if (s.panel.editor() == nullptr) return;
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        s.panel.DrawWatchOnly();
+        ImGui::Render();
+        built_ = true;
+        return;
+    }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
-    State& s = *state_;
+    // One selection: a pick in the 3D view shows in the inspector, a click in the tree selects for editing.
+    if (s.panel.selected() != s.shownSelection) s.selected = s.panel.selected();
+    if (!ImGui::IsAnyItemActive()) s.editedItem = 0;
+    FieldSink sink{s.panel.editor(), &s.editedItem, &s.moveStart};
     const ImVec2 screen = ImGui::GetIO().DisplaySize;
     const float pad = 8.0f;
     // Portrait layout: console top left, inspector top right, log along the bottom.
@@ -389,12 +441,14 @@ void DevOverlay::Frame(engine::World& world, float realDt) {
             ImGui::TreePop();
         }
         ImGui::EndChild();
+        if (s.selected.get() != s.panel.selected()) s.panel.Select(s.selected.get());
+        s.shownSelection = s.panel.selected();
         if (!s.editError.empty())
             ImGui::TextColored(ImVec4(1.0f, 0.45f, 0.4f, 1.0f), "%s", s.editError.c_str());
         ImGui::BeginChild("selected");
         ImGui::PushItemWidth(ImGui::GetContentRegionAvail().x * 0.55f);
         if (engine::GameObject* go = s.selected.get())
-            DrawSelected(*go, s.editError);
+            DrawSelected(*go, s.editError, sink);
         else
             ImGui::TextDisabled("Select an object in the tree");
         ImGui::PopItemWidth();
@@ -407,6 +461,8 @@ void DevOverlay::Frame(engine::World& world, float realDt) {
     ImGui::SetNextWindowBgAlpha(0.85f);
     if (ImGui::Begin("Log")) DrawLog(s.logFilter, s.logSeen);
     ImGui::End();
+
+    s.panel.Draw();
 
     ImGui::Render();
     built_ = true;

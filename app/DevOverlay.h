@@ -29,6 +29,9 @@ class World;
 
 namespace skycrowd::app {
 
+class ContentWatch;
+class EditorPanel;
+
 /// Counts frames until their durations add up to one second, then shows that count and starts over
 /// (the game's FPSCounter counts the same way, in game time).
 class FrameCounter {
@@ -64,6 +67,10 @@ class DevOverlay {
 
     /// Builds this frame's windows (after the world's step); `realDt` is the wall-clock frame time.
     void Frame(engine::World& world, float realDt);
+    /// Shows the reports of --watch (faults even while the overlays are hidden).
+    void SetWatch(const ContentWatch* watch);
+    EditorPanel& editor();
+
     /// Draws the windows into the bound framebuffer (after the world is drawn, before a screenshot).
     void Render();
 

@@ -8,6 +8,8 @@
 
 #include "app/Validate.h"
 #include "app/editor/FieldText.h"
+#include "crowd/SexanglePositionCreator.h"
+#include "crowd/TriangleGridCreator.h"
 #include "engine/anim/Renderer.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/Content.h"
@@ -73,6 +75,12 @@ void ForEachVolume(const GameObject& go, const MeshBounds& meshBounds, F visit) 
             if (!meshBounds || meshBounds(*renderer, min, max)) visit(min, max);
         }
     }
+}
+
+// The formation generators rebuild their points after an edit of their parameters.
+void AfterEdit(engine::Component& c) {
+    if (auto* s = dynamic_cast<SexanglePositionCreator*>(&c)) s->OnEdited();
+    if (auto* t = dynamic_cast<TriangleGridCreator*>(&c)) t->OnEdited();
 }
 
 }  // namespace
@@ -176,7 +184,7 @@ void Editor::Commit(Step step) {
 }
 
 bool Editor::SetField(engine::Component& component, const std::string& field, const std::string& text,
-                      std::string& error) {
+                      std::string& error, bool continuing) {
     if (!scene_ || !doc_.Contains(component.gameObject())) {
         error = "'" + component.gameObject().name() + "' is not an object of the open scene file";
         return false;
@@ -184,15 +192,27 @@ bool Editor::SetField(engine::Component& component, const std::string& field, co
     std::vector<engine::FieldValue> before, after;
     engine::CaptureFields capture(before);
     component.Reflect(capture);
+    const nlohmann::json jsonBefore = doc_.FieldsJson(component);
+    const engine::OrderedJson docBefore = doc_.document();
     if (!ApplyFieldText(component, field, text, error)) return false;
-    // The document names fields by their top-level name; a record's field rewrites the whole record.
-    const std::string key = field.substr(0, field.find_first_of(".["));
-    Step step{component.TypeName() + std::string(".") + field + " = " + text, doc_.document(), {}, {}, {}};
-    if (!doc_.WriteField(component, key, error)) {
+    AfterEdit(component);
+    const auto restore = [&] {
         const engine::IdRemap none;
-        engine::ApplyFields restore(before, none);
-        component.Reflect(restore);
-        return false;
+        engine::ApplyFields playback(before, none);
+        component.Reflect(playback);
+        AfterEdit(component);
+        doc_.SetDocument(docBefore);
+    };
+    // The document names fields by their top-level name (a record's field rewrites the whole record);
+    // every field the edit changed is written, the edited one always.
+    const nlohmann::json jsonAfter = doc_.FieldsJson(component);
+    const std::string key = field.substr(0, field.find_first_of(".["));
+    for (auto& [k, v] : jsonAfter.items()) {
+        if (k != key && jsonBefore.contains(k) && jsonBefore[k] == v) continue;
+        if (!doc_.WriteField(component, k, error)) {
+            restore();
+            return false;
+        }
     }
     engine::CaptureFields captureAfter(after);
     component.Reflect(captureAfter);
@@ -202,8 +222,19 @@ bool Editor::SetField(engine::Component& component, const std::string& field, co
             const engine::IdRemap none;  // references stay as they were captured
             engine::ApplyFields playback(values, none);
             c->Reflect(playback);
+            AfterEdit(*c);
         }
     };
+    const std::string stepKey = std::to_string(component.id().index) + ":" + field;
+    if (continuing && !undo_.empty() && undo_.back().key == stepKey && redo_.empty()) {
+        Step& last = undo_.back();
+        last.label = component.TypeName() + std::string(".") + field + " = " + text;
+        last.redo = [apply, after] { apply(after); };
+        last.after = doc_.document();
+        Revalidate();
+        return true;
+    }
+    Step step{component.TypeName() + std::string(".") + field + " = " + text, stepKey, docBefore, {}, {}, {}};
     step.undo = [apply, before] { apply(before); };
     step.redo = [apply, after] { apply(after); };
     Commit(std::move(step));
@@ -213,7 +244,7 @@ bool Editor::SetField(engine::Component& component, const std::string& field, co
 bool Editor::Move(GameObject& object, Vec3 localPosition, std::string& error) {
     const Vec3 from = object.transform().localPosition();
     object.transform().SetLocalPosition(localPosition);
-    Step step{"move " + object.name(), doc_.document(), {}, {}, {}};
+    Step step{"move " + object.name(), {}, doc_.document(), {}, {}, {}};
     // The document holds where the drag began until the move is written.
     if (!doc_.WritePosition(object, error)) {
         object.transform().SetLocalPosition(from);
@@ -236,7 +267,7 @@ engine::Component* Editor::AddComponent(GameObject& object, const std::string& t
         error = "unknown component type '" + type + "'";
         return nullptr;
     }
-    Step step{"add " + type + " to " + object.name(), doc_.document(), {}, {}, {}};
+    Step step{"add " + type + " to " + object.name(), {}, doc_.document(), {}, {}, {}};
     if (!doc_.AddComponent(object, type, error)) return nullptr;
     engine::Component* added = object.AddComponent(std::move(made));
     engine::Ref<engine::Component> ref(added);
@@ -262,7 +293,7 @@ GameObject* Editor::AddFromTemplate(const std::string& templatePath, Vec3 positi
     world_.scenes().SetActiveScene(scene_);
     GameObject* made = engine::Instantiate(*prototype, position, prototype->transform().rotation());
     if (active) world_.scenes().SetActiveScene(active);
-    Step step{"add " + templatePath, doc_.document(), {}, {}, {}};
+    Step step{"add " + templatePath, {}, doc_.document(), {}, {}, {}};
     if (!doc_.AddInstance(*made, templatePath, error)) {
         world_.Destroy(made);
         return nullptr;
@@ -280,7 +311,7 @@ GameObject* Editor::AddFromTemplate(const std::string& templatePath, Vec3 positi
 }
 
 bool Editor::Delete(GameObject& object, std::string& error) {
-    Step step{"delete " + object.name(), doc_.document(), {}, {}, {}};
+    Step step{"delete " + object.name(), {}, doc_.document(), {}, {}, {}};
     if (!doc_.Remove(object, error)) return false;
     const bool wasActive = object.activeSelf();
     object.SetActive(false);

@@ -67,8 +67,10 @@ class Editor {
     void Select(engine::GameObject* object);
 
     // Edits: each is one step of undo; false with `error` (and nothing changed) when refused.
+    /// `continuing`: the same field is still being dragged, so the edit joins the previous step.
+    /// Fields the component derives from the edited one (a formation's points) are written too.
     bool SetField(engine::Component& component, const std::string& field, const std::string& text,
-                  std::string& error);
+                  std::string& error, bool continuing = false);
     bool Move(engine::GameObject& object, engine::Vec3 localPosition, std::string& error);
     engine::Component* AddComponent(engine::GameObject& object, const std::string& type, std::string& error);
     engine::GameObject* AddFromTemplate(const std::string& templatePath, engine::Vec3 position,
@@ -104,6 +106,7 @@ class Editor {
   private:
     struct Step {
         std::string label;
+        std::string key;  // what a continuing edit must match to join the step
         engine::OrderedJson before, after;  // the document
         std::function<void()> undo, redo;   // the live objects
     };

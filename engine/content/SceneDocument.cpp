@@ -352,6 +352,11 @@ const GameObject* SceneDocument::Counterpart(const Place& place, std::string& er
     return t ? &t->gameObject() : nullptr;
 }
 
+nlohmann::json SceneDocument::FieldsJson(Component& component) const {
+    FileNames names(*this, *content_);
+    return ReflectedJson(component, names);
+}
+
 bool SceneDocument::WriteField(Component& component, const std::string& field, std::string& error) {
     Place place;
     if (!Locate(component.gameObject(), place, error)) return false;

@@ -70,6 +70,8 @@ class SceneDocument {
     /// The object with an entry of its own that holds `object`: itself, or the template instance around it.
     GameObject* EntryObject(const GameObject& object) const;
 
+    /// Every reflected field of the component as the file would name it (references by id or template).
+    nlohmann::json FieldsJson(Component& component) const;
     /// Writes the live value of one reflected field (a top-level name of the component's Reflect).
     bool WriteField(Component& component, const std::string& field, std::string& error);
     /// Writes the live local position of the object.
