@@ -14,6 +14,7 @@
 
 #include "app/Bot.h"
 #include "app/DevOverlay.h"
+#include "app/editor/EditorPanel.h"
 #include "app/editor/Watch.h"
 #include "app/Game.h"
 #include "app/InputScript.h"
@@ -259,7 +260,7 @@ int RunWindow(const Options& o) {
             }
             if (bot && !bot->done()) bot->BeforeStep();
             if (watch) watch->Poll(*world, game.content(), std::chrono::duration<double>(now - g_launch).count());
-            game.Step(dt);
+            if (!(overlay && overlay->editor().paused())) game.Step(dt);
             if (overlay) overlay->Frame(*world, realDt);
 
             // 3. Draw: straight to the window, or offscreen when hidden or when a picture is due.

@@ -58,21 +58,23 @@ bool HitLocalBox(const engine::Transform& t, const engine::Ray& ray, Vec3 min, V
     return true;
 }
 
-// The volumes that count for picking: every collider, and the box of every renderer's mesh.
+// The volumes that count for picking: every collider, and the box of every renderer's mesh. `trigger`
+// tells the volumes of trigger colliders, which are invisible and often wide (a fight zone, a take-off
+// line): they are picked only where the ray meets nothing solid or drawn.
 template <class F>
 void ForEachVolume(const GameObject& go, const MeshBounds& meshBounds, F visit) {
     for (const auto& c : go.components()) {
         if (c->destroyRequested() || !c->enabled()) continue;
         if (auto* box = dynamic_cast<const engine::BoxCollider*>(c.get())) {
-            visit(box->center - box->size * 0.5f, box->center + box->size * 0.5f);
+            visit(box->center - box->size * 0.5f, box->center + box->size * 0.5f, box->isTrigger);
         } else if (auto* sphere = dynamic_cast<const engine::SphereCollider*>(c.get())) {
-            visit(sphere->center - Vec3(sphere->radius), sphere->center + Vec3(sphere->radius));
+            visit(sphere->center - Vec3(sphere->radius), sphere->center + Vec3(sphere->radius), sphere->isTrigger);
         } else if (auto* capsule = dynamic_cast<const engine::CapsuleCollider*>(c.get())) {
             const float r = std::max(capsule->radius, capsule->height * 0.5f);
-            visit(capsule->center - Vec3(r), capsule->center + Vec3(r));
+            visit(capsule->center - Vec3(r), capsule->center + Vec3(r), capsule->isTrigger);
         } else if (auto* renderer = dynamic_cast<const engine::Renderer*>(c.get())) {
             Vec3 min(-0.5f), max(0.5f);
-            if (!meshBounds || meshBounds(*renderer, min, max)) visit(min, max);
+            if (!meshBounds || meshBounds(*renderer, min, max)) visit(min, max, false);
         }
     }
 }
@@ -151,26 +153,28 @@ GameObject* Editor::Editable(GameObject& object) const { return doc_.EntryObject
 
 GameObject* Editor::Pick(const engine::Ray& ray, float* distance) const {
     if (!scene_) return nullptr;
-    GameObject* best = nullptr;
-    float bestDistance = std::numeric_limits<float>::max();
+    GameObject* best[2] = {nullptr, nullptr};  // solid or drawn; trigger only
+    float bestDistance[2] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
     std::vector<GameObject*> stack(scene_->rootObjects().begin(), scene_->rootObjects().end());
     while (!stack.empty()) {
         GameObject* go = stack.back();
         stack.pop_back();
         if (go->destroyRequested() || !go->activeInHierarchy()) continue;
         for (const engine::Transform* c : go->transform().children()) stack.push_back(&c->gameObject());
-        ForEachVolume(*go, meshBounds_, [&](Vec3 min, Vec3 max) {
+        ForEachVolume(*go, meshBounds_, [&](Vec3 min, Vec3 max, bool trigger) {
             float d = 0;
-            if (!HitLocalBox(go->transform(), ray, min, max, d) || d >= bestDistance) return;
+            const int k = trigger ? 1 : 0;
+            if (!HitLocalBox(go->transform(), ray, min, max, d) || d >= bestDistance[k]) return;
             // Objects the game made while playing (units, effects) are not in the file: not pickable.
             if (GameObject* owner = doc_.EntryObject(*go)) {
-                best = owner;
-                bestDistance = d;
+                best[k] = owner;
+                bestDistance[k] = d;
             }
         });
     }
-    if (best && distance) *distance = bestDistance;
-    return best;
+    const int k = best[0] ? 0 : 1;
+    if (best[k] && distance) *distance = bestDistance[k];
+    return best[k];
 }
 
 GameObject* Editor::selected() const { return selected_.get(); }

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "app/editor/Editor.h"
+#include "app/editor/MeshBox.h"
 #include "app/editor/Watch.h"
 #include "crowd/SexanglePositionCreator.h"
 #include "crowd/TriangleGridCreator.h"
@@ -17,7 +18,6 @@
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/Content.h"
 #include "engine/physics/Collider.h"
-#include "engine/render/MeshLibrary.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/World.h"
 
@@ -27,25 +27,6 @@ using engine::GameObject;
 using engine::Vec3;
 
 namespace {
-
-// The box each mesh fills, measured once from its triangles.
-bool MeshBox(const engine::Renderer& r, Vec3& min, Vec3& max) {
-    static std::map<int, std::pair<Vec3, Vec3>> boxes;
-    const engine::render::MeshId id = engine::render::MeshFromName(r.mesh);
-    auto it = boxes.find(int(id));
-    if (it == boxes.end()) {
-        Vec3 lo(1e9f), hi(-1e9f);
-        for (const auto& v : engine::render::BuildMesh(id)) {
-            lo = glm::min(lo, v.position);
-            hi = glm::max(hi, v.position);
-        }
-        if (lo.x > hi.x) lo = hi = Vec3(0.0f);
-        it = boxes.emplace(int(id), std::make_pair(lo, hi)).first;
-    }
-    min = it->second.first;
-    max = it->second.second;
-    return true;
-}
 
 // Screen pixels (bottom-left, y up) of the camera and ImGui's points (top-left, y down).
 ImVec2 ToPoints(const engine::Camera& cam, Vec3 px) {
@@ -98,7 +79,8 @@ void EditorPanel::Frame(engine::World& world) {
     if (!content) return;
     if (!editor_) {
         editor_ = std::make_unique<Editor>(world, *content);
-        editor_->SetMeshBounds(MeshBox);
+        editor_->SetMeshBounds(RendererMeshBounds());
+        meshBounds_ = RendererMeshBounds();
         std::error_code ec;
         for (auto& f : std::filesystem::directory_iterator(content->dir() + "/templates", ec))
             if (f.path().extension() == ".json") templates_.push_back("templates/" + f.path().filename().string());
@@ -115,6 +97,10 @@ bool EditorPanel::ProcessEvent(const SDL_Event& e, bool imguiWantsMouse, bool im
         const bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0, shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
         if (e.key.keysym.sym == SDLK_F2 && !e.key.repeat) {
             editMode_ = !editMode_;
+            return true;
+        }
+        if (e.key.keysym.sym == SDLK_F3 && !e.key.repeat) {
+            paused_ = !paused_;
             return true;
         }
         if (ctrl && e.key.keysym.sym == SDLK_z) {
@@ -192,7 +178,7 @@ void EditorPanel::DrawMarks() {
                         sphere->isTrigger ? trigger : outline, 1.5f);
             } else if (auto* renderer = dynamic_cast<const engine::Renderer*>(c.get())) {
                 Vec3 min, max;
-                MeshBox(*renderer, min, max);
+                meshBounds_(*renderer, min, max);
                 WireBox(dl, *cam, o.transform(), min, max, outline, 2.5f);
             }
             std::vector<FormationMarker> markers;
@@ -250,6 +236,7 @@ void EditorPanel::Draw() {
     ImGui::TextWrapped("%s%s", ed.document().path().c_str(), ed.dirty() ? " (edited, not saved)" : "");
     ImGui::Checkbox("Pick and move (F2)", &editMode_);
     ImGui::SameLine();
+    ImGui::Checkbox("Pause (F3)", &paused_);
     ImGui::Checkbox("Snap", &snap_);
     if (snap_) {
         ImGui::SameLine();

@@ -3,15 +3,19 @@
 // undo/redo, add and delete, the live fault list, the history), the selected object's outline, trigger
 // volumes and formation markers drawn over the 3D view, and the mouse and keys of picking and moving.
 // Keys and mouse: docs/editing.md.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "engine/core/Math.h"
 
 union SDL_Event;
 
 namespace engine {
 class Content;
 class GameObject;
+class Renderer;
 class World;
 }  // namespace engine
 
@@ -42,6 +46,8 @@ class EditorPanel {
     engine::GameObject* selected() const;
     void Select(engine::GameObject* object);
     bool editMode() const { return editMode_; }
+    /// The game is held still (the window does not step the world) while a designer looks and moves.
+    bool paused() const { return paused_; }
     void SetEditMode(bool on) { editMode_ = on; }
 
   private:
@@ -49,9 +55,11 @@ class EditorPanel {
     void DrawWatch();
     engine::World* world_ = nullptr;
     std::unique_ptr<Editor> editor_;
+    std::function<bool(const engine::Renderer&, engine::Vec3&, engine::Vec3&)> meshBounds_;
     const ContentWatch* watch_ = nullptr;
     bool editMode_ = false;
     bool snap_ = false;
+    bool paused_ = false;
     float snapStep_ = 0.5f;
     int templateIndex_ = 0;
     int componentIndex_ = 0;

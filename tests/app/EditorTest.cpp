@@ -16,6 +16,7 @@
 #include "app/Options.h"
 #include "app/editor/Editor.h"
 #include "app/editor/FieldText.h"
+#include "app/editor/MeshBox.h"
 #include "app/editor/Resave.h"
 #include "app/editor/Watch.h"
 #include "engine/camera/Camera.h"
@@ -123,6 +124,7 @@ class EditorTest : public ::testing::Test {
         std::string error;
         ASSERT_TRUE(game_->Start(options_, error)) << error;
         editor_ = std::make_unique<skycrowd::app::Editor>(game_->world(), game_->content());
+        editor_->SetMeshBounds(skycrowd::app::RendererMeshBounds());
         ASSERT_TRUE(StepUntilLevel());
         original_ = ReadText(root_ / "content/scenes/level1.json");
     }
@@ -247,6 +249,13 @@ TEST_F(EditorTest, RayThroughScreenPointPicksTheObjectUnderIt) {
     // Nearest first: from in front of the gate, straight through it and on to what lies behind.
     const Vec3 at = gate->transform().TransformPoint(Vec3(0, 2, 0));
     EXPECT_EQ(editor_->Pick({at - Vec3(0, 0, 3), Vec3(0, 0, 1)}), gate);
+    // Wide invisible trigger volumes give way to what is solid or drawn behind them, and are picked
+    // where there is nothing else.
+    GameObject* takeoff = Object("takeoff");
+    ASSERT_NE(takeoff, nullptr);
+    const Vec3 t = takeoff->transform().position();
+    EXPECT_EQ(editor_->Pick({t + Vec3(0, 30, 0), Vec3(0, -1, 0)}), Object("ground"));
+    EXPECT_EQ(editor_->Pick({t + Vec3(0, 0, -0.1f), Vec3(0, 1, 0)}), takeoff);
     // Looking up into the sky from above the level: nothing.
     EXPECT_EQ(editor_->Pick({Vec3(0, 500, 0), Vec3(0, 1, 0)}), nullptr);
 }
