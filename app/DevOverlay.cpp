@@ -383,11 +383,13 @@ void DevOverlay::Frame(engine::World& world, float realDt) {
     FieldSink sink{s.panel.editor(), &s.editedItem, &s.moveStart};
     const ImVec2 screen = ImGui::GetIO().DisplaySize;
     const float pad = 8.0f;
-    // Portrait layout: console top left, inspector top right, log along the bottom.
+    // Portrait layout that keeps the middle of the view free (the track ahead, where a designer picks):
+    // console and log top left, editor and inspector along the lower half.
     const ImVec2 qaSize(screen.x * 0.42f - pad * 1.5f, 150.0f);
-    const ImVec2 inspectorPos(screen.x * 0.42f + pad * 0.5f, pad);
-    const ImVec2 inspectorSize(screen.x * 0.58f - pad * 1.5f, screen.y * 0.52f);
-    const ImVec2 logSize(screen.x - 2 * pad, screen.y * 0.28f);
+    const ImVec2 logPos(pad, 150.0f + 2 * pad);
+    const ImVec2 logSize(screen.x * 0.42f - pad * 1.5f, screen.y * 0.45f - logPos.y - pad);
+    const ImVec2 inspectorPos(screen.x * 0.42f + pad * 0.5f, screen.y * 0.45f);
+    const ImVec2 inspectorSize(screen.x * 0.58f - pad * 1.5f, screen.y * 0.55f - pad);
     const ImGuiCond cond = ImGuiCond_FirstUseEver;
 
     ImGui::SetNextWindowPos(ImVec2(pad, pad), cond);
@@ -456,7 +458,7 @@ void DevOverlay::Frame(engine::World& world, float realDt) {
     }
     ImGui::End();
 
-    ImGui::SetNextWindowPos(ImVec2(pad, screen.y - logSize.y - pad), cond);
+    ImGui::SetNextWindowPos(logPos, cond);
     ImGui::SetNextWindowSize(logSize, cond);
     ImGui::SetNextWindowBgAlpha(0.85f);
     if (ImGui::Begin("Log")) DrawLog(s.logFilter, s.logSeen);

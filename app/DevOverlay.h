@@ -1,7 +1,7 @@
 #pragma once
 // DevOverlay: the developer overlays of the window app, drawn with Dear ImGui over the game.
 //
-// F1 shows and hides them; --dev shows them from the start. Three windows:
+// F1 shows and hides them; --dev shows them from the start. Four windows:
 // - QA console: frames drawn in the last second, a switch for the game's own in-game tools (the
 //   inactive DeveloperTools object of the persistent scene) and a level field with a Load button. Load
 //   drives the game's QAConsole the way a tester's taps would (DeveloperTools on, panel open, number
@@ -9,7 +9,10 @@
 // - Log: the lines of engine::Platform's log window (analytics calls), in their colours.
 // - Inspector: the loaded scenes' object trees; for the selected object its activity, transform and
 //   components with their reflected fields (FieldListing). bool, int, float, string, vector and enum
-//   fields are editable; edits go back through ApplyFieldText.
+//   fields are editable; edits of objects of the level's scene file go through the editor (undo, save),
+//   others straight back through ApplyFieldText.
+// - Editor (app/editor/EditorPanel.h): picking and moving in the 3D view, save, play from here, undo,
+//   the live fault list; docs/editing.md.
 //
 // Only the window app makes one, and only for a visible window: headless runs never touch ImGui.
 // Main thread only, between the GL context's creation and destruction.

@@ -246,6 +246,9 @@ bool Editor::SetField(engine::Component& component, const std::string& field, co
 }
 
 bool Editor::Move(GameObject& object, Vec3 localPosition, std::string& error) {
+    // Millimetres, as the level generator writes positions: a drag's rounding noise (1.0000002) would
+    // otherwise change the lines of the axes it did not move.
+    localPosition = glm::round(localPosition * 1000.0f) / 1000.0f;
     const Vec3 from = object.transform().localPosition();
     object.transform().SetLocalPosition(localPosition);
     Step step{"move " + object.name(), {}, doc_.document(), {}, {}, {}};

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
@@ -59,6 +60,15 @@ template <class F>
 void ForEachObject(GameObject& root, F visit) {
     visit(root);
     for (const engine::Transform* c : root.transform().children()) ForEachObject(c->gameObject(), visit);
+}
+
+// True when the point (ImGui's coordinates) lies on a window drawn in the last frame.
+bool OverWindow(float x, float y) {
+    ImGuiContext* g = ImGui::GetCurrentContext();
+    if (!g) return false;
+    for (ImGuiWindow* w : g->Windows)
+        if (w->WasActive && !w->Hidden && w->Rect().Contains(ImVec2(x, y))) return true;
+    return false;
 }
 
 bool Held(SDL_Scancode key) { return SDL_GetKeyboardState(nullptr)[key] != 0; }
@@ -123,7 +133,10 @@ bool EditorPanel::ProcessEvent(const SDL_Event& e, bool imguiWantsMouse, bool im
     if (!cam) return false;
     switch (e.type) {
         case SDL_MOUSEBUTTONDOWN: {
-            if (imguiWantsMouse || e.button.button != SDL_BUTTON_LEFT) return imguiWantsMouse;
+            // ImGui's own wish is a frame old: a pointer that moved and pressed within one frame would
+            // still count as over the window it left. Where the press is decides.
+            const bool overWindow = OverWindow(float(e.button.x), float(e.button.y));
+            if (overWindow || e.button.button != SDL_BUTTON_LEFT) return overWindow;
             const engine::Ray ray = cam->ScreenPointToRay(ToPixels(*cam, float(e.button.x), float(e.button.y)));
             GameObject* hit = editor_->Pick(ray);
             pressed_ = true;
@@ -219,8 +232,9 @@ void EditorPanel::DrawWatchOnly() {
 void EditorPanel::Draw() {
     DrawMarks();
     const ImVec2 screen = ImGui::GetIO().DisplaySize;
-    ImGui::SetNextWindowPos(ImVec2(8, 166), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(screen.x * 0.42f - 12, screen.y * 0.52f - 158), ImGuiCond_FirstUseEver);
+    // Lower left, beside the inspector.
+    ImGui::SetNextWindowPos(ImVec2(8, screen.y * 0.45f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(screen.x * 0.42f - 12, screen.y * 0.55f - 8), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowBgAlpha(0.85f);
     if (!ImGui::Begin("Editor")) {
         ImGui::End();

@@ -286,6 +286,28 @@ TEST_F(EditorTest, DragMovesOnTheViewPlaneOrAlongAnAxisAsOneStep) {
     EXPECT_EQ(Text(), original_);
 }
 
+TEST_F(EditorTest, DragThroughTheCameraFollowsThePointer) {
+    engine::Camera* camera = engine::Camera::main();
+    ASSERT_NE(camera, nullptr);
+    GameObject* gate = Object("gate-1a");
+    const Vec3 start = gate->transform().position();
+    const Vec3 screen = camera->WorldToScreenPoint(gate->transform().TransformPoint(Vec3(0, 2, 0)));
+    const engine::Ray down = camera->ScreenPointToRay({screen.x, screen.y});
+    ASSERT_EQ(editor_->Pick(down), gate);
+    ASSERT_TRUE(editor_->BeginDrag(*gate, down, camera->transform().forward()));
+    editor_->DragTo(camera->ScreenPointToRay({screen.x + 40, screen.y}), -1, 0.0f);
+    std::string error;
+    ASSERT_TRUE(editor_->EndDrag(error)) << error;
+    // Sideways on the screen is sideways on the track, on the plane facing the camera.
+    EXPECT_GT(gate->transform().position().x, start.x + 0.1f);
+    EXPECT_NEAR(gate->transform().position().y, start.y, 0.3f);
+    EXPECT_EQ(editor_->undoCount(), 1u);
+    // Written to the millimetre, so the axes the pointer did not move keep their lines.
+    EXPECT_EQ(ChangedLines(original_, Text()), 1);
+    const float x = gate->transform().localPosition().x;
+    EXPECT_FLOAT_EQ(x, std::round(x * 1000.0f) / 1000.0f);
+}
+
 TEST_F(EditorTest, UndoAndRedoOverMixedEdits) {
     GameObject* gate = Object("gate-1a");
     GameObject* doomed = Object("gate-1b");
