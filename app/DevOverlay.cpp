@@ -355,7 +355,7 @@ void DrawSelected(engine::GameObject& go, std::string& error, FieldSink& sink) {
 
 }  // namespace
 
-void DevOverlay::SetWatch(const ContentWatch* watch) { state_->panel.SetWatch(watch); }
+void DevOverlay::SetWatch(ContentWatch* watch) { state_->panel.SetWatch(watch); }
 EditorPanel& DevOverlay::editor() { return state_->panel; }
 
 void DevOverlay::Frame(engine::World& world, float realDt) {

@@ -71,7 +71,7 @@ class DevOverlay {
     /// Builds this frame's windows (after the world's step); `realDt` is the wall-clock frame time.
     void Frame(engine::World& world, float realDt);
     /// Shows the reports of --watch (faults even while the overlays are hidden).
-    void SetWatch(const ContentWatch* watch);
+    void SetWatch(ContentWatch* watch);
     EditorPanel& editor();
 
     /// Draws the windows into the bound framebuffer (after the world is drawn, before a screenshot).

@@ -90,7 +90,7 @@ std::string SweepChartSvg(const std::vector<SweepRun>& runs, const SweepChartInf
         levels = std::max(levels, r.level);
         units = std::max(units, r.units);
     }
-    const int cw = 86, ch = 54, left = 90, top = 84, legendH = 86;
+    const int cw = 86, ch = 54, left = 90, top = 104, legendH = 86;
     const int width = left + units * cw + 30, height = top + levels * ch + 56 + legendH;
     std::ostringstream s;
     s << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
@@ -100,8 +100,8 @@ std::string SweepChartSvg(const std::vector<SweepRun>& runs, const SweepChartInf
     for (std::uint64_t seed : info.seeds) seeds += (seeds.empty() ? "" : ", ") + std::to_string(seed);
     s << "<text x=\"" << width / 2 << "\" y=\"28\" text-anchor=\"middle\" font-size=\"18\" font-weight=\"bold\">"
       << "Wins by level and starting units</text>\n";
-    s << "<text x=\"" << width / 2 << "\" y=\"50\" text-anchor=\"middle\" font-size=\"13\" fill=\"#444\">content "
-      << Escape(info.content) << " · seeds " << Escape(seeds) << " · " << runs.size() << " runs by the bot</text>\n";
+    s << "<text x=\"" << width / 2 << "\" y=\"50\" text-anchor=\"middle\" font-size=\"13\" fill=\"#444\">content: "
+      << Escape(info.content) << " · seeds: " << Escape(seeds) << " · " << runs.size() << " runs by the bot</text>\n";
     // Axes: starting units across the top, levels down the side.
     s << "<text x=\"" << left + units * cw / 2 << "\" y=\"" << top - 22
       << "\" text-anchor=\"middle\" font-size=\"14\" font-weight=\"bold\">starting units</text>\n";

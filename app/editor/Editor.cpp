@@ -296,6 +296,7 @@ GameObject* Editor::AddFromTemplate(const std::string& templatePath, Vec3 positi
     }
     GameObject* prototype = content_.Prefab(world_, templatePath, &error);
     if (!prototype) return nullptr;
+    position = glm::round(position * 1000.0f) / 1000.0f;  // millimetres, as moves are written
     engine::Scene* active = world_.scenes().GetActiveScene();
     world_.scenes().SetActiveScene(scene_);
     GameObject* made = engine::Instantiate(*prototype, position, prototype->transform().rotation());

@@ -118,8 +118,7 @@ bool EditorPanel::ProcessEvent(const SDL_Event& e, bool imguiWantsMouse, bool im
             return true;
         }
         if (ctrl && e.key.keysym.sym == SDLK_s) {
-            std::string error;
-            message_ = editor_->Save(error) ? editor_->status() : error;
+            Save();
             return true;
         }
         if (editMode_ && e.key.keysym.sym == SDLK_DELETE && editor_->selected()) {
@@ -170,6 +169,17 @@ bool EditorPanel::ProcessEvent(const SDL_Event& e, bool imguiWantsMouse, bool im
         default:
             return false;
     }
+}
+
+void EditorPanel::Save() {
+    std::string error;
+    if (!editor_->Save(error)) {
+        message_ = error;
+        return;
+    }
+    message_ = editor_->status();
+    // The level in play already is what was saved: --watch need not reload it.
+    if (watch_) watch_->Accept();
 }
 
 void EditorPanel::DrawMarks() {
@@ -258,7 +268,7 @@ void EditorPanel::Draw() {
         ImGui::DragFloat("##step", &snapStep_, 0.05f, 0.05f, 10.0f, "%.2f");
     }
     std::string error;
-    if (ImGui::Button("Save scene")) message_ = ed.Save(error) ? ed.status() : error;
+    if (ImGui::Button("Save scene")) Save();
     ImGui::SameLine();
     if (ImGui::Button("Play from here")) {
         ed.PlayFromHere();

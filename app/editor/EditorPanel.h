@@ -37,7 +37,7 @@ class EditorPanel {
     /// The windows and the marks over the 3D view (inside an ImGui frame).
     void Draw();
     /// Reports of --watch shown on screen (may be null).
-    void SetWatch(const ContentWatch* watch) { watch_ = watch; }
+    void SetWatch(ContentWatch* watch) { watch_ = watch; }
     /// Draws the watch's faults even while the overlay is hidden.
     void DrawWatchOnly();
 
@@ -51,12 +51,13 @@ class EditorPanel {
     void SetEditMode(bool on) { editMode_ = on; }
 
   private:
+    void Save();
     void DrawMarks();
     void DrawWatch();
     engine::World* world_ = nullptr;
     std::unique_ptr<Editor> editor_;
     std::function<bool(const engine::Renderer&, engine::Vec3&, engine::Vec3&)> meshBounds_;
-    const ContentWatch* watch_ = nullptr;
+    ContentWatch* watch_ = nullptr;
     bool editMode_ = false;
     bool snap_ = false;
     bool paused_ = false;

@@ -29,6 +29,10 @@ class ContentWatch {
     /// Looks now, whatever the time.
     bool Check(engine::World& world, engine::Content& content);
 
+    /// Takes the folder as it is now as seen: a file the game wrote itself (the editor's save) reloads
+    /// nothing.
+    void Accept() { stamps_ = Scan(); }
+
     /// Faults of the last change that was refused; empty once the content is sound again.
     const std::vector<std::string>& faults() const { return faults_; }
     int reloads() const { return reloads_; }

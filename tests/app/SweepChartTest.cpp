@@ -25,7 +25,7 @@ TEST(SweepChart, NamesAxesTitleCellsAndLegend) {
     EXPECT_TRUE(Has(svg, "<svg xmlns=\"http://www.w3.org/2000/svg\""));
     EXPECT_TRUE(Has(svg, ">starting units</text>"));
     EXPECT_TRUE(Has(svg, ">level</text>"));
-    EXPECT_TRUE(Has(svg, "content content &amp; more · seeds 1, 2, 3 · 5 runs"));
+    EXPECT_TRUE(Has(svg, "content: content &amp; more · seeds: 1, 2, 3 · 5 runs"));
     EXPECT_TRUE(Has(svg, ">2/3 won</text>"));
     EXPECT_TRUE(Has(svg, ">9.3 at boss</text>"));
     EXPECT_TRUE(Has(svg, ">0/1 won</text>"));
