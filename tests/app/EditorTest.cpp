@@ -429,6 +429,13 @@ TEST_F(EditorTest, WatchReloadsOnAnEditOnDiskAndRefusesABrokenOne) {
     EXPECT_EQ(watch.reloads(), 1);
     // Nothing changed since: nothing to do.
     EXPECT_FALSE(watch.Check(game_->world(), game_->content()));
+
+    // A file the game wrote itself (the editor's save) is taken as seen: no reload.
+    text.replace(at, 17, "\"multiplier\": 3");
+    std::ofstream(file) << text;
+    watch.Accept();
+    EXPECT_FALSE(watch.Check(game_->world(), game_->content()));
+    EXPECT_EQ(watch.reloads(), 1);
 }
 
 }  // namespace
