@@ -60,7 +60,6 @@ void FrameCounter::Tick(float dt) {
 // [SECTION] Editing reflected fields from text
 //-------------------------------------------------------------------------------------------------
 
-
 //-------------------------------------------------------------------------------------------------
 // [SECTION] ImGui set-up and events
 //-------------------------------------------------------------------------------------------------
@@ -74,8 +73,9 @@ struct DevOverlay::State {
     std::uint64_t logSeen = 0;
     ImGuiTextFilter logFilter;
     EditorPanel panel;
-    engine::GameObject* shownSelection = nullptr;  // tells whose selection changed, the tree's or the 3D view's
-    ImGuiID editedItem = 0;                        // the widget whose drag is one step of undo
+    engine::GameObject* shownSelection =
+        nullptr;             // tells whose selection changed, the tree's or the 3D view's
+    ImGuiID editedItem = 0;  // the widget whose drag is one step of undo
     engine::Vec3 moveStart{0.0f};
 };
 
@@ -355,8 +355,12 @@ void DrawSelected(engine::GameObject& go, std::string& error, FieldSink& sink) {
 
 }  // namespace
 
-void DevOverlay::SetWatch(ContentWatch* watch) { state_->panel.SetWatch(watch); }
-EditorPanel& DevOverlay::editor() { return state_->panel; }
+void DevOverlay::SetWatch(ContentWatch* watch) {
+    state_->panel.SetWatch(watch);
+}
+EditorPanel& DevOverlay::editor() {
+    return state_->panel;
+}
 
 void DevOverlay::Frame(engine::World& world, float realDt) {
     frames_.Tick(realDt);

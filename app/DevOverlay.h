@@ -50,7 +50,6 @@ class FrameCounter {
     int shown_ = 0;
 };
 
-
 class DevOverlay {
   public:
     DevOverlay();

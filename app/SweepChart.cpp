@@ -15,11 +15,20 @@ std::string Escape(const std::string& s) {
     std::string out;
     for (char c : s) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -64,7 +73,8 @@ bool ReadSweepCsv(const std::string& path, std::vector<SweepRun>& runs, std::str
             r.result = f[3];
             r.unitsAtLanding = std::stoi(f[4]);
         } catch (const std::exception&) {
-            error = path + ": line " + std::to_string(n) + ": expected level,units,seed,result,unitsAtLanding,...";
+            error = path + ": line " + std::to_string(n) +
+                    ": expected level,units,seed,result,unitsAtLanding,...";
             return false;
         }
         runs.push_back(r);
@@ -98,10 +108,12 @@ std::string SweepChartSvg(const std::vector<SweepRun>& runs, const SweepChartInf
     s << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
     std::string seeds;
     for (std::uint64_t seed : info.seeds) seeds += (seeds.empty() ? "" : ", ") + std::to_string(seed);
-    s << "<text x=\"" << width / 2 << "\" y=\"28\" text-anchor=\"middle\" font-size=\"18\" font-weight=\"bold\">"
+    s << "<text x=\"" << width / 2
+      << "\" y=\"28\" text-anchor=\"middle\" font-size=\"18\" font-weight=\"bold\">"
       << "Wins by level and starting units</text>\n";
-    s << "<text x=\"" << width / 2 << "\" y=\"50\" text-anchor=\"middle\" font-size=\"13\" fill=\"#444\">content: "
-      << Escape(info.content) << " · seeds: " << Escape(seeds) << " · " << runs.size() << " runs by the bot</text>\n";
+    s << "<text x=\"" << width / 2
+      << "\" y=\"50\" text-anchor=\"middle\" font-size=\"13\" fill=\"#444\">content: " << Escape(info.content)
+      << " · seeds: " << Escape(seeds) << " · " << runs.size() << " runs by the bot</text>\n";
     // Axes: starting units across the top, levels down the side.
     s << "<text x=\"" << left + units * cw / 2 << "\" y=\"" << top - 22
       << "\" text-anchor=\"middle\" font-size=\"14\" font-weight=\"bold\">starting units</text>\n";
@@ -119,9 +131,9 @@ std::string SweepChartSvg(const std::vector<SweepRun>& runs, const SweepChartInf
             auto it = cells.find({l, u});
             const bool any = it != cells.end() && it->second.runs > 0;
             const double share = any ? double(it->second.wins) / it->second.runs : 0;
-            s << "<rect x=\"" << x + 1 << "\" y=\"" << y + 1 << "\" width=\"" << cw - 2 << "\" height=\"" << ch - 2
-              << "\" rx=\"3\" fill=\"" << (any ? ShareColour(share) : "#d0d0d0") << "\"><title>level " << l << ", "
-              << u << " units</title></rect>\n";
+            s << "<rect x=\"" << x + 1 << "\" y=\"" << y + 1 << "\" width=\"" << cw - 2 << "\" height=\""
+              << ch - 2 << "\" rx=\"3\" fill=\"" << (any ? ShareColour(share) : "#d0d0d0")
+              << "\"><title>level " << l << ", " << u << " units</title></rect>\n";
             if (!any) {
                 s << "<text x=\"" << x + cw / 2 << "\" y=\"" << y + ch / 2 + 5
                   << "\" text-anchor=\"middle\" font-size=\"12\" fill=\"#555\">no run</text>\n";
@@ -129,29 +141,32 @@ std::string SweepChartSvg(const std::vector<SweepRun>& runs, const SweepChartInf
             }
             const Cell& c = it->second;
             s << "<text x=\"" << x + cw / 2 << "\" y=\"" << y + 22
-              << "\" text-anchor=\"middle\" font-size=\"15\" font-weight=\"bold\" fill=\"#111\">" << c.wins << '/'
-              << c.runs << " won</text>\n";
-            s << "<text x=\"" << x + cw / 2 << "\" y=\"" << y + 41 << "\" text-anchor=\"middle\" font-size=\"12\" fill=\"#111\">"
+              << "\" text-anchor=\"middle\" font-size=\"15\" font-weight=\"bold\" fill=\"#111\">" << c.wins
+              << '/' << c.runs << " won</text>\n";
+            s << "<text x=\"" << x + cw / 2 << "\" y=\"" << y + 41
+              << "\" text-anchor=\"middle\" font-size=\"12\" fill=\"#111\">"
               << (c.landed ? Num(c.unitsAtLanding / c.landed) + " at boss" : std::string("none at boss"))
               << "</text>\n";
         }
     }
     // Legend: the colour scale and what the two lines of a cell say.
     const int ly = top + levels * ch + 28;
-    s << "<text x=\"" << left << "\" y=\"" << ly << "\" font-size=\"13\" font-weight=\"bold\">share of runs won</text>\n";
+    s << "<text x=\"" << left << "\" y=\"" << ly
+      << "\" font-size=\"13\" font-weight=\"bold\">share of runs won</text>\n";
     const int steps = 5, sw = 44;
     for (int i = 0; i < steps; ++i) {
         const double share = double(i) / (steps - 1);
-        s << "<rect x=\"" << left + i * sw << "\" y=\"" << ly + 8 << "\" width=\"" << sw << "\" height=\"18\" fill=\""
-          << ShareColour(share) << "\"/>\n";
+        s << "<rect x=\"" << left + i * sw << "\" y=\"" << ly + 8 << "\" width=\"" << sw
+          << "\" height=\"18\" fill=\"" << ShareColour(share) << "\"/>\n";
         s << "<text x=\"" << left + i * sw + sw / 2 << "\" y=\"" << ly + 42
           << "\" text-anchor=\"middle\" font-size=\"11\">" << int(share * 100) << "%</text>\n";
     }
     s << "<rect x=\"" << left + steps * sw + 16 << "\" y=\"" << ly + 8
-      << "\" width=\"30\" height=\"18\" fill=\"#d0d0d0\"/><text x=\"" << left + steps * sw + 52 << "\" y=\"" << ly + 22
-      << "\" font-size=\"11\">no run</text>\n";
+      << "\" width=\"30\" height=\"18\" fill=\"#d0d0d0\"/><text x=\"" << left + steps * sw + 52 << "\" y=\""
+      << ly + 22 << "\" font-size=\"11\">no run</text>\n";
     s << "<text x=\"" << left << "\" y=\"" << ly + 64
-      << "\" font-size=\"12\" fill=\"#333\">in each cell: runs won of runs (one a seed), and the mean number of units "
+      << "\" font-size=\"12\" fill=\"#333\">in each cell: runs won of runs (one a seed), and the mean number "
+         "of units "
          "that reached the boss</text>\n";
     s << "</svg>\n";
     return s.str();
@@ -164,7 +179,8 @@ bool WriteSweepReport(const std::string& csvPath, const SweepChartInfo& info, st
     const std::filesystem::path dir = std::filesystem::path(csvPath).parent_path();
     std::ofstream(dir / "sweep.svg") << svg;
     std::ofstream html(dir / "sweep.html");
-    html << "<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>skycrowd sweep</title></head>\n<body>\n"
+    html << "<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>skycrowd "
+            "sweep</title></head>\n<body>\n"
          << svg << "<p>Every run: <a href=\"sweep.csv\">sweep.csv</a>.</p>\n</body></html>\n";
     if (!html) {
         error = (dir / "sweep.html").string() + ": cannot be written";

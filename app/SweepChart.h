@@ -13,7 +13,7 @@ struct SweepRun {
     int level = 0;  // from 1
     int units = 0;  // starting units
     std::uint64_t seed = 0;
-    std::string result;  // "won", "lost", "unfinished"
+    std::string result;       // "won", "lost", "unfinished"
     int unitsAtLanding = -1;  // units that reached the boss; -1 when none got there
 };
 

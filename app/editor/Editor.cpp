@@ -68,7 +68,8 @@ void ForEachVolume(const GameObject& go, const MeshBounds& meshBounds, F visit) 
         if (auto* box = dynamic_cast<const engine::BoxCollider*>(c.get())) {
             visit(box->center - box->size * 0.5f, box->center + box->size * 0.5f, box->isTrigger);
         } else if (auto* sphere = dynamic_cast<const engine::SphereCollider*>(c.get())) {
-            visit(sphere->center - Vec3(sphere->radius), sphere->center + Vec3(sphere->radius), sphere->isTrigger);
+            visit(sphere->center - Vec3(sphere->radius), sphere->center + Vec3(sphere->radius),
+                  sphere->isTrigger);
         } else if (auto* capsule = dynamic_cast<const engine::CapsuleCollider*>(c.get())) {
             const float r = std::max(capsule->radius, capsule->height * 0.5f);
             visit(capsule->center - Vec3(r), capsule->center + Vec3(r), capsule->isTrigger);
@@ -149,7 +150,9 @@ void Editor::Open(engine::Scene& scene) {
     Revalidate();
 }
 
-GameObject* Editor::Editable(GameObject& object) const { return doc_.EntryObject(object); }
+GameObject* Editor::Editable(GameObject& object) const {
+    return doc_.EntryObject(object);
+}
 
 GameObject* Editor::Pick(const engine::Ray& ray, float* distance) const {
     if (!scene_) return nullptr;
@@ -177,8 +180,12 @@ GameObject* Editor::Pick(const engine::Ray& ray, float* distance) const {
     return best[k];
 }
 
-GameObject* Editor::selected() const { return selected_.get(); }
-void Editor::Select(GameObject* object) { selected_ = object; }
+GameObject* Editor::selected() const {
+    return selected_.get();
+}
+void Editor::Select(GameObject* object) {
+    selected_ = object;
+}
 
 void Editor::Commit(Step step) {
     step.after = doc_.document();
@@ -412,7 +419,9 @@ std::vector<std::string> Editor::History() const {
     return out;
 }
 
-bool Editor::dirty() const { return scene_ && doc_.Text() != savedText_; }
+bool Editor::dirty() const {
+    return scene_ && doc_.Text() != savedText_;
+}
 
 void Editor::Revalidate() {
     faults_.clear();

@@ -37,8 +37,8 @@ namespace skycrowd::app {
 using MeshBounds = std::function<bool(const engine::Renderer&, engine::Vec3& min, engine::Vec3& max)>;
 
 struct EditorFault {
-    std::string text;          // as the validator words it
-    engine::ObjectId object;   // the object it names, when found in the level
+    std::string text;         // as the validator words it
+    engine::ObjectId object;  // the object it names, when found in the level
 };
 
 class Editor {
@@ -106,7 +106,7 @@ class Editor {
   private:
     struct Step {
         std::string label;
-        std::string key;  // what a continuing edit must match to join the step
+        std::string key;                    // what a continuing edit must match to join the step
         engine::OrderedJson before, after;  // the document
         std::function<void()> undo, redo;   // the live objects
     };

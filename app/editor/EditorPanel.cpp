@@ -71,14 +71,18 @@ bool OverWindow(float x, float y) {
     return false;
 }
 
-bool Held(SDL_Scancode key) { return SDL_GetKeyboardState(nullptr)[key] != 0; }
+bool Held(SDL_Scancode key) {
+    return SDL_GetKeyboardState(nullptr)[key] != 0;
+}
 
 }  // namespace
 
 EditorPanel::EditorPanel() = default;
 EditorPanel::~EditorPanel() = default;
 
-GameObject* EditorPanel::selected() const { return editor_ ? editor_->selected() : nullptr; }
+GameObject* EditorPanel::selected() const {
+    return editor_ ? editor_->selected() : nullptr;
+}
 void EditorPanel::Select(GameObject* object) {
     if (editor_) editor_->Select(object);
 }
@@ -93,7 +97,8 @@ void EditorPanel::Frame(engine::World& world) {
         meshBounds_ = RendererMeshBounds();
         std::error_code ec;
         for (auto& f : std::filesystem::directory_iterator(content->dir() + "/templates", ec))
-            if (f.path().extension() == ".json") templates_.push_back("templates/" + f.path().filename().string());
+            if (f.path().extension() == ".json")
+                templates_.push_back("templates/" + f.path().filename().string());
         std::sort(templates_.begin(), templates_.end());
         componentTypes_ = engine::ComponentRegistry::Get().Names();
         std::sort(componentTypes_.begin(), componentTypes_.end());
@@ -136,7 +141,8 @@ bool EditorPanel::ProcessEvent(const SDL_Event& e, bool imguiWantsMouse, bool im
             // still count as over the window it left. Where the press is decides.
             const bool overWindow = OverWindow(float(e.button.x), float(e.button.y));
             if (overWindow || e.button.button != SDL_BUTTON_LEFT) return overWindow;
-            const engine::Ray ray = cam->ScreenPointToRay(ToPixels(*cam, float(e.button.x), float(e.button.y)));
+            const engine::Ray ray =
+                cam->ScreenPointToRay(ToPixels(*cam, float(e.button.x), float(e.button.y)));
             GameObject* hit = editor_->Pick(ray);
             pressed_ = true;
             if (hit && hit == editor_->selected())
@@ -147,8 +153,12 @@ bool EditorPanel::ProcessEvent(const SDL_Event& e, bool imguiWantsMouse, bool im
         }
         case SDL_MOUSEMOTION: {
             if (!editor_->dragging()) return pressed_;
-            const engine::Ray ray = cam->ScreenPointToRay(ToPixels(*cam, float(e.motion.x), float(e.motion.y)));
-            const int axis = Held(SDL_SCANCODE_X) ? 0 : Held(SDL_SCANCODE_Y) ? 1 : Held(SDL_SCANCODE_Z) ? 2 : -1;
+            const engine::Ray ray =
+                cam->ScreenPointToRay(ToPixels(*cam, float(e.motion.x), float(e.motion.y)));
+            const int axis = Held(SDL_SCANCODE_X)   ? 0
+                             : Held(SDL_SCANCODE_Y) ? 1
+                             : Held(SDL_SCANCODE_Z) ? 2
+                                                    : -1;
             const bool snap = snap_ != ((SDL_GetModState() & KMOD_CTRL) != 0);  // Ctrl flips snapping
             editor_->DragTo(ray, axis, snap ? snapStep_ : 0.0f);
             return true;
@@ -193,8 +203,9 @@ void EditorPanel::DrawMarks() {
         for (const auto& c : o.components()) {
             if (c->destroyRequested()) continue;
             if (auto* box = dynamic_cast<const engine::BoxCollider*>(c.get())) {
-                WireBox(dl, *cam, o.transform(), box->center - box->size * 0.5f, box->center + box->size * 0.5f,
-                        box->isTrigger ? trigger : outline, box->isTrigger ? 1.5f : 2.5f);
+                WireBox(dl, *cam, o.transform(), box->center - box->size * 0.5f,
+                        box->center + box->size * 0.5f, box->isTrigger ? trigger : outline,
+                        box->isTrigger ? 1.5f : 2.5f);
             } else if (auto* sphere = dynamic_cast<const engine::SphereCollider*>(c.get())) {
                 const Vec3 r(sphere->radius);
                 WireBox(dl, *cam, o.transform(), sphere->center - r, sphere->center + r,
@@ -213,8 +224,9 @@ void EditorPanel::DrawMarks() {
                 const Vec3 edge = cam->WorldToScreenPoint(m.position + cam->transform().right() * m.radius);
                 const ImVec2 p = ToPoints(*cam, s), q = ToPoints(*cam, edge);
                 const float radius = std::max(2.0f, std::abs(q.x - p.x));
-                dl->AddCircleFilled(p, radius, ImGui::ColorConvertFloat4ToU32(
-                                                   ImVec4(m.color.r, m.color.g, m.color.b, 0.85f)));
+                dl->AddCircleFilled(
+                    p, radius,
+                    ImGui::ColorConvertFloat4ToU32(ImVec4(m.color.r, m.color.g, m.color.b, 0.85f)));
                 dl->AddCircle(p, radius, IM_COL32(0, 0, 0, 255));
             }
         }
@@ -225,7 +237,8 @@ void EditorPanel::DrawWatch() {
     if (!watch_ || (watch_->faults().empty() && watch_->status().empty())) return;
     if (ImGui::CollapsingHeader("Content watch", ImGuiTreeNodeFlags_DefaultOpen)) {
         ImGui::TextWrapped("%s", watch_->status().c_str());
-        for (const std::string& f : watch_->faults()) ImGui::TextColored(ImVec4(1, 0.5f, 0.4f, 1), "%s", f.c_str());
+        for (const std::string& f : watch_->faults())
+            ImGui::TextColored(ImVec4(1, 0.5f, 0.4f, 1), "%s", f.c_str());
     }
 }
 
@@ -293,7 +306,8 @@ void EditorPanel::Draw() {
         ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x * 0.6f);
         if (ImGui::BeginCombo("##template", templates_[std::size_t(templateIndex_)].c_str())) {
             for (int i = 0; i < int(templates_.size()); ++i)
-                if (ImGui::Selectable(templates_[std::size_t(i)].c_str(), i == templateIndex_)) templateIndex_ = i;
+                if (ImGui::Selectable(templates_[std::size_t(i)].c_str(), i == templateIndex_))
+                    templateIndex_ = i;
             ImGui::EndCombo();
         }
         ImGui::SameLine();

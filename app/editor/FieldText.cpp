@@ -200,9 +200,17 @@ bool ApplyFieldText(engine::Component& component, const std::string& name, const
     return true;
 }
 
-bool ParseInt(const std::string& text, int& out) { return ParseIntText(text, out); }
-bool ParseNumbers(const std::string& text, std::vector<float>& out) { return ParseNumbersText(text, out); }
-std::string FloatText(float v) { return FloatTextOf(v); }
-std::string NumbersText(const float* v, int n) { return NumbersTextOf(v, n); }
+bool ParseInt(const std::string& text, int& out) {
+    return ParseIntText(text, out);
+}
+bool ParseNumbers(const std::string& text, std::vector<float>& out) {
+    return ParseNumbersText(text, out);
+}
+std::string FloatText(float v) {
+    return FloatTextOf(v);
+}
+std::string NumbersText(const float* v, int n) {
+    return NumbersTextOf(v, n);
+}
 
 }  // namespace skycrowd::app

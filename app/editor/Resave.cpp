@@ -110,7 +110,8 @@ int RunResave(const std::string& dir, bool quiet) {
     std::fflush(stdout);
     if (!quiet)
         std::fprintf(stderr,
-                     "skycrowd --resave: %zu file(s) in %s, %zu rewritten, %d template-instance override(s) equal to the template's value, "
+                     "skycrowd --resave: %zu file(s) in %s, %zu rewritten, %d template-instance override(s) "
+                     "equal to the template's value, "
                      "%zu fault(s)\n",
                      r.files.size(), dir.c_str(), r.rewritten.size(), r.redundantOverrides, r.faults.size());
     return r.faults.empty() ? 0 : 1;

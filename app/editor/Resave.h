@@ -11,7 +11,7 @@ struct ResaveResult {
     std::vector<std::string> faults;     // validation faults, or files that could not be written
     std::vector<std::string> files;      // every file looked at, relative to the folder
     std::vector<std::string> rewritten;  // the files whose text changed
-    int redundantOverrides = 0;  // template-instance overrides equal to their template's value (kept)
+    int redundantOverrides = 0;          // template-instance overrides equal to their template's value (kept)
 };
 
 /// `write` false only reports what would change.

@@ -12,7 +12,9 @@ namespace skycrowd::app {
 
 namespace fs = std::filesystem;
 
-ContentWatch::ContentWatch(std::string dir) : dir_(std::move(dir)) { stamps_ = Scan(); }
+ContentWatch::ContentWatch(std::string dir) : dir_(std::move(dir)) {
+    stamps_ = Scan();
+}
 
 std::map<std::string, ContentWatch::Stamp> ContentWatch::Scan() const {
     std::map<std::string, Stamp> out;
@@ -38,7 +40,8 @@ bool ContentWatch::Check(engine::World& world, engine::Content& content) {
     if (now == stamps_) return false;
     std::vector<std::string> changed;
     for (auto& [file, stamp] : now)
-        if (auto it = stamps_.find(file); it == stamps_.end() || !(it->second == stamp)) changed.push_back(file);
+        if (auto it = stamps_.find(file); it == stamps_.end() || !(it->second == stamp))
+            changed.push_back(file);
     for (auto& [file, stamp] : stamps_)
         if (!now.count(file)) changed.push_back(file);
     stamps_ = std::move(now);
@@ -64,7 +67,8 @@ bool ContentWatch::Check(engine::World& world, engine::Content& content) {
         if (!content.buildList().empty() && file == content.buildList()[0]) persistent = true;
     }
     if (persistent)
-        engine::Log::Warning("--watch: the persistent scene changed; it is read only at start (restart to see it)");
+        engine::Log::Warning(
+            "--watch: the persistent scene changed; it is read only at start (restart to see it)");
     GameC* game = GameC::Instance();
     if (!reload || !game || levelPath.empty()) {
         status_ = "checked " + changed.front() + (changed.size() > 1 ? " and more" : "") + ": sound";

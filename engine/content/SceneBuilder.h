@@ -65,7 +65,8 @@ class SceneBuilder {
     std::vector<std::unique_ptr<Scope>> scopes_;
     std::vector<Pending> pending_;
     std::vector<std::string> templateStack_;
-    std::vector<std::pair<ObjectId, std::string>>* origins_ = nullptr;  // templates being built, to refuse one that includes itself
+    std::vector<std::pair<ObjectId, std::string>>* origins_ =
+        nullptr;  // templates being built, to refuse one that includes itself
 };
 
 }  // namespace engine

@@ -402,7 +402,8 @@ bool SceneDocument::WriteField(Component& component, const std::string& field, s
     if (protoComponent) {
         RelativeNames liveNames(*place.instanceRoot, *content_);
         RelativeNames protoNames(*Counterpart(Place{place.entry, "", place.instanceRoot}, error), *content_);
-        same = ReflectedJson(component, liveNames)[field] == ReflectedJson(*protoComponent, protoNames)[field];
+        same =
+            ReflectedJson(component, liveNames)[field] == ReflectedJson(*protoComponent, protoNames)[field];
     }
     std::size_t at = components.size();
     for (std::size_t i = 0; i < components.size(); ++i)
@@ -451,7 +452,8 @@ bool SceneDocument::WritePosition(const GameObject& object, std::string& error) 
     return true;
 }
 
-bool SceneDocument::AddInstance(const GameObject& object, const std::string& templatePath, std::string& error) {
+bool SceneDocument::AddInstance(const GameObject& object, const std::string& templatePath,
+                                std::string& error) {
     OrderedJson& objects = doc_["objects"];
     if (!objects.is_array()) {
         error = path_ + ": has no \"objects\" list";
@@ -461,7 +463,8 @@ bool SceneDocument::AddInstance(const GameObject& object, const std::string& tem
     std::vector<std::string> used;
     std::function<void(const OrderedJson&)> collect = [&](const OrderedJson& j) {
         if (j.is_object()) {
-            if (auto id = j.find("id"); id != j.end() && id->is_string()) used.push_back(id->get<std::string>());
+            if (auto id = j.find("id"); id != j.end() && id->is_string())
+                used.push_back(id->get<std::string>());
             if (auto c = j.find("children"); c != j.end()) collect(*c);
         } else if (j.is_array()) {
             for (auto& e : j) collect(e);
@@ -469,10 +472,12 @@ bool SceneDocument::AddInstance(const GameObject& object, const std::string& tem
     };
     collect(objects);
     std::string base;
-    for (char ch : object.name()) base += ch == ' ' ? '-' : char(std::tolower(static_cast<unsigned char>(ch)));
+    for (char ch : object.name())
+        base += ch == ' ' ? '-' : char(std::tolower(static_cast<unsigned char>(ch)));
     if (base.empty()) base = "object";
     std::string id = base;
-    for (int n = 2; std::find(used.begin(), used.end(), id) != used.end(); ++n) id = base + "-" + std::to_string(n);
+    for (int n = 2; std::find(used.begin(), used.end(), id) != used.end(); ++n)
+        id = base + "-" + std::to_string(n);
     OrderedJson entry = OrderedJson::object();  // in the level generator's key order
     entry["template"] = templatePath;
     entry["id"] = id;
@@ -509,7 +514,8 @@ int SceneDocument::DropRedundantOverrides(std::string& error) {
             if (!c.is_object() || !c.contains("type")) continue;
             const std::string type = c["type"].get<std::string>(), inner = EntryPath(c);
             const Transform* liveT = inner.empty() ? &go->transform() : go->transform().Find(inner);
-            const Transform* protoT = inner.empty() ? &protoRoot->transform() : protoRoot->transform().Find(inner);
+            const Transform* protoT =
+                inner.empty() ? &protoRoot->transform() : protoRoot->transform().Find(inner);
             Component* live = liveT ? FirstOfType(liveT->gameObject(), type) : nullptr;
             Component* proto = protoT ? FirstOfType(protoT->gameObject(), type) : nullptr;
             if (!live || !proto) continue;  // a component the instance adds: every field is its own

@@ -88,8 +88,8 @@ class SceneDocument {
 
   private:
     struct Place {
-        OrderedJson* entry = nullptr;            // the object's entry, or its instance root's
-        std::string inner;                       // path inside the instance ("" for the root)
+        OrderedJson* entry = nullptr;              // the object's entry, or its instance root's
+        std::string inner;                         // path inside the instance ("" for the root)
         const GameObject* instanceRoot = nullptr;  // set for objects of template instances
     };
     bool Locate(const GameObject& object, Place& place, std::string& error);

@@ -60,9 +60,8 @@ int ChangedLines(const std::string& a, const std::string& b) {
 }
 
 fs::path TempDir(const std::string& what) {
-    return fs::temp_directory_path() /
-           ("skycrowd-editor-" + std::to_string(::getpid()) + "-" + what + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    return fs::temp_directory_path() / ("skycrowd-editor-" + std::to_string(::getpid()) + "-" + what + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
 }
 
 TEST(Resave, ShippedContentIsCanonicalByteForByte) {
@@ -93,7 +92,8 @@ TEST(Resave, RewritesOtherFormsAndRefusesBrokenContent) {
 
     // A fault anywhere: nothing is written.
     const std::string level = ReadText(dir / "scenes/level2.json");
-    std::ofstream(dir / "scenes/level1.json") << R"({"objects": [{"id": "x", "components": [{"type": "Nope"}]}]})";
+    std::ofstream(dir / "scenes/level1.json")
+        << R"({"objects": [{"id": "x", "components": [{"type": "Nope"}]}]})";
     std::ofstream(dir / "scenes/level2.json") << nlohmann::json::parse(level).dump(2);
     r = skycrowd::app::ResaveContent(dir.string());
     ASSERT_FALSE(r.faults.empty());
@@ -175,7 +175,7 @@ TEST_F(EditorTest, OneFieldEditChangesOneLine) {
         const char* text;
         const char* line;  // the changed line as written
     } cases[] = {
-        {"crowd", "Mover", "MaxY", "15", "     \"MaxY\": 15.0,"},           // a float keeps its 15.0 form
+        {"crowd", "Mover", "MaxY", "15", "     \"MaxY\": 15.0,"},  // a float keeps its 15.0 form
         {"crowd", "CrowdHart", "maxStickmansCount", "55", "     \"maxStickmansCount\": 55"},
         {"gate-1a", "MultiplierGate", "multiplier", "4", "     \"multiplier\": 4"},  // an instance's override
     };
@@ -211,7 +211,8 @@ TEST_F(EditorTest, TemplateInstanceKeepsOnlyItsOverrides) {
     EXPECT_NE(Text(), original_);
     EXPECT_NE(Text().find("\"deltaYPos\": 3.5"), std::string::npos);
     // Set back to the template's value, the override (and its then empty entry) goes.
-    ASSERT_TRUE(editor_->SetField(*mover, "deltaYPos", skycrowd::app::FloatText(templateValue), error)) << error;
+    ASSERT_TRUE(editor_->SetField(*mover, "deltaYPos", skycrowd::app::FloatText(templateValue), error))
+        << error;
     EXPECT_EQ(Text(), original_);
 
     // gate-1a overrides its multiplier with the template's own value; an edit to that value writes none.
@@ -243,7 +244,8 @@ TEST_F(EditorTest, RayThroughScreenPointPicksTheObjectUnderIt) {
         EXPECT_NEAR(distance, glm::length(middle - ray.origin), 0.6f);  // the volume is 0.5 deep
     }
     // A hit on a label inside the gate picks the gate itself (the object of the file).
-    GameObject* label = gate->transform().Find("Label") ? &gate->transform().Find("Label")->gameObject() : nullptr;
+    GameObject* label =
+        gate->transform().Find("Label") ? &gate->transform().Find("Label")->gameObject() : nullptr;
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(editor_->Editable(*label), gate);
     // Nearest first: from in front of the gate, straight through it and on to what lies behind.

@@ -13,11 +13,13 @@ namespace {
 
 using skycrowd::app::SweepRun;
 
-bool Has(const std::string& svg, const std::string& text) { return svg.find(text) != std::string::npos; }
+bool Has(const std::string& svg, const std::string& text) {
+    return svg.find(text) != std::string::npos;
+}
 
 TEST(SweepChart, NamesAxesTitleCellsAndLegend) {
     const std::vector<SweepRun> runs{
-        {1, 1, 1, "won", 12}, {1, 1, 2, "lost", 3}, {1, 1, 3, "won", 13},  // 2 of 3, 28/3 at the boss
+        {1, 1, 1, "won", 12},  {1, 1, 2, "lost", 3}, {1, 1, 3, "won", 13},  // 2 of 3, 28/3 at the boss
         {1, 2, 1, "lost", -1},                                              // nobody reached the boss
         {2, 2, 1, "won", 20},
     };
@@ -34,7 +36,8 @@ TEST(SweepChart, NamesAxesTitleCellsAndLegend) {
     EXPECT_TRUE(Has(svg, ">20 at boss</text>"));
     // Levels 1..2 by units 1..3: three cells had no run.
     std::size_t noRun = 0;
-    for (std::size_t at = svg.find(">no run</text>"); at != std::string::npos; at = svg.find(">no run</text>", at + 1))
+    for (std::size_t at = svg.find(">no run</text>"); at != std::string::npos;
+         at = svg.find(">no run</text>", at + 1))
         ++noRun;
     EXPECT_EQ(noRun, 3u + 1u);  // and the legend's own
     EXPECT_TRUE(Has(svg, "share of runs won"));
@@ -43,7 +46,8 @@ TEST(SweepChart, NamesAxesTitleCellsAndLegend) {
 }
 
 TEST(SweepChart, ReportFromTheCsvAndItsErrors) {
-    const auto dir = std::filesystem::temp_directory_path() / ("skycrowd-chart-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("skycrowd-chart-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     {
         std::ofstream(dir / "sweep.csv") << "level,units,seed,result,unitsAtLanding,bossHp,seconds\n"
