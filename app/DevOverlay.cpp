@@ -313,28 +313,43 @@ void DrawField(engine::Component& c, const engine::InspectedField& f, std::strin
 
 void DrawSelected(engine::GameObject& go, std::string& error, FieldSink& sink) {
     ImGui::Text("%s", go.name().c_str());
+    // Objects with an entry of their own in the level's scene file are edited through the editor (undo,
+    // save); others (inside template instances, made while playing) change live only.
+    Editor* editor =
+        sink.editor && sink.editor->ready() && sink.editor->Editable(go) == &go ? sink.editor : nullptr;
     bool active = go.activeSelf();
-    if (ImGui::Checkbox("active", &active)) go.SetActive(active);
+    if (ImGui::Checkbox("active", &active)) {
+        std::string why;
+        if (editor)
+            error = editor->SetActive(go, active, why) ? std::string() : why;
+        else
+            go.SetActive(active);
+    }
     if (!go.tag().empty()) {
         ImGui::SameLine();
         ImGui::TextDisabled("tag %s", go.tag().c_str());
     }
     engine::Transform& t = go.transform();
     if (ImGui::CollapsingHeader("Transform", ImGuiTreeNodeFlags_DefaultOpen)) {
-        engine::Vec3 p = t.localPosition(), r = t.localEulerAngles(), s = t.localScale();
-        const engine::Vec3 before = p;
-        const bool moved = ImGui::DragFloat3("position", &p.x, 0.05f, 0.0f, 0.0f, "%.3f");
-        if (ImGui::IsItemActivated()) *sink.moveStart = before;
-        if (moved) t.SetLocalPosition(p);
-        // A drag of the position is one move of the editor, from where it began.
-        if (ImGui::IsItemDeactivatedAfterEdit() && sink.editor && sink.editor->ready() &&
-            sink.editor->document().Contains(go)) {
-            t.SetLocalPosition(*sink.moveStart);
-            std::string why;
-            error = sink.editor->Move(go, p, why) ? std::string() : why;
-        }
-        if (ImGui::DragFloat3("rotation", &r.x, 0.5f, 0.0f, 0.0f, "%.1f")) t.SetLocalEulerAngles(r);
-        if (ImGui::DragFloat3("scale", &s.x, 0.01f, 0.0f, 0.0f, "%.3f")) t.SetLocalScale(s);
+        // A drag of a row changes the object live; its end is one step of the editor, from where it began.
+        const auto row = [&](const char* key, engine::Vec3 value, float speed, const char* format,
+                             void (*set)(engine::Transform&, engine::Vec3)) {
+            const engine::Vec3 before = value;
+            const bool changed = ImGui::DragFloat3(key, &value.x, speed, 0.0f, 0.0f, format);
+            if (ImGui::IsItemActivated()) *sink.moveStart = before;
+            if (changed) set(t, value);
+            if (ImGui::IsItemDeactivatedAfterEdit() && editor) {
+                set(t, *sink.moveStart);
+                std::string why;
+                error = editor->SetTransform(go, key, value, why) ? std::string() : why;
+            }
+        };
+        row("position", t.localPosition(), 0.05f, "%.3f",
+            [](engine::Transform& tr, engine::Vec3 v) { tr.SetLocalPosition(v); });
+        row("rotation", t.localEulerAngles(), 0.5f, "%.1f",
+            [](engine::Transform& tr, engine::Vec3 v) { tr.SetLocalEulerAngles(v); });
+        row("scale", t.localScale(), 0.01f, "%.3f",
+            [](engine::Transform& tr, engine::Vec3 v) { tr.SetLocalScale(v); });
     }
     // By index: switching a component on may run code that adds components.
     for (std::size_t i = 0; i < go.components().size(); ++i) {

@@ -253,23 +253,74 @@ bool Editor::SetField(engine::Component& component, const std::string& field, co
 }
 
 bool Editor::Move(GameObject& object, Vec3 localPosition, std::string& error) {
+    return SetTransform(object, "position", localPosition, error);
+}
+
+bool Editor::SetTransform(GameObject& object, const std::string& key, Vec3 value, std::string& error) {
+    if (key != "position" && key != "rotation" && key != "scale") {
+        error = "no transform value '" + key + "'";
+        return false;
+    }
     // Millimetres, as the level generator writes positions: a drag's rounding noise (1.0000002) would
     // otherwise change the lines of the axes it did not move.
-    localPosition = glm::round(localPosition * 1000.0f) / 1000.0f;
-    const Vec3 from = object.transform().localPosition();
-    object.transform().SetLocalPosition(localPosition);
-    Step step{"move " + object.name(), {}, doc_.document(), {}, {}, {}};
-    // The document holds where the drag began until the move is written.
-    if (!doc_.WritePosition(object, error)) {
-        object.transform().SetLocalPosition(from);
+    if (key == "position") value = glm::round(value * 1000.0f) / 1000.0f;
+    engine::Transform& t = object.transform();
+    struct Pose {
+        Vec3 position, scale;
+        engine::Quat rotation;
+    };
+    const auto read = [](const engine::Transform& tr) {
+        return Pose{tr.localPosition(), tr.localScale(), tr.localRotation()};
+    };
+    const auto write = [](engine::Transform& tr, const Pose& p) {
+        tr.SetLocalPosition(p.position);
+        tr.SetLocalRotation(p.rotation);
+        tr.SetLocalScale(p.scale);
+    };
+    const Pose from = read(t);
+    if (key == "position")
+        t.SetLocalPosition(value);
+    else if (key == "rotation")
+        t.SetLocalEulerAngles(value);
+    else
+        t.SetLocalScale(value);
+    const Pose to = read(t);
+    Step step{key == "position" ? "move " + object.name() : key + " of " + object.name(),
+              {},
+              doc_.document(),
+              {},
+              {},
+              {}};
+    if (!doc_.WriteTransform(object, key, error)) {
+        write(t, from);
         return false;
     }
     engine::Ref<GameObject> ref(&object);
-    step.undo = [ref, from] {
-        if (GameObject* g = ref.get()) g->transform().SetLocalPosition(from);
+    step.undo = [ref, from, write] {
+        if (GameObject* g = ref.get()) write(g->transform(), from);
     };
-    step.redo = [ref, localPosition] {
-        if (GameObject* g = ref.get()) g->transform().SetLocalPosition(localPosition);
+    step.redo = [ref, to, write] {
+        if (GameObject* g = ref.get()) write(g->transform(), to);
+    };
+    Commit(std::move(step));
+    return true;
+}
+
+bool Editor::SetActive(GameObject& object, bool active, std::string& error) {
+    const bool was = object.activeSelf();
+    object.SetActive(active);
+    Step step{
+        std::string(active ? "switch on " : "switch off ") + object.name(), {}, doc_.document(), {}, {}, {}};
+    if (!doc_.WriteActive(object, error)) {
+        object.SetActive(was);
+        return false;
+    }
+    engine::Ref<GameObject> ref(&object);
+    step.undo = [ref, was] {
+        if (GameObject* g = ref.get()) g->SetActive(was);
+    };
+    step.redo = [ref, active] {
+        if (GameObject* g = ref.get()) g->SetActive(active);
     };
     Commit(std::move(step));
     return true;

@@ -72,6 +72,10 @@ class Editor {
     bool SetField(engine::Component& component, const std::string& field, const std::string& text,
                   std::string& error, bool continuing = false);
     bool Move(engine::GameObject& object, engine::Vec3 localPosition, std::string& error);
+    /// "position", "rotation" (Euler degrees) or "scale", local.
+    bool SetTransform(engine::GameObject& object, const std::string& key, engine::Vec3 value,
+                      std::string& error);
+    bool SetActive(engine::GameObject& object, bool active, std::string& error);
     engine::Component* AddComponent(engine::GameObject& object, const std::string& type, std::string& error);
     engine::GameObject* AddFromTemplate(const std::string& templatePath, engine::Vec3 position,
                                         std::string& error);

@@ -430,25 +430,71 @@ bool SceneDocument::WriteField(Component& component, const std::string& field, s
 }
 
 bool SceneDocument::WritePosition(const GameObject& object, std::string& error) {
+    return WriteTransform(object, "position", error);
+}
+
+bool SceneDocument::WriteTransform(const GameObject& object, const std::string& key, std::string& error) {
     Place place;
     if (!Locate(object, place, error)) return false;
     if (!place.inner.empty()) {
-        error = "'" + object.name() + "' lies inside a template instance: only its root can be moved";
+        error = "'" + object.name() + "' lies inside a template instance: only its root's " + key +
+                " is in the scene file";
         return false;
     }
-    const Vec3 p = object.transform().localPosition();
+    const Transform& t = object.transform();
+    const auto valueOf = [&](const Transform& of) {
+        return key == "position"   ? of.localPosition()
+               : key == "rotation" ? of.localEulerAngles()
+                                   : of.localScale();
+    };
+    // Angles name a rotation: the same rotation is the same value, however its angles read.
+    const auto same = [&](const Transform& a, const Vec3& b) {
+        if (key != "rotation") return valueOf(a) == b;
+        return std::fabs(glm::dot(a.localRotation(), EulerToQuat(b))) > 1.0f - 1e-6f;
+    };
     OrderedJson& entry = *place.entry;
+    Vec3 fileValue = key == "scale" ? Vec3(1.0f) : Vec3(0.0f);  // what an absent key means
     if (place.instanceRoot) {
         const GameObject* proto = Counterpart(place, error);
         if (!proto) return false;
-        const Vec3 q = proto->transform().localPosition();
-        if (float(q.x) == float(p.x) && float(q.y) == float(p.y) && float(q.z) == float(p.z)) {
-            entry.erase("position");
-            return true;
-        }
+        fileValue = valueOf(proto->transform());
     }
-    json value = json::array({p.x, p.y, p.z});
-    entry["position"] = MergeValue(entry.contains("position") ? entry["position"] : OrderedJson(), value);
+    if (auto it = entry.find(key); it != entry.end() && it->is_array() && it->size() == 3) {
+        const Vec3 old(float(it->at(0).get<double>()), float(it->at(1).get<double>()),
+                       float(it->at(2).get<double>()));
+        if (same(t, old)) return true;  // unchanged: keep the file's own form
+    } else if (same(t, fileValue)) {
+        return true;  // still what the absent key (or the template) gives
+    }
+    if (place.instanceRoot && same(t, fileValue)) {
+        entry.erase(key);
+        return true;
+    }
+    const Vec3 v = valueOf(t);
+    json value = json::array({v.x, v.y, v.z});
+    entry[key] = MergeValue(entry.contains(key) ? entry[key] : OrderedJson(), value);
+    return true;
+}
+
+bool SceneDocument::WriteActive(const GameObject& object, std::string& error) {
+    Place place;
+    if (!Locate(object, place, error)) return false;
+    if (!place.inner.empty()) {
+        error = "'" + object.name() +
+                "' lies inside a template instance: only its root's activity is in the file";
+        return false;
+    }
+    OrderedJson& entry = *place.entry;
+    bool given = true;
+    if (place.instanceRoot) {
+        const GameObject* proto = Counterpart(place, error);
+        if (!proto) return false;
+        given = proto->activeSelf();
+    }
+    if (object.activeSelf() == given && !(entry.contains("active") && !place.instanceRoot))
+        entry.erase("active");
+    else
+        entry["active"] = object.activeSelf();
     return true;
 }
 

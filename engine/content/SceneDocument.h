@@ -76,6 +76,11 @@ class SceneDocument {
     bool WriteField(Component& component, const std::string& field, std::string& error);
     /// Writes the live local position of the object.
     bool WritePosition(const GameObject& object, std::string& error);
+    /// Writes "position", "rotation" (Euler degrees) or "scale" of the object; an unchanged value keeps
+    /// its text, a template instance's value equal to its template's is left out.
+    bool WriteTransform(const GameObject& object, const std::string& key, std::string& error);
+    /// Writes the object's own activity ("active").
+    bool WriteActive(const GameObject& object, std::string& error);
     /// Appends a component entry {"type": ...} for a component added to the object.
     bool AddComponent(const GameObject& object, const std::string& type, std::string& error);
     /// Appends a root entry for a live instance of a template: id, template, position.

@@ -359,6 +359,39 @@ TEST_F(EditorTest, UndoAndRedoOverMixedEdits) {
     EXPECT_EQ(editor_->redoCount(), 0u);
 }
 
+TEST_F(EditorTest, TransformAndActivityEditsWriteTheirKeys) {
+    const auto entry = [&](const std::string& id) {
+        for (auto& o : editor_->document().document()["objects"])
+            if (o.is_object() && o.value("id", "") == id) return o;
+        return engine::OrderedJson();
+    };
+    GameObject* gate = Object("gate-1a");
+    std::string error;
+    ASSERT_TRUE(editor_->SetTransform(*gate, "rotation", Vec3(0, 90, 0), error)) << error;
+    EXPECT_EQ(entry("gate-1a")["rotation"].dump(), "[0,90,0]");
+    // Back to the template's own rotation: the instance writes none.
+    ASSERT_TRUE(editor_->SetTransform(*gate, "rotation", Vec3(0, 0, 0), error)) << error;
+    EXPECT_FALSE(entry("gate-1a").contains("rotation"));
+    EXPECT_EQ(Text(), original_);
+
+    ASSERT_TRUE(editor_->SetTransform(*Object("crowd"), "scale", Vec3(2, 2, 2), error)) << error;
+    EXPECT_EQ(entry("crowd")["scale"].dump(), "[2,2,2]");
+    ASSERT_TRUE(editor_->SetActive(*Object("start-area"), false, error)) << error;
+    EXPECT_EQ(entry("start-area")["active"], false);
+    EXPECT_FALSE(Object("start-area")->activeSelf());
+    // Objects inside a template instance have no transform of their own in the file.
+    GameObject* label = &gate->transform().Find("Label")->gameObject();
+    EXPECT_FALSE(editor_->SetTransform(*label, "position", Vec3(0, 9, 0), error));
+    EXPECT_NE(error.find("inside a template instance"), std::string::npos) << error;
+    EXPECT_FLOAT_EQ(label->transform().localPosition().y, 4.6f);
+
+    while (editor_->Undo()) {
+    }
+    EXPECT_EQ(Text(), original_);
+    EXPECT_TRUE(Object("start-area")->activeSelf());
+    EXPECT_EQ(Object("crowd")->transform().localScale(), Vec3(1.0f));
+}
+
 TEST_F(EditorTest, RefusedEditChangesNothing) {
     auto* gate = Get<skycrowd::MultiplierGate>("gate-1a");
     std::string error;
