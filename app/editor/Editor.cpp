@@ -484,13 +484,28 @@ void Editor::Revalidate() {
     if (current) current->MakeCurrent();
     for (std::string& line : lines) {
         EditorFault f{std::move(line), {}};
-        // "... object 'Path' (id 'x'): ..." names the entry by its id when it has one.
+        // "... object 'Path' (id 'x'): ..." names the entry by its id when it has one, else by its path.
         if (auto at = f.text.find("(id '"); at != std::string::npos) {
             const auto end = f.text.find('\'', at + 5);
             if (GameObject* go = doc_.FindId(f.text.substr(at + 5, end - at - 5))) f.object = go->id();
+        } else if (auto obj = f.text.find("object '"); obj != std::string::npos) {
+            const auto end = f.text.find('\'', obj + 8);
+            if (GameObject* go = FindByPath(f.text.substr(obj + 8, end - obj - 8))) f.object = go->id();
         }
         faults_.push_back(std::move(f));
     }
+}
+
+GameObject* Editor::FindByPath(const std::string& path) const {
+    if (!scene_) return nullptr;
+    const std::string first = path.substr(0, path.find('/'));
+    for (GameObject* root : scene_->rootObjects()) {
+        if (root->name() != first || root->destroyRequested()) continue;
+        if (first.size() == path.size()) return root;
+        if (engine::Transform* t = root->transform().Find(path.substr(first.size() + 1)))
+            return &t->gameObject();
+    }
+    return nullptr;
 }
 
 bool Editor::Save(std::string& error) {

@@ -116,6 +116,7 @@ class Editor {
     };
     void Commit(Step step);
     void Revalidate();
+    engine::GameObject* FindByPath(const std::string& path) const;
     void Open(engine::Scene& scene);
 
     engine::World& world_;
