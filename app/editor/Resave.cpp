@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -79,6 +80,19 @@ ResaveResult ResaveContent(const std::string& dir, bool write) {
     if (!content.Open(dir, error)) {
         result.faults.push_back(error);
         return result;
+    }
+    // Templates and data files that no scene names yet are rewritten too (their form only: nothing
+    // builds them, so nothing has checked them).
+    std::error_code ec;
+    for (const char* folder : {"templates", "data"}) {
+        std::vector<std::string> more;
+        for (auto& f : std::filesystem::recursive_directory_iterator(dir + "/" + folder, ec))
+            if (f.is_regular_file() && f.path().extension() == ".json")
+                more.push_back(std::filesystem::relative(f.path(), dir).generic_string());
+        std::sort(more.begin(), more.end());
+        for (std::string& f : more)
+            if (std::find(result.files.begin(), result.files.end(), f) == result.files.end())
+                result.files.push_back(std::move(f));
     }
     for (const std::string& file : result.files) {
         engine::OrderedJson document;

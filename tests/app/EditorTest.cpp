@@ -85,8 +85,12 @@ TEST(Resave, RewritesOtherFormsAndRefusesBrokenContent) {
     // The same document indented by two, with sorted keys: the writer gives back the shipped text's
     // values in the file's own (now sorted) order, in the canonical layout.
     std::ofstream(dir / "templates/gate.json") << nlohmann::json::parse(shipped).dump(2);
+    // A template no scene names yet is rewritten too.
+    std::ofstream(dir / "templates/spare.json") << R"({"object": {"id": "x", "name": "X"}})";
     skycrowd::app::ResaveResult r = skycrowd::app::ResaveContent(dir.string());
-    ASSERT_EQ(r.rewritten, std::vector<std::string>{"templates/gate.json"});
+    ASSERT_EQ(r.rewritten, (std::vector<std::string>{"templates/gate.json", "templates/spare.json"}));
+    EXPECT_EQ(ReadText(dir / "templates/spare.json"),
+              "{\n \"object\": {\n  \"id\": \"x\",\n  \"name\": \"X\"\n }\n}\n");
     EXPECT_EQ(engine::CanonicalText(engine::OrderedJson::parse(nlohmann::json::parse(shipped).dump())),
               ReadText(dir / "templates/gate.json"));
 
