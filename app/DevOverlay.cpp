@@ -7,6 +7,7 @@
 // [SECTION] Inspector window
 #include "app/DevOverlay.h"
 
+#include "app/editor/EditHooks.h"
 #include "app/editor/Editor.h"
 #include "app/editor/EditorPanel.h"
 #include "app/editor/FieldText.h"
@@ -251,8 +252,11 @@ struct FieldSink {
     ImGuiID* editedItem = nullptr;
     engine::Vec3* moveStart = nullptr;
     bool Set(engine::Component& c, const std::string& name, const std::string& text, std::string& why) {
-        if (!editor || !editor->ready() || !editor->document().Contains(c.gameObject()))
-            return ApplyFieldText(c, name, text, why);
+        if (!editor || !editor->ready() || !editor->document().Contains(c.gameObject())) {
+            if (!ApplyFieldText(c, name, text, why)) return false;
+            AfterEdit(c);
+            return true;
+        }
         // A drag of one widget is one step: the first change opens it, the next ones join it.
         const ImGuiID id = ImGui::GetID(name.c_str());  // the widget is labelled with the field's name
         const bool continuing = *editedItem == id && ImGui::IsItemActive();
@@ -359,6 +363,7 @@ void DrawSelected(engine::GameObject& go, std::string& error, FieldSink& sink) {
             bool enabled = c.enabled();
             if (ImGui::Checkbox("enabled", &enabled)) c.SetEnabled(enabled);
             for (const engine::InspectedField& f : engine::Inspect(c)) {
+                if (!ShownInInspector(c, f.name)) continue;
                 ImGui::PushID(f.name.c_str());
                 DrawField(c, f, error, sink);
                 ImGui::PopID();

@@ -7,9 +7,8 @@
 #include <sstream>
 
 #include "app/Validate.h"
+#include "app/editor/EditHooks.h"
 #include "app/editor/FieldText.h"
-#include "crowd/SexanglePositionCreator.h"
-#include "crowd/TriangleGridCreator.h"
 #include "engine/anim/Renderer.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/Content.h"
@@ -78,12 +77,6 @@ void ForEachVolume(const GameObject& go, const MeshBounds& meshBounds, F visit) 
             if (!meshBounds || meshBounds(*renderer, min, max)) visit(min, max, false);
         }
     }
-}
-
-// The formation generators rebuild their points after an edit of their parameters.
-void AfterEdit(engine::Component& c) {
-    if (auto* s = dynamic_cast<SexanglePositionCreator*>(&c)) s->OnEdited();
-    if (auto* t = dynamic_cast<TriangleGridCreator*>(&c)) t->OnEdited();
 }
 
 }  // namespace

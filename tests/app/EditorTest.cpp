@@ -27,6 +27,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/World.h"
+#include "engine/ui/Text.h"
 #include "level/GateMover.h"
 #include "level/MultiplierGate.h"
 
@@ -407,15 +408,35 @@ TEST_F(EditorTest, RefusedEditChangesNothing) {
 }
 
 TEST_F(EditorTest, FaultsFollowEveryEditAndNameTheirObject) {
+    std::string error;
+    // The crowd names the merge board: deleting the board leaves it a dangling reference.
+    ASSERT_TRUE(editor_->Delete(*Object("board"), error)) << error;
+    const skycrowd::app::EditorFault* dangling = nullptr;
+    for (const auto& f : editor_->faults())
+        if (f.text.find("field 'mergeManager'") != std::string::npos) dangling = &f;
+    ASSERT_NE(dangling, nullptr) << editor_->faults().size() << " faults";
+    EXPECT_NE(dangling->text.find("scenes/level1.json: object 'Crowd' (id 'crowd'): CrowdHart:"),
+              std::string::npos)
+        << dangling->text;
+    EXPECT_NE(dangling->text.find("'board'"), std::string::npos) << dangling->text;
+    EXPECT_EQ(dangling->object, Object("crowd")->id());
+    ASSERT_TRUE(editor_->Undo());
+    EXPECT_TRUE(editor_->faults().empty());
+}
+
+TEST_F(EditorTest, ComponentsKeepTheirOwnRulesUnderEdits) {
     auto* gate = Get<skycrowd::MultiplierGate>("gate-2a");
     std::string error;
+    // A gate multiplies: the editor keeps it at 1 or more, and its label shows the new value at once.
     ASSERT_TRUE(editor_->SetField(*gate, "multiplier", "0", error)) << error;
-    ASSERT_EQ(editor_->faults().size(), 1u);
-    const skycrowd::app::EditorFault& f = editor_->faults().front();
-    EXPECT_NE(f.text.find("scenes/level1.json: object '"), std::string::npos) << f.text;
-    EXPECT_NE(f.text.find("field 'multiplier'"), std::string::npos) << f.text;
-    EXPECT_EQ(f.object, gate->gameObject().id());
+    EXPECT_EQ(gate->multiplier, 1);
+    ASSERT_TRUE(editor_->SetField(*gate, "multiplier", "7", error)) << error;
+    const engine::Text* label = gate->Text.get();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "7X");
     ASSERT_TRUE(editor_->Undo());
+    EXPECT_EQ(gate->multiplier, 1);
+    EXPECT_EQ(label->text(), "1X");
     EXPECT_TRUE(editor_->faults().empty());
 }
 
