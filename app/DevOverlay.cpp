@@ -389,7 +389,7 @@ void DevOverlay::Frame(engine::World& world, float realDt) {
     s.panel.Frame(world);
     if (!visible_) {
         // A refused --watch edit is shown even with the overlays hidden.
-        if (s.panel.editor() == nullptr) return;
+        if (!s.panel.watchRefused()) return;
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();

@@ -242,6 +242,8 @@ void EditorPanel::DrawWatch() {
     }
 }
 
+bool EditorPanel::watchRefused() const { return watch_ && !watch_->faults().empty(); }
+
 void EditorPanel::DrawWatchOnly() {
     if (!watch_ || watch_->faults().empty()) return;
     const ImVec2 screen = ImGui::GetIO().DisplaySize;

@@ -40,6 +40,7 @@ class EditorPanel {
     void SetWatch(ContentWatch* watch) { watch_ = watch; }
     /// Draws the watch's faults even while the overlay is hidden.
     void DrawWatchOnly();
+    bool watchRefused() const;
 
     Editor* editor() const { return editor_.get(); }
     /// The object shown in the inspector; the editor's selection and the inspector's stay one.
