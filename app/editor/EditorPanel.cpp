@@ -237,7 +237,9 @@ void EditorPanel::DrawWatch() {
     if (!watch_ || (watch_->faults().empty() && watch_->status().empty())) return;
     if (ImGui::CollapsingHeader("Content watch", ImGuiTreeNodeFlags_DefaultOpen)) {
         ImGui::TextWrapped("%s", watch_->status().c_str());
-        for (const std::string& f : watch_->faults())
+        ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1, 0.5f, 0.4f, 1));
+        for (const std::string& f : watch_->faults()) ImGui::TextWrapped("%s", f.c_str());
+        ImGui::PopStyleColor();
             ImGui::TextColored(ImVec4(1, 0.5f, 0.4f, 1), "%s", f.c_str());
     }
 }
