@@ -240,7 +240,6 @@ void EditorPanel::DrawWatch() {
         ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1, 0.5f, 0.4f, 1));
         for (const std::string& f : watch_->faults()) ImGui::TextWrapped("%s", f.c_str());
         ImGui::PopStyleColor();
-            ImGui::TextColored(ImVec4(1, 0.5f, 0.4f, 1), "%s", f.c_str());
     }
 }
 
