@@ -1,11 +1,16 @@
 // Index:
 // [SECTION] Frame counter
-// [SECTION] Editing reflected fields from text
+// [SECTION] Editing reflected fields from text (app/editor/FieldText.cpp)
 // [SECTION] ImGui set-up and events
 // [SECTION] QA console window
 // [SECTION] Log window
 // [SECTION] Inspector window
 #include "app/DevOverlay.h"
+
+#include "app/editor/EditHooks.h"
+#include "app/editor/Editor.h"
+#include "app/editor/EditorPanel.h"
+#include "app/editor/FieldText.h"
 
 #include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -56,194 +61,6 @@ void FrameCounter::Tick(float dt) {
 // [SECTION] Editing reflected fields from text
 //-------------------------------------------------------------------------------------------------
 
-namespace {
-
-std::string Trim(const std::string& s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    std::size_t b = 0, e = s.size();
-    while (b < e && blank(s[b])) ++b;
-    while (e > b && blank(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
-
-bool ParseInt(const std::string& text, int& out) {
-    std::string t = Trim(text);
-    if (!t.empty() && t.front() == '+') t.erase(0, 1);
-    if (t.empty()) return false;
-    int v = 0;  // from_chars stores a leading number even when text follows it
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (ec != std::errc() || end != t.data() + t.size()) return false;
-    out = v;
-    return true;
-}
-
-// Blank- or comma-separated finite numbers, brackets allowed: "1 2", "[1.5, -2, 3]".
-bool ParseNumbers(const std::string& text, std::vector<float>& out) {
-    std::string t = text;
-    for (char& c : t)
-        if (c == '[' || c == ']' || c == ',') c = ' ';
-    out.clear();
-    const char* p = t.c_str();
-    while (true) {
-        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
-        if (!*p) return true;
-        char* end = nullptr;
-        const float v = std::strtof(p, &end);
-        if (end == p || !std::isfinite(v)) return false;
-        out.push_back(v);
-        p = end;
-    }
-}
-
-bool ParseFloat(const std::string& text, float& out) {
-    std::vector<float> v;
-    if (!ParseNumbers(text, v) || v.size() != 1 || Trim(text).find_first_of("[],") != std::string::npos)
-        return false;
-    out = v[0];
-    return true;
-}
-
-std::string FloatText(float v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.9g", double(v));
-    return buf;
-}
-
-std::string NumbersText(const float* v, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += (i ? " " : "") + FloatText(v[i]);
-    return s;
-}
-
-// Visits a component's fields and sets the one whose inspector name is `target`. Names are built the
-// way FieldListing builds them, so that a row of Inspect() names exactly one field here.
-class TextApplier final : public engine::Fields {
-  public:
-    TextApplier(const std::string& target, const std::string& text) : target_(target), text_(text) {}
-
-    bool found() const { return found_; }
-    const std::string& error() const { return error_; }
-
-    // Apply, as a copy's playback: components that keep invariants over their fields (a slider's
-    // range) restore them after the visit.
-    Mode mode() const override { return Mode::Apply; }
-
-    void Field(const char* n, bool& v) override {
-        if (!Match(n)) return;
-        const std::string t = Trim(text_);
-        if (t == "true" || t == "1")
-            v = true;
-        else if (t == "false" || t == "0")
-            v = false;
-        else
-            Fail("a bool is true or false");
-    }
-    void Field(const char* n, int& v) override {
-        if (!Match(n)) return;
-        if (!ParseInt(text_, v)) Fail("not a whole number");
-    }
-    void Field(const char* n, float& v) override {
-        if (!Match(n)) return;
-        if (!ParseFloat(text_, v)) Fail("not a finite number");
-    }
-    void Field(const char* n, std::string& v) override {
-        if (Match(n)) v = text_;
-    }
-    void Field(const char* n, engine::Vec2& v) override { Vector(n, &v.x, 2); }
-    void Field(const char* n, engine::Vec3& v) override { Vector(n, &v.x, 3); }
-    void Field(const char* n, engine::Vec4& v) override { Vector(n, &v.x, 4); }
-    void Field(const char* n, engine::AnimationCurve&) override { ReadOnly(n, "curve"); }
-    void Field(const char* n, engine::LayerMask&) override { ReadOnly(n, "layers"); }
-    void Field(const char* n, std::vector<int>&) override { ReadOnly(n, "ints"); }
-    void Field(const char* n, std::vector<float>&) override { ReadOnly(n, "floats"); }
-    void Field(const char* n, std::vector<engine::Vec3>&) override { ReadOnly(n, "vec3s"); }
-    void Field(const char* n, std::vector<std::string>&) override { ReadOnly(n, "strings"); }
-    void Field(const char* n, engine::MethodBinding&) override { ReadOnly(n, "method"); }
-    void Field(const char* n, std::vector<engine::MethodBinding>&) override { ReadOnly(n, "methods"); }
-    using Fields::Field;
-
-  protected:
-    void RefField(const char* n, engine::ObjectId&, const engine::RefType&) override { ReadOnly(n, "ref"); }
-    void RefListField(const char* n, std::vector<engine::ObjectId>&, const engine::RefType&) override {
-        ReadOnly(n, "refs");
-    }
-    void EnumField(const char* n, int& v, const std::vector<std::pair<std::string, int>>& names) override {
-        if (!Match(n)) return;
-        const std::string t = Trim(text_);
-        for (auto& [name, value] : names)
-            if (name == t) {
-                v = value;
-                return;
-            }
-        int number = 0;
-        if (!ParseInt(t, number)) return Fail("not a member name or number of the enumeration");
-        if (!names.empty() &&
-            std::none_of(names.begin(), names.end(), [&](auto& e) { return e.second == number; }))
-            return Fail("no member of the enumeration has the number " + t);
-        v = number;
-    }
-    bool BeginRecord(const char* n) override {
-        prefixes_.push_back(prefix() + n + ".");
-        return true;
-    }
-    void EndRecord() override { prefixes_.pop_back(); }
-    bool BeginRecordList(const char* n, std::size_t&) override {
-        ReadOnly(n, "records");
-        lists_.push_back(prefix() + n);
-        return true;
-    }
-    void BeginRecordItem(std::size_t i) override {
-        prefixes_.push_back(lists_.back() + "[" + std::to_string(i) + "].");
-    }
-    void EndRecordItem() override { prefixes_.pop_back(); }
-    void EndRecordList() override { lists_.pop_back(); }
-
-  private:
-    std::string prefix() const { return prefixes_.empty() ? std::string() : prefixes_.back(); }
-    // The first field of that name wins, as the inspector shows it first.
-    bool Match(const char* n) {
-        if (found_ || prefix() + n != target_) return false;
-        found_ = true;
-        return true;
-    }
-    void Fail(std::string why) { error_ = "'" + target_ + "': " + why + " ('" + text_ + "')"; }
-    void ReadOnly(const char* n, const char* kind) {
-        if (Match(n))
-            error_ = "'" + target_ + "': a " + std::string(kind) + " field cannot be edited as text";
-    }
-    void Vector(const char* n, float* v, int size) {
-        if (!Match(n)) return;
-        std::vector<float> values;
-        if (!ParseNumbers(text_, values) || int(values.size()) != size)
-            return Fail("needs " + std::to_string(size) + " finite numbers");
-        std::copy(values.begin(), values.end(), v);
-    }
-
-    const std::string& target_;
-    const std::string& text_;
-    bool found_ = false;
-    std::string error_;
-    std::vector<std::string> prefixes_;
-    std::vector<std::string> lists_;
-};
-
-}  // namespace
-
-bool ApplyFieldText(engine::Component& component, const std::string& name, const std::string& text,
-                    std::string& error) {
-    TextApplier applier(name, text);
-    component.Reflect(applier);
-    if (!applier.found()) {
-        error = std::string(component.TypeName()) + " has no field '" + name + "'";
-        return false;
-    }
-    if (!applier.error().empty()) {
-        error = std::string(component.TypeName()) + ": " + applier.error();
-        return false;
-    }
-    return true;
-}
-
 //-------------------------------------------------------------------------------------------------
 // [SECTION] ImGui set-up and events
 //-------------------------------------------------------------------------------------------------
@@ -256,6 +73,11 @@ struct DevOverlay::State {
     std::string editError;
     std::uint64_t logSeen = 0;
     ImGuiTextFilter logFilter;
+    EditorPanel panel;
+    engine::GameObject* shownSelection =
+        nullptr;             // tells whose selection changed, the tree's or the 3D view's
+    ImGuiID editedItem = 0;  // the widget whose drag is one step of undo
+    engine::Vec3 moveStart{0.0f};
 };
 
 DevOverlay::DevOverlay() : state_(std::make_unique<State>()) {}
@@ -300,6 +122,7 @@ bool DevOverlay::ProcessEvent(const SDL_Event& e) {
     if (!visible_) return false;
     ImGui_ImplSDL2_ProcessEvent(&e);
     const ImGuiIO& io = ImGui::GetIO();
+    if (state_->panel.ProcessEvent(e, io.WantCaptureMouse, io.WantCaptureKeyboard)) return true;
     switch (e.type) {
         case SDL_MOUSEMOTION:
         case SDL_MOUSEBUTTONDOWN:
@@ -423,8 +246,27 @@ void DrawTree(engine::GameObject& go, engine::Ref<engine::GameObject>& selected)
     ImGui::TreePop();
 }
 
+// Edits of objects of the open scene file go through the editor (undo, the file); others straight in.
+struct FieldSink {
+    Editor* editor = nullptr;
+    ImGuiID* editedItem = nullptr;
+    engine::Vec3* moveStart = nullptr;
+    bool Set(engine::Component& c, const std::string& name, const std::string& text, std::string& why) {
+        if (!editor || !editor->ready() || !editor->document().Contains(c.gameObject())) {
+            if (!ApplyFieldText(c, name, text, why)) return false;
+            AfterEdit(c);
+            return true;
+        }
+        // A drag of one widget is one step: the first change opens it, the next ones join it.
+        const ImGuiID id = ImGui::GetID(name.c_str());  // the widget is labelled with the field's name
+        const bool continuing = *editedItem == id && ImGui::IsItemActive();
+        *editedItem = id;
+        return editor->SetField(c, name, text, why, continuing);
+    }
+};
+
 // One reflected field as a widget of its kind; an edit goes back through ApplyFieldText.
-void DrawField(engine::Component& c, const engine::InspectedField& f, std::string& error) {
+void DrawField(engine::Component& c, const engine::InspectedField& f, std::string& error, FieldSink& sink) {
     const char* label = f.name.c_str();
     std::string edited;
     bool changed = false;
@@ -469,24 +311,49 @@ void DrawField(engine::Component& c, const engine::InspectedField& f, std::strin
     }
     if (changed) {
         std::string why;
-        error = ApplyFieldText(c, f.name, edited, why) ? std::string() : why;
+        error = sink.Set(c, f.name, edited, why) ? std::string() : why;
     }
 }
 
-void DrawSelected(engine::GameObject& go, std::string& error) {
+void DrawSelected(engine::GameObject& go, std::string& error, FieldSink& sink) {
     ImGui::Text("%s", go.name().c_str());
+    // Objects with an entry of their own in the level's scene file are edited through the editor (undo,
+    // save); others (inside template instances, made while playing) change live only.
+    Editor* editor =
+        sink.editor && sink.editor->ready() && sink.editor->Editable(go) == &go ? sink.editor : nullptr;
     bool active = go.activeSelf();
-    if (ImGui::Checkbox("active", &active)) go.SetActive(active);
+    if (ImGui::Checkbox("active", &active)) {
+        std::string why;
+        if (editor)
+            error = editor->SetActive(go, active, why) ? std::string() : why;
+        else
+            go.SetActive(active);
+    }
     if (!go.tag().empty()) {
         ImGui::SameLine();
         ImGui::TextDisabled("tag %s", go.tag().c_str());
     }
     engine::Transform& t = go.transform();
     if (ImGui::CollapsingHeader("Transform", ImGuiTreeNodeFlags_DefaultOpen)) {
-        engine::Vec3 p = t.localPosition(), r = t.localEulerAngles(), s = t.localScale();
-        if (ImGui::DragFloat3("position", &p.x, 0.05f, 0.0f, 0.0f, "%.3f")) t.SetLocalPosition(p);
-        if (ImGui::DragFloat3("rotation", &r.x, 0.5f, 0.0f, 0.0f, "%.1f")) t.SetLocalEulerAngles(r);
-        if (ImGui::DragFloat3("scale", &s.x, 0.01f, 0.0f, 0.0f, "%.3f")) t.SetLocalScale(s);
+        // A drag of a row changes the object live; its end is one step of the editor, from where it began.
+        const auto row = [&](const char* key, engine::Vec3 value, float speed, const char* format,
+                             void (*set)(engine::Transform&, engine::Vec3)) {
+            const engine::Vec3 before = value;
+            const bool changed = ImGui::DragFloat3(key, &value.x, speed, 0.0f, 0.0f, format);
+            if (ImGui::IsItemActivated()) *sink.moveStart = before;
+            if (changed) set(t, value);
+            if (ImGui::IsItemDeactivatedAfterEdit() && editor) {
+                set(t, *sink.moveStart);
+                std::string why;
+                error = editor->SetTransform(go, key, value, why) ? std::string() : why;
+            }
+        };
+        row("position", t.localPosition(), 0.05f, "%.3f",
+            [](engine::Transform& tr, engine::Vec3 v) { tr.SetLocalPosition(v); });
+        row("rotation", t.localEulerAngles(), 0.5f, "%.1f",
+            [](engine::Transform& tr, engine::Vec3 v) { tr.SetLocalEulerAngles(v); });
+        row("scale", t.localScale(), 0.01f, "%.3f",
+            [](engine::Transform& tr, engine::Vec3 v) { tr.SetLocalScale(v); });
     }
     // By index: switching a component on may run code that adds components.
     for (std::size_t i = 0; i < go.components().size(); ++i) {
@@ -496,8 +363,9 @@ void DrawSelected(engine::GameObject& go, std::string& error) {
             bool enabled = c.enabled();
             if (ImGui::Checkbox("enabled", &enabled)) c.SetEnabled(enabled);
             for (const engine::InspectedField& f : engine::Inspect(c)) {
+                if (!ShownInInspector(c, f.name)) continue;
                 ImGui::PushID(f.name.c_str());
-                DrawField(c, f, error);
+                DrawField(c, f, error, sink);
                 ImGui::PopID();
             }
         }
@@ -507,20 +375,45 @@ void DrawSelected(engine::GameObject& go, std::string& error) {
 
 }  // namespace
 
+void DevOverlay::SetWatch(ContentWatch* watch) {
+    state_->panel.SetWatch(watch);
+}
+EditorPanel& DevOverlay::editor() {
+    return state_->panel;
+}
+
 void DevOverlay::Frame(engine::World& world, float realDt) {
     frames_.Tick(realDt);
-    if (!ready_ || !visible_) return;
+    if (!ready_) return;
+    State& s = *state_;
+    s.panel.Frame(world);
+    if (!visible_) {
+        // A refused --watch edit is shown even with the overlays hidden.
+        if (!s.panel.watchRefused()) return;
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        s.panel.DrawWatchOnly();
+        ImGui::Render();
+        built_ = true;
+        return;
+    }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
-    State& s = *state_;
+    // One selection: a pick in the 3D view shows in the inspector, a click in the tree selects for editing.
+    if (s.panel.selected() != s.shownSelection) s.selected = s.panel.selected();
+    if (!ImGui::IsAnyItemActive()) s.editedItem = 0;
+    FieldSink sink{s.panel.editor(), &s.editedItem, &s.moveStart};
     const ImVec2 screen = ImGui::GetIO().DisplaySize;
     const float pad = 8.0f;
-    // Portrait layout: console top left, inspector top right, log along the bottom.
+    // Portrait layout that keeps the middle of the view free (the track ahead, where a designer picks):
+    // console and log top left, editor and inspector along the lower half.
     const ImVec2 qaSize(screen.x * 0.42f - pad * 1.5f, 150.0f);
-    const ImVec2 inspectorPos(screen.x * 0.42f + pad * 0.5f, pad);
-    const ImVec2 inspectorSize(screen.x * 0.58f - pad * 1.5f, screen.y * 0.52f);
-    const ImVec2 logSize(screen.x - 2 * pad, screen.y * 0.28f);
+    const ImVec2 logPos(pad, 150.0f + 2 * pad);
+    const ImVec2 logSize(screen.x * 0.42f - pad * 1.5f, screen.y * 0.45f - logPos.y - pad);
+    const ImVec2 inspectorPos(screen.x * 0.42f + pad * 0.5f, screen.y * 0.45f);
+    const ImVec2 inspectorSize(screen.x * 0.58f - pad * 1.5f, screen.y * 0.55f - pad);
     const ImGuiCond cond = ImGuiCond_FirstUseEver;
 
     ImGui::SetNextWindowPos(ImVec2(pad, pad), cond);
@@ -574,12 +467,14 @@ void DevOverlay::Frame(engine::World& world, float realDt) {
             ImGui::TreePop();
         }
         ImGui::EndChild();
+        if (s.selected.get() != s.panel.selected()) s.panel.Select(s.selected.get());
+        s.shownSelection = s.panel.selected();
         if (!s.editError.empty())
             ImGui::TextColored(ImVec4(1.0f, 0.45f, 0.4f, 1.0f), "%s", s.editError.c_str());
         ImGui::BeginChild("selected");
         ImGui::PushItemWidth(ImGui::GetContentRegionAvail().x * 0.55f);
         if (engine::GameObject* go = s.selected.get())
-            DrawSelected(*go, s.editError);
+            DrawSelected(*go, s.editError, sink);
         else
             ImGui::TextDisabled("Select an object in the tree");
         ImGui::PopItemWidth();
@@ -587,11 +482,13 @@ void DevOverlay::Frame(engine::World& world, float realDt) {
     }
     ImGui::End();
 
-    ImGui::SetNextWindowPos(ImVec2(pad, screen.y - logSize.y - pad), cond);
+    ImGui::SetNextWindowPos(logPos, cond);
     ImGui::SetNextWindowSize(logSize, cond);
     ImGui::SetNextWindowBgAlpha(0.85f);
     if (ImGui::Begin("Log")) DrawLog(s.logFilter, s.logSeen);
     ImGui::End();
+
+    s.panel.Draw();
 
     ImGui::Render();
     built_ = true;

@@ -1,7 +1,7 @@
 #pragma once
 // DevOverlay: the developer overlays of the window app, drawn with Dear ImGui over the game.
 //
-// F1 shows and hides them; --dev shows them from the start. Three windows:
+// F1 shows and hides them; --dev shows them from the start. Four windows:
 // - QA console: frames drawn in the last second, a switch for the game's own in-game tools (the
 //   inactive DeveloperTools object of the persistent scene) and a level field with a Load button. Load
 //   drives the game's QAConsole the way a tester's taps would (DeveloperTools on, panel open, number
@@ -9,13 +9,18 @@
 // - Log: the lines of engine::Platform's log window (analytics calls), in their colours.
 // - Inspector: the loaded scenes' object trees; for the selected object its activity, transform and
 //   components with their reflected fields (FieldListing). bool, int, float, string, vector and enum
-//   fields are editable; edits go back through ApplyFieldText.
+//   fields are editable; edits of objects of the level's scene file go through the editor (undo, save),
+//   others straight back through ApplyFieldText.
+// - Editor (app/editor/EditorPanel.h): picking and moving in the 3D view, save, play from here, undo,
+//   the live fault list; docs/editing.md.
 //
 // Only the window app makes one, and only for a visible window: headless runs never touch ImGui.
 // Main thread only, between the GL context's creation and destruction.
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "app/editor/FieldText.h"
 
 union SDL_Event;
 struct SDL_Window;
@@ -26,6 +31,9 @@ class World;
 }  // namespace engine
 
 namespace skycrowd::app {
+
+class ContentWatch;
+class EditorPanel;
 
 /// Counts frames until their durations add up to one second, then shows that count and starts over
 /// (the game's FPSCounter counts the same way, in game time).
@@ -41,14 +49,6 @@ class FrameCounter {
     double t_ = 0;
     int shown_ = 0;
 };
-
-/// Sets the reflected field `name` of `component` (named as engine::Inspect names it, "record.field"
-/// and "list[2].field" included) from text: bool "true"/"false"/"1"/"0"; int and float decimal; string as
-/// it is; vec2/vec3/vec4 as 2/3/4 numbers separated by blanks or commas, brackets allowed; enum by member
-/// name or number. False, with `error` saying why, when no field has that name, its kind cannot be edited
-/// as text, or the text does not fit the kind; the field is then unchanged.
-bool ApplyFieldText(engine::Component& component, const std::string& name, const std::string& text,
-                    std::string& error);
 
 class DevOverlay {
   public:
@@ -69,6 +69,10 @@ class DevOverlay {
 
     /// Builds this frame's windows (after the world's step); `realDt` is the wall-clock frame time.
     void Frame(engine::World& world, float realDt);
+    /// Shows the reports of --watch (faults even while the overlays are hidden).
+    void SetWatch(ContentWatch* watch);
+    EditorPanel& editor();
+
     /// Draws the windows into the bound framebuffer (after the world is drawn, before a screenshot).
     void Render();
 

@@ -44,6 +44,7 @@ public:
 
     engine::World& world() { return *world_; }
     engine::RecordingHaptics& haptics() { return *haptics_; }
+    engine::Content& content() { return *content_; }
 
 private:
     void ConfigureLayers();

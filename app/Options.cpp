@@ -40,6 +40,10 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
     cli.add_option("--sweep-units", o.sweepUnits, "with --sweep: largest starting crowd")->check(CLI::Range(1, 9));
     cli.add_option("--sweep-seeds", o.sweepSeeds, "with --sweep: the seeds, e.g. 1 2 3")->expected(1, 1000);
     cli.add_option("--sweep-out", o.sweepOut, "with --sweep: folder of sweep.csv and sweep.png");
+    cli.add_flag("--resave", o.resave,
+                 "rewrite every scene, template and data file of the content in the canonical form and exit");
+    cli.add_flag("--watch", o.watch,
+                 "reload the running level when its scene, a template or a data file changes on disk");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

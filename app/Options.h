@@ -35,6 +35,8 @@ struct Options {
     bool stats = false;                    // print frame statistics (JSON) when the window closes
     bool uncapped = false;                 // no frame pacing in the window
     bool dev = false;                      // developer overlays shown from the start (F1 toggles them)
+    bool resave = false;                   // rewrite the content in its canonical form and exit
+    bool watch = false;                    // reload a level whose files change on disk
 
 };
 

@@ -1,5 +1,7 @@
 #include "app/Sweep.h"
 
+#include "app/SweepChart.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -157,7 +159,10 @@ int RunSweep(const SweepOptions& s) {
     Progress(done, total, "");
     fs::remove_all(out / "saves", ec);
     WriteChart(out / "sweep.png", rows, levels, s.maxUnits);
-    std::printf("%zu runs in %s (sweep.csv, sweep.png)\n", rows.size(), out.c_str());
+    csv.close();
+    if (!WriteSweepReport((out / "sweep.csv").string(), {s.contentDir, s.seeds, levels, s.maxUnits}, error))
+        std::fprintf(stderr, "--sweep: %s\n", error.c_str());
+    std::printf("%zu runs in %s (sweep.csv, sweep.png, sweep.html)\n", rows.size(), out.c_str());
     return failed ? 1 : 0;
 }
 

@@ -14,6 +14,8 @@
 
 #include "app/Bot.h"
 #include "app/DevOverlay.h"
+#include "app/editor/EditorPanel.h"
+#include "app/editor/Watch.h"
 #include "app/Game.h"
 #include "app/InputScript.h"
 #include "app/WindowHaptics.h"
@@ -192,6 +194,11 @@ int RunWindow(const Options& o) {
         // Sound only for a person at the window; no device means silence, not an error.
         if (running && !o.headless) engine::AudioSystem::Of(*world).OpenDevice();
         engine::PointerSystem* pointer = running ? &engine::PointerSystem::Of(*world) : nullptr;
+        std::unique_ptr<ContentWatch> watch;
+        if (running && o.watch) {
+            watch = std::make_unique<ContentWatch>(o.contentDir);
+            if (overlay) overlay->SetWatch(watch.get());
+        }
         const float fixedDt = 1.0f / float(o.fps);
         Clock::time_point last = Clock::now(), nextFrame = last;
         stats.loopStart = last;
@@ -262,7 +269,8 @@ int RunWindow(const Options& o) {
                 break;
             }
             if (bot && !bot->done()) bot->BeforeStep();
-            game.Step(dt);
+            if (watch) watch->Poll(*world, game.content(), std::chrono::duration<double>(now - g_launch).count());
+            if (!(overlay && overlay->editor().paused())) game.Step(dt);
             if (overlay) overlay->Frame(*world, realDt);
 
             // 3. Draw: straight to the window, or offscreen when hidden or when a picture is due.

@@ -1,5 +1,7 @@
 // skycrowd: the window app and the headless runner in one binary.
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,6 +14,8 @@
 #include "app/Options.h"
 #include "app/Sweep.h"
 #include "app/Validate.h"
+#include "app/editor/Resave.h"
+#include "app/editor/Watch.h"
 #include "app/Window.h"
 #include "engine/core/Log.h"
 #include "engine/core/Trace.h"
@@ -64,8 +68,18 @@ int RunHeadless(const skycrowd::app::Options& o) {
                          : bot          ? 600.0 * o.levels
                          : script       ? script->endTime() + 5.0
                                         : 10.0;
+    // --watch: the folder is looked at in wall-clock time, so the run keeps to it (one frame per 1/fps s).
+    std::unique_ptr<skycrowd::app::ContentWatch> watch;
+    if (o.watch) watch = std::make_unique<skycrowd::app::ContentWatch>(o.contentDir);
+    const auto began = std::chrono::steady_clock::now();
     int code = 0;
     while (world.time() + 1e-9 < limit) {
+        if (watch) {
+            const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            watch->Poll(world, game.content(), wall);
+            const auto due = began + std::chrono::duration<double>(double(world.frameCount()) * dt);
+            std::this_thread::sleep_until(std::chrono::time_point_cast<std::chrono::steady_clock::duration>(due));
+        }
         if (script && !script->BeforeStep(world, error)) {
             std::fprintf(stderr, "--input: %s\n", error.c_str());
             code = 4;
@@ -123,6 +137,7 @@ int main(int argc, char** argv) {
     skycrowd::app::Options o;
     if (auto code = skycrowd::app::Parse(argc, argv, o)) return *code;
     if (o.quiet) engine::Log::SetStderr(false);
+    if (o.resave) return skycrowd::app::RunResave(o.contentDir, o.quiet);
     if (o.validate) return skycrowd::app::RunValidate(o.contentDir, o.quiet);
     if (o.sweep) return skycrowd::app::RunSweep({o.contentDir, o.sweepOut, o.sweepUnits, o.sweepSeeds});
     if (!o.tracePath.empty()) {

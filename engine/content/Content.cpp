@@ -181,12 +181,38 @@ const json* Content::TemplateDocument(const std::string& path, std::string& erro
 }
 
 bool Content::LoadScene(Scene& scene, const std::string& path, std::string& error) {
-    json document;
-    if (!ReadJsonFile(dir_.empty() ? path : dir_ + "/" + path, document, error)) return false;
+    json read;
+    const json* document = &read;
+    if (auto it = overrides_.find(path); it != overrides_.end())
+        document = &it->second;
+    else if (!ReadJsonFile(dir_.empty() ? path : dir_ + "/" + path, read, error))
+        return false;
     std::vector<std::string> errors;
-    const bool ok = LoadSceneJson(scene, document, path, errors);
+    std::vector<std::pair<ObjectId, std::string>> origins;
+    recordOrigins_ = &origins;
+    const bool ok = LoadSceneJson(scene, *document, path, errors);
+    recordOrigins_ = nullptr;
+    if (ok) origins_[path] = std::move(origins);
     error = Join(errors);
     return ok;
+}
+
+const std::vector<std::pair<ObjectId, std::string>>* Content::Origins(const std::string& path) const {
+    auto it = origins_.find(path);
+    return it == origins_.end() ? nullptr : &it->second;
+}
+
+void Content::SetSceneOverride(const std::string& path, const json* document) {
+    if (document)
+        overrides_[path] = *document;
+    else
+        overrides_.erase(path);
+}
+
+void Content::ForgetPrototypes(World& world) {
+    templates_.clear();
+    ContentLink& link = LinkFor(world, this);
+    link.prototypes.clear();  // the roots stay in the hidden scene until the world goes
 }
 
 bool Content::LoadSceneJson(Scene& scene, const json& document, const std::string& file,
@@ -195,6 +221,7 @@ bool Content::LoadSceneJson(Scene& scene, const json& document, const std::strin
     const std::size_t before = errors.size();
     world.BeginBatch();  // nested inside the scene manager's; on its own when called directly
     SceneBuilder builder(*this, world, errors);
+    builder.RecordOrigins(recordOrigins_);
     std::vector<GameObject*> roots = builder.BuildScene(document, file, &scene, nullptr);
     builder.ApplyFields();
     const bool ok = errors.size() == before;

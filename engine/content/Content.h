@@ -78,6 +78,17 @@ class Content {
     const nlohmann::json* TemplateDocument(const std::string& path, std::string& error);
     /// Forgets the parsed templates (files edited on disk); prototypes already built stay.
     void ForgetTemplates() { templates_.clear(); }
+    /// Forgets the parsed templates and `world`'s prototypes: later instances build from the files again.
+    /// The old prototypes stay alive (hidden) for the references that still name them.
+    void ForgetPrototypes(World& world);
+
+    /// The objects built from the scene file `path` at its latest load, each with the JSON pointer of its
+    /// entry ("/objects/3/children/0"); objects inside template instances are not listed. Null before a load.
+    const std::vector<std::pair<ObjectId, std::string>>* Origins(const std::string& path) const;
+    /// Loads of the scene file `path` build from `document` instead of the file (an editor's unsaved
+    /// state), until cleared with nullptr.
+    void SetSceneOverride(const std::string& path, const nlohmann::json* document);
+    bool HasSceneOverride(const std::string& path) const { return overrides_.count(path) != 0; }
 
   private:
     friend class SceneBuilder;
@@ -88,6 +99,9 @@ class Content {
     std::vector<std::string> layers_;
     std::map<std::string, std::unique_ptr<nlohmann::json>, std::less<>> templates_;
     std::vector<World*> worlds_;
+    std::map<std::string, std::vector<std::pair<ObjectId, std::string>>, std::less<>> origins_;
+    std::map<std::string, nlohmann::json, std::less<>> overrides_;
+    std::vector<std::pair<ObjectId, std::string>>* recordOrigins_ = nullptr;
 };
 
 /// Parses a scene file ({"objects": ...}) or a template file ({"object": ...}) into a scratch world in

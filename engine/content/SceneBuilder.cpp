@@ -68,7 +68,8 @@ std::vector<GameObject*> SceneBuilder::BuildScene(const json& document, const st
     Scope& scope = *scopes_.back();
     for (std::size_t i = 0; i < objects->size(); ++i)
         if (GameObject* go =
-                BuildObject((*objects)[i], scope, scene, parent, "", "objects[" + std::to_string(i) + "]"))
+                BuildObject((*objects)[i], scope, scene, parent, "", "objects[" + std::to_string(i) + "]",
+                            "/objects/" + std::to_string(i)))
             roots.push_back(go);
     return roots;
 }
@@ -104,7 +105,8 @@ GameObject* SceneBuilder::BuildTemplateDocument(const json& document, const std:
 }
 
 GameObject* SceneBuilder::BuildObject(const json& j, Scope& scope, Scene* scene, Transform* parent,
-                                      const std::string& parentPath, const std::string& at) {
+                                      const std::string& parentPath, const std::string& at,
+                                      const std::string& pointer) {
     if (!j.is_object()) {
         Fault(scope.file + ": " + at + ": expected an object, got " + DescribeJson(j));
         return nullptr;
@@ -143,6 +145,7 @@ GameObject* SceneBuilder::BuildObject(const json& j, Scope& scope, Scene* scene,
         if (name.empty()) name = "GameObject";
         go = parent ? world_.CreateChild(name, *parent) : world_.CreateObject(name, scene);
     }
+    if (origins_ && !pointer.empty()) origins_->emplace_back(go->id(), pointer);
     if (!id.empty()) {
         auto& slot = scope.ids[id];
         if (slot)
@@ -241,7 +244,8 @@ GameObject* SceneBuilder::BuildObject(const json& j, Scope& scope, Scene* scene,
         if (!list->is_array()) Fault(where + ": key 'children': expected a list, got " + DescribeJson(*list));
         for (std::size_t i = 0; list->is_array() && i < list->size(); ++i)
             BuildObject((*list)[i], scope, scene, &go->transform(), path,
-                        "children[" + std::to_string(i) + "]");
+                        "children[" + std::to_string(i) + "]",
+                        pointer.empty() ? std::string() : pointer + "/children/" + std::to_string(i));
     }
     return go;
 }

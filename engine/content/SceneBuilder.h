@@ -40,6 +40,10 @@ class SceneBuilder {
     /// Pass 2: every component's fields.
     void ApplyFields();
 
+    /// When set, every object of a scene document (not those inside its template instances) is recorded
+    /// with the JSON pointer of its entry ("/objects/3/children/0"), so that an editor can write back.
+    void RecordOrigins(std::vector<std::pair<ObjectId, std::string>>* origins) { origins_ = origins; }
+
   private:
     struct Scope;
     struct Pending {
@@ -50,7 +54,8 @@ class SceneBuilder {
         bool instance;
     };
     GameObject* BuildObject(const nlohmann::json& j, Scope& scope, Scene* scene, Transform* parent,
-                            const std::string& parentPath, const std::string& at);
+                            const std::string& parentPath, const std::string& at,
+                            const std::string& pointer = {});
     void Fault(std::string message) { errors_.push_back(std::move(message)); }
 
     Content& content_;
@@ -59,7 +64,9 @@ class SceneBuilder {
     Fields::Mode mode_;
     std::vector<std::unique_ptr<Scope>> scopes_;
     std::vector<Pending> pending_;
-    std::vector<std::string> templateStack_;  // templates being built, to refuse one that includes itself
+    std::vector<std::string> templateStack_;
+    std::vector<std::pair<ObjectId, std::string>>* origins_ =
+        nullptr;  // templates being built, to refuse one that includes itself
 };
 
 }  // namespace engine
