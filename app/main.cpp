@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Bot.h"
+#include "app/ContentLocation.h"
 #include "app/Game.h"
 #include "app/InputScript.h"
 #include "app/Options.h"
@@ -104,6 +105,10 @@ int main(int argc, char** argv) {
     skycrowd::app::Options o;
     if (auto code = skycrowd::app::Parse(argc, argv, o)) return *code;
     if (o.quiet) engine::Log::SetStderr(false);
+    if (std::string error; !skycrowd::app::ResolveContentDir(o.contentDir, argc > 0 ? argv[0] : nullptr, error)) {
+        std::fprintf(stderr, "skycrowd: %s\n", error.c_str());
+        return 1;
+    }
     if (o.validate) return skycrowd::app::RunValidate(o.contentDir, o.quiet);
     if (o.sweep) return skycrowd::app::RunSweep({o.contentDir, o.sweepOut, o.sweepUnits, o.sweepSeeds});
     if (!o.tracePath.empty()) {
