@@ -1,5 +1,7 @@
 #include "app/ContentLocation.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <system_error>
 
 #ifndef SKYCROWD_DATA_FROM_BIN
@@ -24,7 +26,19 @@ std::filesystem::path ExecutableDir(const char* argv0) {
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec && !self.empty()) return self.parent_path();
     if (!argv0) return std::filesystem::current_path(ec);
-    return std::filesystem::absolute(argv0, ec).parent_path();
+    const std::string name = argv0;
+    // Started by name alone: the first folder of PATH that holds it.
+    if (name.find('/') == std::string::npos)
+        if (const char* path = std::getenv("PATH")) {
+            std::string dirs = path;
+            for (std::size_t at = 0; at <= dirs.size();) {
+                const std::size_t end = std::min(dirs.find(':', at), dirs.size());
+                const std::filesystem::path dir = dirs.substr(at, end - at);
+                if (!dir.empty() && std::filesystem::is_regular_file(dir / name, ec)) return dir;
+                at = end + 1;
+            }
+        }
+    return std::filesystem::absolute(name, ec).parent_path();
 }
 
 bool ResolveContentDir(std::string& contentDir, const char* argv0, std::string& error) {
