@@ -16,6 +16,7 @@
 #include "app/DevOverlay.h"
 #include "app/Game.h"
 #include "app/InputScript.h"
+#include "app/WindowGyro.h"
 #include "app/WindowHaptics.h"
 #include "engine/input/PointerSystem.h"
 #include "engine/input/Screen.h"
@@ -169,6 +170,7 @@ int RunWindow(const Options& o) {
         }
         std::unique_ptr<Bot> bot;
         std::unique_ptr<WindowHaptics> haptics;
+        WindowGyro gyro;
         std::map<SDL_FingerID, int> fingers;  // SDL finger -> pointer id (1, 2, ...; 0 is the mouse)
         Stats stats;
         std::size_t nextShot = 0;
@@ -252,6 +254,7 @@ int RunWindow(const Options& o) {
                 break;
             }
             if (bot && !bot->done()) bot->BeforeStep();
+            gyro.Feed();
             game.Step(dt);
             if (overlay) overlay->Frame(*world, realDt);
 
