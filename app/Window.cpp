@@ -18,11 +18,11 @@
 #include "app/InputScript.h"
 #include "app/WindowGyro.h"
 #include "app/WindowHaptics.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/input/PointerSystem.h"
 #include "engine/input/Screen.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/WorldRenderer.h"
-#include "engine/audio/AudioSystem.h"
 #include "engine/scene/World.h"
 
 namespace skycrowd::app {

@@ -25,7 +25,8 @@ void WindowGyro::Feed() {
     float rate[3] = {0.0f, 0.0f, 0.0f};
     if (sensor_) {
         SDL_SensorUpdate();
-        if (SDL_SensorGetData(static_cast<SDL_Sensor*>(sensor_), rate, 3) != 0) rate[0] = rate[1] = rate[2] = 0.0f;
+        if (SDL_SensorGetData(static_cast<SDL_Sensor*>(sensor_), rate, 3) != 0)
+            rate[0] = rate[1] = rate[2] = 0.0f;
     }
     engine::Tilt::SetRotationRate({rate[0], rate[1], rate[2]});
 }

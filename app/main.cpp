@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
     skycrowd::app::Options o;
     if (auto code = skycrowd::app::Parse(argc, argv, o)) return *code;
     if (o.quiet) engine::Log::SetStderr(false);
-    if (std::string error; !skycrowd::app::ResolveContentDir(o.contentDir, argc > 0 ? argv[0] : nullptr, error)) {
+    if (std::string error;
+        !skycrowd::app::ResolveContentDir(o.contentDir, argc > 0 ? argv[0] : nullptr, error)) {
         std::fprintf(stderr, "skycrowd: %s\n", error.c_str());
         return 1;
     }

@@ -24,7 +24,7 @@ namespace skycrowd {
 
 template <class... Args>
 class SafeAction {
-public:
+  public:
     using Function = void (*)(Args...);
 
     /// An entry with its identity.
@@ -86,7 +86,7 @@ public:
     }
     std::size_t size() const { return items_.size(); }
 
-private:
+  private:
     struct Slot {
         Entry entry;
         std::uint64_t serial = 0;

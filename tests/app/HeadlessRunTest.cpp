@@ -140,7 +140,8 @@ TEST_F(HeadlessRun, ContentIsFoundFromTheExecutablesPlaceInAnyWorkingFolder) {
     EXPECT_NE(lone.out.find((dir / "share" / "skycrowd").string()), std::string::npos) << lone.out;
     EXPECT_NE(lone.out.find("--content"), std::string::npos) << lone.out;
     // Named, the same binary plays.
-    RunResult named = Exec(play + " --content " + SKYCROWD_CONTENT, (dir / "lone" / "skycrowd").string(), "/");
+    RunResult named =
+        Exec(play + " --content " + SKYCROWD_CONTENT, (dir / "lone" / "skycrowd").string(), "/");
     EXPECT_EQ(named.code, 0) << named.out;
 }
 

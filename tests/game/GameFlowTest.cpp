@@ -147,7 +147,7 @@ TEST_F(GameFlow, SceneProviderRefusesThePersistentSceneAndIndicesOutsideTheBuild
 }
 
 class LevelMark : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(LevelMark)
     int id = 0;
     int starts = 0;

@@ -177,10 +177,16 @@ TEST(SafeActionTest, FailingAndEmptyEntriesAreRemovedAndTheRestStillRun) {
 }
 
 int g_free = 0;
-void FreeHandler() { ++g_free; }
-void OtherFreeHandler() { g_free += 100; }
+void FreeHandler() {
+    ++g_free;
+}
+void OtherFreeHandler() {
+    g_free += 100;
+}
 int g_freeSum = 0;
-void FreeIntHandler(int v) { g_freeSum += v; }
+void FreeIntHandler(int v) {
+    g_freeSum += v;
+}
 
 struct Listener {
     int calls = 0, sum = 0;

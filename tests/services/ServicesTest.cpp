@@ -93,8 +93,10 @@ TEST_F(Services, MediumAndLightThresholdsAreStrict) {
         float power;
         engine::HapticImpact impact;
     };
-    const Case cases[] = {{4.0f, engine::HapticImpact::Light},   {4.01f, engine::HapticImpact::Medium},
-                          {5.0f, engine::HapticImpact::Medium},  {5.01f, engine::HapticImpact::Heavy},
+    const Case cases[] = {{4.0f, engine::HapticImpact::Light},
+                          {4.01f, engine::HapticImpact::Medium},
+                          {5.0f, engine::HapticImpact::Medium},
+                          {5.01f, engine::HapticImpact::Heavy},
                           {3.01f, engine::HapticImpact::Light}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.power);

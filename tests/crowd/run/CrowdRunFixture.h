@@ -1,8 +1,8 @@
 #pragma once
 // A headless game whose first level holds a crowd root (CrowdHart, Mover, SlideController, a trigger
-// sphere), a stand-in merge board (StandInBoard) with `unitCount` units placed along -z, an InputSystem and optionally a
-// boss. Units are built in code with the parts a unit needs: agent, animator, aligner, ragdoll with one
-// bone, glider, trail, renderer and effects.
+// sphere), a stand-in merge board (StandInBoard) with `unitCount` units placed along -z, an InputSystem and
+// optionally a boss. Units are built in code with the parts a unit needs: agent, animator, aligner, ragdoll
+// with one bone, glider, trail, renderer and effects.
 #include <functional>
 #include <string>
 #include <vector>
