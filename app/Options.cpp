@@ -10,8 +10,12 @@ namespace skycrowd::app {
 
 std::optional<int> Parse(int argc, char** argv, Options& o) {
     CLI::App cli{"skycrowd: lead a crowd of stick figures over gates and enemies to the boss"};
+    cli.set_version_flag("--version", std::string("skycrowd ") + SKYCROWD_VERSION);
     cli.add_flag("--headless", o.headless, "run without a window at a fixed frame time and print a report");
-    cli.add_option("--content", o.contentDir, "folder with build.json, scenes and templates")->check(CLI::ExistingDirectory);
+    cli.add_option("--content", o.contentDir,
+                   "folder with build.json, scenes and templates (default: beside the executable, or the "
+                   "installed one)")
+        ->check(CLI::ExistingDirectory);
     cli.add_option("--save-dir", o.saveDir, "folder of the save database (default: the user's data folder)");
     cli.add_option("--seed", o.seed, "seed of all randomness (runs with the same seed repeat exactly)")
         ->check(CLI::NonNegativeNumber);

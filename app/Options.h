@@ -9,7 +9,7 @@ namespace skycrowd::app {
 
 struct Options {
     bool headless = false;
-    std::string contentDir = "content";
+    std::string contentDir;       // empty: found beside the executable or installed (app/ContentLocation.h)
     std::string saveDir;          // empty: the user's data folder
     std::uint64_t seed = 1;
     int fps = 60;                 // headless frame rate (fixed frame time 1/fps)

@@ -18,12 +18,13 @@
 #include "app/editor/Watch.h"
 #include "app/Game.h"
 #include "app/InputScript.h"
+#include "app/WindowGyro.h"
 #include "app/WindowHaptics.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/input/PointerSystem.h"
 #include "engine/input/Screen.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/WorldRenderer.h"
-#include "engine/audio/AudioSystem.h"
 #include "engine/scene/World.h"
 
 namespace skycrowd::app {
@@ -181,6 +182,7 @@ int RunWindow(const Options& o) {
         }
         std::unique_ptr<Bot> bot;
         std::unique_ptr<WindowHaptics> haptics;
+        WindowGyro gyro;
         std::map<SDL_FingerID, int> fingers;  // SDL finger -> pointer id (1, 2, ...; 0 is the mouse)
         Stats stats;
         std::size_t nextShot = 0;
@@ -270,6 +272,7 @@ int RunWindow(const Options& o) {
             }
             if (bot && !bot->done()) bot->BeforeStep();
             if (watch) watch->Poll(*world, game.content(), std::chrono::duration<double>(now - g_launch).count());
+            gyro.Feed();
             if (!(overlay && overlay->editor().paused())) game.Step(dt);
             if (overlay) overlay->Frame(*world, realDt);
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Bot.h"
+#include "app/ContentLocation.h"
 #include "app/Game.h"
 #include "app/InputScript.h"
 #include "app/Options.h"
@@ -137,6 +138,11 @@ int main(int argc, char** argv) {
     skycrowd::app::Options o;
     if (auto code = skycrowd::app::Parse(argc, argv, o)) return *code;
     if (o.quiet) engine::Log::SetStderr(false);
+    if (std::string error;
+        !skycrowd::app::ResolveContentDir(o.contentDir, argc > 0 ? argv[0] : nullptr, error)) {
+        std::fprintf(stderr, "skycrowd: %s\n", error.c_str());
+        return 1;
+    }
     if (o.resave) return skycrowd::app::RunResave(o.contentDir, o.quiet);
     if (o.validate) return skycrowd::app::RunValidate(o.contentDir, o.quiet);
     if (o.sweep) return skycrowd::app::RunSweep({o.contentDir, o.sweepOut, o.sweepUnits, o.sweepSeeds});

@@ -37,8 +37,6 @@ class SexanglePositionCreator : public engine::Component {
     std::vector<engine::Vec3> Points() const;
     /// Spheres of radius 0.1 at Points(), grey from black (first) towards white (last).
     std::vector<FormationMarker> Markers() const;
-    /// For the window app's editor view; headless there is nothing to draw.
-    void DrawMarkers() const {}
 };
 
 }  // namespace skycrowd

@@ -29,12 +29,7 @@
 namespace skycrowd {
 
 namespace {
-constexpr float kLowestFlightSpeed = 10.0f;
-
-void EaseBy(engine::Tween tween, const engine::AnimationCurve& curve) {
-    // An empty curve is a template without one: the default ease.
-    if (!curve.empty()) tween.SetEase(curve);
-}
+constexpr engine::Color kDeadColor{0.5f, 0.5f, 0.5f, 1.0f};  // a dying body greys out
 }  // namespace
 
 engine::GameObject* Stickman::Plane() const {
@@ -94,7 +89,7 @@ void Stickman::Die() {
         if (!landed) r->SetVelocityToAll(dyingVelocity);
     }
     EndFly();
-    if (renderer) renderer->SetMaterialColor({0.5f, 0.5f, 0.5f, 1.0f});
+    if (renderer) renderer->SetMaterialColor(kDeadColor);
     if (engine::GameObject* bone = hips.get()) {
         engine::Ref<engine::GameObject> self = &gameObject();
         engine::Tweens::Scale(bone->transform(), engine::Vec3(0.0f), scaleLengh)
@@ -121,121 +116,6 @@ void Stickman::TrailWidthChanging(float factor) {
 
 void Stickman::Kick() {
     if (kickParticleSystem) kickParticleSystem->Play();
-}
-
-void Stickman::StartFly() {
-    if (planeComponent) planeComponent->StartFly();
-    SetTrigger("Fly");
-    StartRoutine(SpeedChanging());
-    EventManager::FlyStarted();
-    landed = false;
-    for (const auto& t : trails)
-        if (engine::Trail* trail = t.get()) trail->emitting = true;
-}
-
-void Stickman::EndFly() {
-    if (planeComponent) planeComponent->EndFly();
-    for (const auto& t : trails)
-        if (engine::Trail* trail = t.get()) trail->emitting = false;
-}
-
-void Stickman::Jump() {
-    SetTrigger("Jump");
-}
-
-void Stickman::StartFight() {
-    StartRoutine(RotateToBoss());
-    SetTrigger("Fight");
-}
-
-void Stickman::BossfightStarted() {
-    MinSlowDistance = 0.0f;
-    if (agent) {
-        agent->speed = MaxAgentSpeed;
-        agent->acceleration = 50.0f;
-    }
-    inBossfight = true;
-}
-
-void Stickman::BossDie() {
-    bossDied = true;
-    if (landed && enabled()) {
-        SetTrigger("Dance");
-        if (agent) agent->Stop();
-    }
-}
-
-void Stickman::TakeOff() {
-    const engine::Vec3 p = transform().position();
-    const engine::Vec3 v = agent ? agent->velocity() : engine::Vec3(0.0f);
-    const float h = engine::Random::Range(minJumpingHeight, maxJumpingHeight);
-    // The unit carries its running speed forward; the z tween's end is the jump's end.
-    engine::Tweens::MoveZ(transform(), p.z + v.z * jumpingLenght, jumpingLenght).OnComplete([this] {
-        JumpEnded();
-    });
-    engine::Tweens::MoveX(transform(), 0.0f, jumpingLenght);
-    engine::Tweens::MoveY(transform(), p.y + h, jumpingLenght);
-    if (agent) agent->SetEnabled(false);
-    Jump();
-}
-
-void Stickman::JumpEnded() {
-    // A body that died in the air stays a ragdoll: no agent, glider or take-off event for it.
-    if (!IsAlive) return;
-    if (engine::NavAgent* a = agent.get()) {
-        a->SetEnabled(true);
-        a->radius = 0.7f;
-        a->autoBraking = true;
-    }
-    StartFly();
-    if (agent) agent->Move(engine::Vec3(0.0f));
-    if (Aligner* a = aligner.get()) {
-        a->forceAlign(Aligner::AlighType::ZY);
-        a->alighType = Aligner::AlighType::ZY;
-    }
-}
-
-void Stickman::Landing() {
-    StopDestanationRoutine();
-    if (aligner) aligner->alighType = Aligner::AlighType::ZX;
-    const engine::Vec3 p = transform().position();
-    engine::Tween z = engine::Tweens::MoveZ(transform(), p.z + landingLenght, landingDuration);
-    EaseBy(z, landingZCurve);
-    z.OnComplete([this] { LandingEnded(); });
-    if (Boss* boss = Boss::Instance())
-        EaseBy(engine::Tweens::MoveY(transform(), boss->transform().position().y, landingDuration),
-               landingYCurve);
-    const float x = engine::Random::Range(-bossfightLandingXBorder, bossfightLandingXBorder);
-    EaseBy(engine::Tweens::MoveX(transform(), x, landingDuration), landingXCurve);
-    if (agent) agent->SetEnabled(false);
-    EventManager::FirstPlanerEndedFly();
-    EndFly();
-    // Cancels the glider tweens that EndFly started.
-    if (planeComponent) planeComponent->ScaleToZero();
-}
-
-void Stickman::LandingEnded() {
-    if (!IsAlive) return;
-    if (engine::NavAgent* a = agent.get()) {
-        a->SetEnabled(true);
-        a->ResetPath();
-        a->Warp(transform().position());
-    }
-    landed = true;
-    if (engine::NavAgent* a = agent.get()) {
-        a->radius = 0.3f;
-        a->acceleration = 50.0f;
-        a->speed = 20.0f;
-    }
-    if (aligner) aligner->forceAlign(Aligner::AlighType::LocalAll);
-    if (bossDied) {
-        if (agent) agent->Stop();
-        SetTrigger("Dance");
-    } else {
-        if (Boss* boss = Boss::Instance(); boss && agent) agent->SetDestination(boss->GetFightPoint());
-        StartRoutine(RunToBoss());
-    }
-    if (poofParticle) poofParticle->Play();
 }
 
 void Stickman::Reflect(engine::Fields& fields) {
@@ -351,55 +231,6 @@ engine::Routine Stickman::SetDestanationToEnemy() {
             }
         }
         co_await engine::WaitSeconds(1.0 / std::max(1, setDestanationPerSecond));
-    }
-}
-
-engine::Routine Stickman::SpeedChanging() {
-    while (enabled()) {
-        engine::NavAgent* a = agent.get();
-        if (a && a->enabled()) {
-            const float d = a->remainingDistance();
-            const engine::Vec3 target =
-                (Parent ? Parent->transform().position() : engine::Vec3(0.0f)) + DeltaPos;
-            // The squared length of the target's position vector, compared with the squared distance: the
-            // tuning of the flight rests on this rule as it is.
-            const float s = glm::dot(target, target);
-            const float minD = MinSlowDistance;
-            const float maxD = MaxSlowDistance;
-            float t = s > d * d ? d - (minD / maxD) - minD : s - (minD * minD / (maxD * maxD)) - minD * minD;
-            if (std::isnan(t)) t = 0.0f;  // a zero outer distance must not poison the agent's speed
-            const float wanted =
-                kLowestFlightSpeed + (MaxAgentSpeed - kLowestFlightSpeed) * engine::Clamp01(t);
-            const float k = engine::Clamp01(engine::Time::deltaTime() * speedSensetivity);
-            float speed = a->speed + (wanted - a->speed) * k;
-            if (speed < kLowestFlightSpeed)
-                speed = kLowestFlightSpeed;
-            else if (speed > MaxAgentSpeed)
-                speed = MaxAgentSpeed;
-            a->speed = speed;
-        }
-        co_await engine::NextFrame();
-    }
-}
-
-engine::Routine Stickman::RunToBoss() {
-    StartRunning();
-    co_await engine::WaitSeconds(1.5);
-    // Not ended by the unit's death: a dead unit still turns its aligner off and starts fighting.
-    if (aligner) aligner->SetEnabled(false);
-    if (enabled() && agent) agent->Stop();
-    StartFight();
-    EventManager::FirstUnitStartedFight();
-}
-
-engine::Routine Stickman::RotateToBoss() {
-    while (enabled()) {
-        if (Boss* boss = Boss::Instance()) {
-            const engine::Vec3 to = boss->transform().position() - transform().position();
-            const float k = engine::Clamp01(engine::Time::deltaTime() * rotationSensetivity);
-            transform().SetRotation(engine::Nlerp(transform().rotation(), engine::LookRotation(to), k));
-        }
-        co_await engine::NextFrame();
     }
 }
 

@@ -108,7 +108,7 @@ class Stickman : public engine::Component, public IDieble, public IFlyable {
     void TrailWidthChanging(float factor);
     void Kick();
 
-    // Flight, landing and boss approach.
+    // Flight, landing and boss approach (crowd/StickmanFlight.cpp).
     void StartFly() override;
     void EndFly() override;
     void Jump();
@@ -127,6 +127,8 @@ class Stickman : public engine::Component, public IDieble, public IFlyable {
   private:
     engine::Routine SetDestanation();
     engine::Routine SetDestanationToEnemy();
+    void FightEnded();
+    // Flight (crowd/StickmanFlight.cpp).
     engine::Routine SpeedChanging();
     engine::Routine RunToBoss();
     engine::Routine RotateToBoss();
@@ -134,7 +136,6 @@ class Stickman : public engine::Component, public IDieble, public IFlyable {
     void JumpEnded();
     void Landing();
     void LandingEnded();
-    void FightEnded();
     void SetTrigger(const char* name);
     void StopDestanationRoutine();
 

@@ -39,8 +39,6 @@ class TriangleGridCreator : public engine::Component {
 
     /// Spheres of radius 2 at the object's world position + each point.
     std::vector<FormationMarker> Markers() const;
-    /// For the window app's editor view; headless there is nothing to draw.
-    void DrawMarkers() const {}
 };
 
 }  // namespace skycrowd

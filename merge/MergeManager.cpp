@@ -30,27 +30,24 @@ void MergeManager::Reflect(engine::Fields& f) {
     f.Field("peopleMoveClampValue", peopleMoveClampValue);
     f.Field("plates", plates);
     f.Field("MergeParticleTemplate", MergeParticleTemplate);
-    f.Field("startUnits", startUnits);
 }
 
 void MergeManager::Awake() {
     for (std::size_t i = 0; i < plates.size(); ++i)
         if (MergePlate* plate = plates[i].get()) plate->plateIndex = int(i);
-    if (!plates.empty() && plates.size() != 9)
+    if (plates.size() != 9)
         engine::Log::Warning("MergeManager '" + gameObject().name() + "': " + std::to_string(plates.size()) +
                              " plates; the board is made for 9");
 }
 
 void MergeManager::Start() {
-    if (!plates.empty()) {
-        InitPlates();
-        bool any = false;
-        for (const auto& p : plates)
-            if (p && p->currentStickman) any = true;
-        // A new save, or a board emptied in any way, starts with one level-0 unit on the first plate.
-        if (!any && plates[0]) {
-            if (StickmanMergeController* unit = CreateUnit(0)) plates[0]->GetBoughtUnit(unit);
-        }
+    InitPlates();
+    bool any = false;
+    for (const auto& p : plates)
+        if (p && p->currentStickman) any = true;
+    // A new save, or a board emptied in any way, starts with one level-0 unit on the first plate.
+    if (!any && !plates.empty() && plates[0]) {
+        if (StickmanMergeController* unit = CreateUnit(0)) plates[0]->GetBoughtUnit(unit);
     }
     if (StartGameUI* ui = StartGameUI::Instance()) ui->InitLevel(this);
 }
@@ -78,12 +75,6 @@ StickmanMergeController* MergeManager::CreateUnit(int level) {
 
 std::vector<engine::Ref<Stickman>> MergeManager::GetUnits() const {
     std::vector<engine::Ref<Stickman>> units;
-    if (plates.empty()) {
-        for (const auto& unit : startUnits)
-            if (engine::GameObject* go = unit.get())
-                if (Stickman* s = go->GetComponent<Stickman>()) units.emplace_back(s);
-        return units;
-    }
     for (const auto& p : plates)
         if (MergePlate* plate = p.get())
             if (StickmanMergeController* unit = plate->CurrentStickman())
@@ -104,7 +95,6 @@ void MergeManager::BuyUnit() {
 
 void MergeManager::Update() {
     if (GameC* game = GameC::Instance(); game && game->InMergeTutorial) return;
-    if (plates.empty()) return;
     // The first matching case only: a press, a hold, or a release.
     if (engine::Pointer::GetDown()) {
         MergePlate* plate = PlateUnderPointer();
@@ -222,8 +212,6 @@ void MergeManager::MoveBack() {
 }
 
 void MergeManager::Validate(engine::ValidationReport& r) const {
-    // A stand-in board (no plates, the crowd's units listed) is allowed; see the header.
-    if (plates.empty() && !startUnits.empty()) return;
     if (plates.size() != 9) r.Fault(*this, "plates", "needs 9 plates, has " + std::to_string(plates.size()));
     for (std::size_t i = 0; i < plates.size(); ++i) {
         const std::string field = "plates[" + std::to_string(i) + "]";

@@ -7,9 +7,6 @@
 //
 // States: Idle (no unit held) <-> Holding (dragPeople set, from a press on an occupied plate until the
 // release). The pointer is ignored while GameC::InMergeTutorial is true.
-//
-// A board without plates is a stand-in: it restores and buys nothing, ignores the pointer and hands the
-// crowd the units listed in startUnits.
 #include <vector>
 
 #include "engine/content/ComponentRegistry.h"
@@ -49,8 +46,6 @@ class MergeManager : public engine::Component {
     std::vector<engine::Ref<MergePlate>> plates;
     /// Scene: the effect shown at a merge (a template asset).
     engine::Ref<engine::ParticleEffect> MergeParticleTemplate;
-    /// Scene, stand-in boards only (no plates): the unit objects the crowd takes, in order.
-    std::vector<engine::Ref<engine::GameObject>> startUnits;
 
     /// The unit being held, or empty.
     engine::Ref<StickmanMergeController> dragPeople;
@@ -65,7 +60,8 @@ class MergeManager : public engine::Component {
     /// to re-check its buttons and raises EventManager::OnBuyUnit, free plate or not.
     void BuyUnit();
     /// The Stickman of the unit of every occupied plate, in plate order; the plates keep their units.
-    std::vector<engine::Ref<Stickman>> GetUnits() const;
+    /// Virtual so that a test can stand a crowd of any size on a board of its own.
+    virtual std::vector<engine::Ref<Stickman>> GetUnits() const;
 
     void Reflect(engine::Fields& fields) override;
     void Validate(engine::ValidationReport& report) const override;

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the plain (warnings as errors) and the sanitizer builds, runs every test.
+# Installs what is needed, builds the plain (warnings as errors) and the sanitizer builds, runs every test:
+# under ctest (one test per process), then every test binary once as a whole in shuffled order.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}  # JOBS caps the parallelism on a shared machine
 for preset in ci ci-asan; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
+  ./scripts/run-shuffled.sh "build/$preset" "$jobs"
 done
 ./fuzz/run.sh 30

@@ -27,10 +27,4 @@ void ProgressBar::Reset() {
     SetProgress(0.0f);
 }
 
-void ProgressBar::InitInternal() {
-    SetProgress(0.0f);
-}
-
-void ProgressBar::ShowInternal() {}
-
 }  // namespace skycrowd

@@ -31,11 +31,6 @@ class ProgressBar : public engine::Component {
     void Reset();
 
     void Reflect(engine::Fields& fields) override;
-
-  protected:
-    /// Hook that nothing in the game invokes: SetProgress(0).
-    void InitInternal();
-    void ShowInternal();
 };
 
 }  // namespace skycrowd

@@ -9,8 +9,4 @@ void StageDemoForm::Reflect(engine::Fields& f) {
     f.Field("ProgressBar", ProgressBar);
 }
 
-void StageDemoForm::InitInternal() {}
-
-void StageDemoForm::ShowInternal() {}
-
 }  // namespace skycrowd

@@ -1,6 +1,5 @@
 #pragma once
-// StageDemoForm: holds a progress bar, reached only through hooks that nothing in the game invokes; it
-// has no effect at run time.
+// StageDemoForm: holds a progress bar for the scenes that carry it; it has no behaviour of its own.
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/Object.h"
 #include "engine/scene/Component.h"
@@ -16,10 +15,6 @@ class StageDemoForm : public engine::Component {
     engine::Ref<::skycrowd::ProgressBar> ProgressBar;
 
     void Reflect(engine::Fields& fields) override;
-
-  protected:
-    void InitInternal();
-    void ShowInternal();
 };
 
 }  // namespace skycrowd

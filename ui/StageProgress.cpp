@@ -39,10 +39,4 @@ void StageProgress::EndStage(int stage) {
     if (valid(stage)) stages[std::size_t(stage)].InProgress();
 }
 
-void StageProgress::InitInternal() {
-    Reset();
-}
-
-void StageProgress::ShowInternal() {}
-
 }  // namespace skycrowd

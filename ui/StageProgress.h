@@ -40,11 +40,6 @@ class StageProgress : public engine::Component {
     void EndStage(int stage);
 
     void Reflect(engine::Fields& fields) override;
-
-  protected:
-    /// Hook that nothing in the game invokes: Reset().
-    void InitInternal();
-    void ShowInternal();
 };
 
 }  // namespace skycrowd

@@ -1,6 +1,5 @@
 #pragma once
-// StartForm: a level panel with a label, reached only through hooks that nothing in the game invokes;
-// it has no effect at run time.
+// StartForm: a level panel with a label, kept as scene data; it has no behaviour of its own.
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/Object.h"
 #include "engine/scene/Component.h"
@@ -18,15 +17,10 @@ class StartForm : public engine::Component {
 
     engine::Ref<engine::GameObject> levelPanel;
     engine::Ref<engine::Text> levelText;
-    /// Seconds the panel stays up when shown.
+    /// Seconds the panel would stay up; scene data only.
     float textShowTime = 0.0f;
 
     void Reflect(engine::Fields& fields) override;
-
-  protected:
-    void InitInternal();
-    /// Shows the level panel for textShowTime seconds.
-    void ShowInternal();
 };
 
 }  // namespace skycrowd

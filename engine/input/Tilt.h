@@ -1,9 +1,9 @@
 #pragma once
 // Tilt: the device's rotation-rate sensor (gyroscope).
 //
-// The window app feeds the sensor's readings with SetRotationRate once per frame, before World::Step,
-// and only after Enable() was asked for (it reads enabled() to decide whether to open the sensor).
-// A device without the sensor, and every headless run, reads zero.
+// The window app (app/WindowGyro) feeds the sensor's readings with SetRotationRate once per frame, before
+// World::Step, and only after Enable() was asked for (it reads enabled() to decide whether to open the
+// sensor). A device without the sensor, and every headless run, reads zero.
 #include "engine/core/Math.h"
 
 namespace engine {

@@ -21,8 +21,9 @@ struct RunResult {
     std::string out;
 };
 
-RunResult Exec(const std::string& args) {
-    const std::string cmd = std::string(SKYCROWD_BIN) + " " + args + " 2>&1";
+// Runs `bin` (the built binary unless named) in the working folder `cwd` (this process's unless named).
+RunResult Exec(const std::string& args, const std::string& bin = SKYCROWD_BIN, const std::string& cwd = "") {
+    const std::string cmd = (cwd.empty() ? "" : "cd '" + cwd + "' && ") + "'" + bin + "' " + args + " 2>&1";
     RunResult r{0, {}};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return {-1, "popen failed"};
@@ -113,6 +114,42 @@ TEST_F(HeadlessRun, BadOptionValuesStopWithAMessage) {
         EXPECT_NE(r.code, 0) << c.args;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
     }
+}
+
+// Without --content the game finds its content from the executable's place, whatever the working folder:
+// beside it (the build tree), or in <prefix>/share/skycrowd for <prefix>/bin/skycrowd (an install).
+TEST_F(HeadlessRun, ContentIsFoundFromTheExecutablesPlaceInAnyWorkingFolder) {
+    const std::string play = "--headless --quiet --max-seconds 1 --save-dir " + dir.string();
+    RunResult built = Exec(play, SKYCROWD_BIN, "/");
+    EXPECT_EQ(built.code, 0) << built.out;
+
+    const fs::path prefix = dir / "prefix";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "share");
+    fs::copy_file(SKYCROWD_BIN, prefix / "bin" / "skycrowd");
+    fs::create_directory_symlink(SKYCROWD_CONTENT, prefix / "share" / "skycrowd");
+    RunResult installed = Exec(play, (prefix / "bin" / "skycrowd").string(), "/");
+    EXPECT_EQ(installed.code, 0) << installed.out;
+
+    // A lone binary says where it looked and how to name the folder.
+    fs::create_directories(dir / "lone");
+    fs::copy_file(SKYCROWD_BIN, dir / "lone" / "skycrowd");
+    RunResult lone = Exec(play, (dir / "lone" / "skycrowd").string(), "/");
+    EXPECT_EQ(lone.code, 1);
+    EXPECT_NE(lone.out.find((dir / "lone" / "content").string()), std::string::npos) << lone.out;
+    EXPECT_NE(lone.out.find((dir / "share" / "skycrowd").string()), std::string::npos) << lone.out;
+    EXPECT_NE(lone.out.find("--content"), std::string::npos) << lone.out;
+    // Named, the same binary plays.
+    RunResult named =
+        Exec(play + " --content " + SKYCROWD_CONTENT, (dir / "lone" / "skycrowd").string(), "/");
+    EXPECT_EQ(named.code, 0) << named.out;
+}
+
+TEST_F(HeadlessRun, VersionIsPrinted) {
+    RunResult r = Exec("--version");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out.rfind("skycrowd ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find(SKYCROWD_VERSION), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The stick-figure template: its parts as loaded through the content, and its skeleton as a ragdoll.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "engine/anim/Renderer.h"
 #include "engine/anim/Trail.h"
 #include "engine/content/Content.h"
+#include "engine/core/Random.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavSystem.h"
 #include "engine/physics/Collider.h"
@@ -34,6 +36,7 @@ using engine::Vec3;
 
 constexpr const char* kTemplate = "templates/stickman.json";
 constexpr float kDt = 1.0f / 60.0f;
+constexpr std::uint64_t kSeed = 1;
 
 const engine::Bone kBones[] = {engine::Bone::Hips,      engine::Bone::Spine,     engine::Bone::Head,
                                engine::Bone::UpperArmL, engine::Bone::LowerArmL, engine::Bone::UpperArmR,
@@ -56,6 +59,9 @@ class StickmanTemplateTest : public ::testing::Test {
         engine::RegisterAnimComponents();
         RegisterCrowdPartsComponents();
         RegisterCrowdComponents();  // the template carries the unit itself
+        // A unit draws its animation phase from the one random stream when it wakes, so the pose at the
+        // moment of release (and how the ragdoll falls) would depend on how many units earlier tests made.
+        engine::Random::Seed(kSeed);
         std::string error;
         ASSERT_TRUE(content.Open(SKYCROWD_CONTENT, error)) << error;
         content.Attach(world);

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "engine/content/ComponentRegistry.h"
+#include "engine/content/Fields.h"
 #include "game/GameC.h"
 #include "game/LevelProviders.h"
 #include "game/LevelsController.h"
@@ -163,35 +164,95 @@ TEST_F(GameFlow, SceneProviderRefusesThePersistentSceneAndIndicesOutsideTheBuild
     EXPECT_TRUE(LoggedContaining("is not in the build"));
 }
 
-class Marker : public engine::Component {
-public:
-    ENGINE_COMPONENT(Marker)
+class LevelMark : public engine::Component {
+  public:
+    ENGINE_COMPONENT(LevelMark)
     int id = 0;
+    int starts = 0;
+    void Start() override { ++starts; }
+    void Reflect(engine::Fields& f) override { f.Field("id", id); }
 };
 
-TEST(Providers, TemplateAndCustomProvidersRaiseLoadedInTheSameCall) {
+// The live level instances: every active root object that carries a LevelMark.
+std::vector<LevelMark*> LiveLevels(engine::Scene& s) {
+    std::vector<LevelMark*> out;
+    for (engine::GameObject* r : s.rootObjects())
+        if (LevelMark* m = r->GetComponent<LevelMark>(); m && r->activeSelf()) out.push_back(m);
+    return out;
+}
+
+TEST(Providers, TemplateProviderReplacesTheInstanceAndRaisesLoadedInTheSameCall) {
     engine::Log::SetStderr(false);
+    engine::ComponentRegistry::Get().Register<LevelMark>("LevelMark");  // the provider copies its templates
     engine::World w;
     engine::Scene* s = w.scenes().CreateScene("main");
+    w.scenes().SetActiveScene(s);
     // Templates live under an inactive holder so they never wake.
     engine::GameObject* holder = w.CreateObject("templates", s);
     holder->SetActive(false);
-    std::vector<engine::Ref<engine::GameObject>> templates;
+    engine::GameObject* host = w.CreateObject("host", s);
+    auto* provider = host->AddComponent<TemplateLevelsProvider>();
     for (int i = 0; i < 3; ++i) {
         engine::GameObject* t = w.CreateChild("level" + std::to_string(i), holder->transform());
-        t->AddComponent<Marker>()->id = i;
-        templates.push_back(t);
+        t->AddComponent<LevelMark>()->id = i;
+        provider->levels.emplace_back(t);
     }
-    (void)templates;
+    EXPECT_EQ(provider->LevelsCount(), 3);
+
+    // Each raise records which level was current and whether it had already had its first frame.
+    std::vector<std::pair<int, int>> raised;
+    provider->OnLevelLoaded().Add({&raised, nullptr}, [&] {
+        const LevelMark* m = provider->current() ? provider->current()->GetComponent<LevelMark>() : nullptr;
+        raised.emplace_back(m ? m->id : -1, m ? m->starts : -1);
+    });
+
+    provider->LoadLevel(1);
+    ASSERT_EQ(raised, (std::vector<std::pair<int, int>>{{1, 0}}));  // in the call, before its first frame
+    engine::GameObject* first = provider->current();
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, provider->levels[1].get());  // an instance, not the template
+    w.Step(1.0f / 60.0f);
+    EXPECT_EQ(first->GetComponent<LevelMark>()->starts, 1);
+
+    provider->Reload();
+    ASSERT_EQ(raised.size(), 2u);
+    EXPECT_EQ(raised[1], (std::pair<int, int>{1, 0}));  // a fresh instance of the same template
+    EXPECT_NE(provider->current(), first);
+    w.Step(1.0f / 60.0f);
+    auto live = LiveLevels(*s);
+    ASSERT_EQ(live.size(), 1u);  // the old instance is gone
+    EXPECT_EQ(live[0]->id, 1);
+
+    provider->LoadLevel(2);
+    EXPECT_EQ(raised.back().first, 2);
+    w.Step(1.0f / 60.0f);
+    ASSERT_EQ(LiveLevels(*s).size(), 1u);
+    EXPECT_EQ(LiveLevels(*s)[0]->id, 2);
+
+    // Outside the list: the old instance goes, no new one comes, nothing is raised.
+    provider->LoadLevel(3);
+    EXPECT_EQ(raised.size(), 4u - 1u);
+    EXPECT_EQ(provider->current(), nullptr);
+    w.Step(1.0f / 60.0f);
+    EXPECT_TRUE(LiveLevels(*s).empty());
+    // The templates themselves never woke.
+    for (const auto& t : provider->levels) EXPECT_EQ(t->GetComponent<LevelMark>()->starts, 0);
+    engine::Log::SetStderr(true);
+}
+
+TEST(Providers, CustomProviderRaisesLoadedAtOnceForAnyNumber) {
+    engine::World w;
+    engine::Scene* s = w.scenes().CreateScene("main");
     engine::GameObject* host = w.CreateObject("host", s);
     auto* custom = host->AddComponent<CustomLevelsProvider>();
     int customLoaded = 0;
     custom->OnLevelLoaded().Add({&customLoaded, nullptr}, [&] { ++customLoaded; });
     custom->LoadLevel(12);
+    EXPECT_EQ(customLoaded, 1);
+    custom->LoadLevel(-3);
     custom->Reload();
-    EXPECT_EQ(customLoaded, 2);
+    EXPECT_EQ(customLoaded, 3);
     EXPECT_EQ(custom->LevelsCount(), 0);
-    engine::Log::SetStderr(true);
 }
 
 }  // namespace

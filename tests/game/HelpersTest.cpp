@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/scene/World.h"
@@ -134,26 +138,122 @@ TEST(PoolTest, LastInFirstOutAndCallbacks) {
     EXPECT_EQ(resets, 2);
 }
 
+// Warnings written while a block runs.
+struct WarningLog {
+    std::vector<std::string> lines;
+    int sink = engine::Log::AddSink([this](engine::LogLevel l, std::string_view m) {
+        if (l == engine::LogLevel::Warning) lines.emplace_back(m);
+    });
+    WarningLog() { engine::Log::SetStderr(false); }
+    ~WarningLog() {
+        engine::Log::RemoveSink(sink);
+        engine::Log::SetStderr(true);
+    }
+};
+
 TEST(SafeActionTest, FailingAndEmptyEntriesAreRemovedAndTheRestStillRun) {
-    engine::Log::SetStderr(false);
+    WarningLog log;
     SafeAction<> act;
     int calls = 0;
-    act += [&] { ++calls; };
+    act += {{&calls, nullptr}, [&] { ++calls; }};
     act += [] { throw std::runtime_error("boom"); };
     act += nullptr;
-    act.Add([&] { ++calls; });
+    act.Add({{&calls, &calls}, [&] { ++calls; }});
     act.Invoke();
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(act.size(), 2u);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"boom", "Obj is null"}));  // without arguments: logged
+
     SafeAction<int> withArg;
     int sum = 0;
-    withArg += [&](int v) { sum += v; };
+    withArg += {{&sum, nullptr}, [&](int v) { sum += v; }};
     withArg += [](int) { throw 1; };
+    withArg += nullptr;
     withArg.Invoke(3);
     withArg.Invoke(4);
     EXPECT_EQ(sum, 7);
     EXPECT_EQ(withArg.size(), 1u);
-    engine::Log::SetStderr(true);
+    EXPECT_EQ(log.lines.size(), 2u);  // with an argument: silent
+}
+
+int g_free = 0;
+void FreeHandler() {
+    ++g_free;
+}
+void OtherFreeHandler() {
+    g_free += 100;
+}
+int g_freeSum = 0;
+void FreeIntHandler(int v) {
+    g_freeSum += v;
+}
+
+struct Listener {
+    int calls = 0, sum = 0;
+    void OnEvent() { ++calls; }
+    void OnValue(int v) { sum += v; }
+};
+
+// Every kind of entry that += takes comes out again with -=; only the first equal entry goes.
+TEST(SafeActionTest, EveryKindOfEntryCanBeRemoved) {
+    Listener a, b;
+    int keyed = 0;
+    SafeAction<> act;
+    act += FreeHandler;
+    act += OtherFreeHandler;
+    act += [] { g_free += 10; };  // a lambda without captures is a free function
+    act += SafeAction<>::Bind(&a, &Listener::OnEvent);
+    act += SafeAction<>::Bind(&b, &Listener::OnEvent);
+    act += {{&keyed, nullptr}, [&] { ++keyed; }};
+    act += FreeHandler;  // a second copy
+    g_free = 0;
+    act.Invoke();
+    EXPECT_EQ(g_free, 1 + 100 + 10 + 1);
+    EXPECT_EQ(a.calls + b.calls + keyed, 3);
+
+    act -= FreeHandler;                                 // the first copy only
+    act -= SafeAction<>::Bind(&a, &Listener::OnEvent);  // a's entry, not b's
+    act -= engine::HandlerKey{&keyed, nullptr};
+    act -= engine::HandlerKey{&keyed, &keyed};  // an unknown key removes nothing
+    g_free = 0;
+    act.Invoke();
+    EXPECT_EQ(g_free, 1 + 100 + 10);
+    EXPECT_EQ(a.calls, 1);
+    EXPECT_EQ(b.calls, 2);
+    EXPECT_EQ(keyed, 1);
+    EXPECT_EQ(act.size(), 4u);  // OtherFreeHandler, the capture-less lambda, b, FreeHandler
+
+    SafeAction<int> withArg;
+    withArg += FreeIntHandler;
+    withArg += SafeAction<int>::Bind(&a, &Listener::OnValue);
+    withArg += {{&a, nullptr}, [&](int v) { a.sum += 10 * v; }};
+    g_freeSum = 0;
+    withArg.Invoke(2);
+    EXPECT_EQ(g_freeSum, 2);
+    EXPECT_EQ(a.sum, 2 + 20);
+    withArg -= FreeIntHandler;
+    withArg -= SafeAction<int>::Bind(&a, &Listener::OnValue);
+    withArg -= engine::HandlerKey{&a, nullptr};
+    withArg.Invoke(5);
+    EXPECT_EQ(g_freeSum, 2);
+    EXPECT_EQ(a.sum, 22);
+    EXPECT_EQ(withArg.size(), 0u);
+}
+
+// An entry that removes another one (or itself) while the list runs: the removed one is not called.
+TEST(SafeActionTest, AnEntryRemovedDuringInvokeIsNotCalled) {
+    SafeAction<> act;
+    std::vector<std::string> order;
+    act += {{&order, nullptr}, [&] {
+                order.push_back("first");
+                act -= engine::HandlerKey{&order, &order};
+                act -= engine::HandlerKey{&order, nullptr};
+            }};
+    act += {{&order, &order}, [&] { order.push_back("second"); }};
+    act += {{&act, nullptr}, [&] { order.push_back("third"); }};
+    act.Invoke();
+    act.Invoke();
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "third", "third"}));
 }
 
 struct SelfRemover {

@@ -88,18 +88,35 @@ TEST_F(Services, TenRequestsMakeOneHeavyImpactAndALevelStartRestartsTheCount) {
 TEST_F(Services, MediumAndLightThresholdsAreStrict) {
     Boot();
     Step(2);
-    TapticController::AddTaptic(4.5f);
-    Step(40);
-    TapticController::AddTaptic(3.5f);
-    Step(40);
-    ASSERT_EQ(Impacts(*this), 2u);
-    EXPECT_EQ(haptics.played()[0], engine::HapticImpact::Medium);
-    EXPECT_EQ(haptics.played()[1], engine::HapticImpact::Light);
+    // Each power waits out the cool-down on its own; exactly 4 is still light and exactly 5 still medium.
+    struct Case {
+        float power;
+        engine::HapticImpact impact;
+    };
+    const Case cases[] = {{4.0f, engine::HapticImpact::Light},
+                          {4.01f, engine::HapticImpact::Medium},
+                          {5.0f, engine::HapticImpact::Medium},
+                          {5.01f, engine::HapticImpact::Heavy},
+                          {3.01f, engine::HapticImpact::Light}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.power);
+        const std::size_t before = Impacts(*this);
+        TapticController::AddTaptic(c.power);
+        Step(40);
+        ASSERT_EQ(Impacts(*this), before + 1);
+        EXPECT_EQ(haptics.played().back(), c.impact);
+        EXPECT_EQ(TapticController::power(), 0.0f);
+    }
+    // Exactly 3 plays nothing and keeps waiting.
+    TapticController::AddTaptic(3.0f);
+    Step(120);
+    EXPECT_EQ(Impacts(*this), std::size(cases));
+    EXPECT_EQ(TapticController::power(), 3.0f);
+
     haptics.SetEnabled(false);
     TapticController::AddTaptic(TapticPower::Heavy);
-    TapticController::AddTaptic(TapticPower::Heavy);
     Step(40);
-    EXPECT_EQ(Impacts(*this), 2u);  // the switch is off
+    EXPECT_EQ(Impacts(*this), std::size(cases));  // the switch is off
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tests/support/GameFixture.h"
 
 #include "engine/content/ComponentRegistry.h"
+#include "engine/core/Random.h"
 #include "game/GameC.h"
 #include "game/LevelProviders.h"
 #include "game/LevelsController.h"
@@ -13,6 +14,8 @@ namespace skycrowd::test {
 
 void GameFixture::SetUp() {
     engine::Log::SetStderr(false);
+    // The random stream is process-wide: every test starts from the same draw, whatever ran before it.
+    engine::Random::Seed(1);
     RegisterGameComponents();
     RegisterSaveComponents();
     traceSink_ = engine::Trace::AddSink([this](const nlohmann::json& line) { trace.push_back(line); });

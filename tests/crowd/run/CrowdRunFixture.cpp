@@ -59,13 +59,13 @@ void CrowdRunFixture::BuildLevel(engine::World& w, engine::Scene& s) {
     sphere->isTrigger = true;
 
     engine::GameObject* boardObject = w.CreateObject("Board", &s);
-    board = boardObject->AddComponent<MergeManager>();
+    board = boardObject->AddComponent<StandInBoard>();
     crowd->mergeManager = board.get();
     units.clear();
     for (int i = 0; i < unitCount; ++i) {
         Stickman* unit = BuildUnit(w, s, {0.0f, 0.0f, -1.0f - float(i)});
         units.emplace_back(unit);
-        board->startUnits.emplace_back(&unit->gameObject());
+        board->startUnits.emplace_back(unit);
     }
     input = w.CreateObject("Input", &s)->AddComponent<InputSystem>();
     if (withBoss) {

@@ -1,8 +1,8 @@
 #pragma once
 // A headless game whose first level holds a crowd root (CrowdHart, Mover, SlideController, a trigger
-// sphere), a stand-in merge board with `unitCount` units placed along -z, an InputSystem and optionally a
-// boss. Units are built in code with the parts a unit needs: agent, animator, aligner, ragdoll with one
-// bone, glider, trail, renderer and effects.
+// sphere), a stand-in merge board (StandInBoard) with `unitCount` units placed along -z, an InputSystem and
+// optionally a boss. Units are built in code with the parts a unit needs: agent, animator, aligner, ragdoll
+// with one bone, glider, trail, renderer and effects.
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,7 +13,7 @@
 #include "crowd/SlideController.h"
 #include "crowd/Stickman.h"
 #include "engine/core/Object.h"
-#include "merge/MergeManager.h"
+#include "tests/crowd/run/StandInBoard.h"
 #include "tests/support/GameFixture.h"
 
 namespace engine {
@@ -38,7 +38,7 @@ class CrowdRunFixture : public GameFixture {
     engine::Ref<CrowdHart> crowd;
     engine::Ref<Mover> mover;
     engine::Ref<SlideController> slide;
-    engine::Ref<MergeManager> board;
+    engine::Ref<StandInBoard> board;
     engine::Ref<InputSystem> input;
     engine::Ref<Boss> boss;
     engine::Scene* levelScene = nullptr;
