@@ -11,6 +11,7 @@
 #include "engine/scene/World.h"
 #include "game/EventManager.h"
 #include "game/GameC.h"
+#include "level/CoinDrop.h"
 
 namespace skycrowd {
 namespace {
@@ -88,6 +89,7 @@ engine::Routine Boss::TakeDamage() {
         if (hp <= 0.0f) {
             EventManager::BossTakedDamage(0.0f);
             EventManager::BossDie();
+            if (CoinDrop* drop = gameObject().GetComponent<CoinDrop>()) drop->Drop();
             StartRoutine(Die());
             co_return;
         }
