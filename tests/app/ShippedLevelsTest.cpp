@@ -143,6 +143,7 @@ class LevelRun {
                     game.Step(1.0f / 60.0f);
                     AfterFrame();
                 }
+                CheckRows();
                 if (!bot.records().empty()) seen_.result = bot.records().front().result;
                 world_ = nullptr;
             }
@@ -181,10 +182,55 @@ class LevelRun {
 
     void AfterFrame() {
         if (!world_) return;
+        if (flying_ && !groupsCounted_) CheckEveryGroupHasItsCount();
         CheckFightCounters();
         if (started_ && !arena_ && !ended_) CheckCameraDistances();
         if (flying_ && !ended_) CheckCrowdCounter();
         if (arena_ && !ended_) CheckBossBar();
+    }
+
+    // Once the flight starts, every group of the level shows how many enemies it holds.
+    void CheckEveryGroupHasItsCount() {
+        groupsCounted_ = true;
+        std::map<const skycrowd::EnemyGroup*, const skycrowd::EnemyCounter*> counters;
+        world_->ForEachObject([&](engine::GameObject& go) {
+            if (auto* g = go.GetComponent<skycrowd::EnemyGroup>()) counters.emplace(g, nullptr);
+        });
+        world_->ForEachObject([&](engine::GameObject& go) {
+            if (auto* c = go.GetComponent<skycrowd::EnemyCounter>()) counters[c->group.get()] = c;
+        });
+        for (const auto& [group, counter] : counters) {
+            if (!group) continue;
+            const std::string name = group->gameObject().name();
+            if (!counter) {
+                Fault("no enemy counter over " + name);
+                continue;
+            }
+            const engine::Text* text = counter->text.get();
+            const engine::GameObject* label = counter->counter.get();
+            const std::size_t n = group->Enemies().size();
+            if (!text || !label) {
+                Fault("the counter over " + name + " has no label");
+            } else if (n == 0) {
+                // Only a crowd that is stopped before it gets there meets nobody here (checked at the fights).
+                if (label->activeInHierarchy()) Fault("the counter over the empty " + name + " is shown");
+            } else if (!label->activeInHierarchy() || text->text() != std::to_string(n)) {
+                Fault("the counter over " + name + " shows '" + text->text() + "' for " + std::to_string(n));
+            }
+        }
+    }
+
+    // A crowd takes one gate of a row, never two.
+    void CheckRows() {
+        if (!world_) return;
+        std::map<int, std::vector<std::string>> collected;  // row (z) -> gates taken
+        world_->ForEachObject([&](engine::GameObject& go) {
+            if (auto* gate = go.GetComponent<skycrowd::MultiplierGate>(); gate && gate->Collected())
+                collected[int(std::lround(go.transform().position().z))].push_back(go.name());
+        });
+        for (const auto& [z, gates] : collected)
+            if (gates.size() > 1) Fault("one crowd took " + std::to_string(gates.size()) + " gates of the row at z " +
+                                        std::to_string(z) + ": " + gates[0] + ", " + gates[1]);
     }
 
     // The count over each group that starts to fight is the number that fights.
@@ -283,7 +329,7 @@ class LevelRun {
     fs::path dir_;
     Seen seen_;
     engine::World* world_ = nullptr;
-    bool started_ = false, flying_ = false, arena_ = false, ended_ = false;
+    bool started_ = false, flying_ = false, arena_ = false, ended_ = false, groupsCounted_ = false;
     int refusals_ = 0;
     std::vector<std::pair<std::string, int>> pendingFights_;
 };
