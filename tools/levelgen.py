@@ -224,7 +224,7 @@ def level(n, desc):
         {"type": "RectTransform", "sizeDelta": [3, 1.2]},
         {"type": "CrowdCounter", "sensetivity": 5, "target": {"ref": "crowd"},
          "counterText": {"ref": "crowd-counter-text", "component": "Text"}},
-        {"type": "CounterScaler", "Stats": [[0, 1], [1, 1.8]]}],
+        {"type": "CounterScaler", "Stats": [[0, 0.8], [1, 1.3]]}],
         children=[obj("crowd-counter-text", "Count", layer="UI", components=[
             {"type": "RectTransform", "anchoredPosition": [0, 2.4], "sizeDelta": [3, 1.2]},
             {"type": "Text", "text": "0", "fontSize": 1, "color": [1, 1, 1, 0]}])]))
@@ -278,7 +278,8 @@ def level(n, desc):
     objects.append(obj("dressing", "Dressing", children=dressing))
 
     # The camera rig: start (the board), game (behind the flying crowd) and end (the arena) cameras. The game
-    # camera flies off to one side: straight behind the crowd it would pass through the gate above or below.
+    # camera flies a little to one side, clear of the gates' frames (x within 2 of the track's middle):
+    # straight behind the crowd it would pass through the gate above or below.
     def vcam(id_, name, active, follow, offset, look, look_offset, fov):
         return obj(id_, name, active=active, components=[
             {"type": "VirtualCamera", "fieldOfView": fov},
@@ -288,8 +289,8 @@ def level(n, desc):
         {"type": "VirtualCameraController", "FillingCurve": "linear",
          "cameras": [{"ref": "cam-start"}, {"ref": "cam-game"}, {"ref": "cam-end"}],
          "StartCameraPos": [-2, 6, -11], "StartCameraLook": [0, 1, 6],
-         "MinCameraPos": [-5, 4, -11], "MaxCameraPos": [-7, 8, -20],
-         "MinCameraLook": [0, 1, 8], "MaxCameraLook": [0, 0, 14],
+         "MinCameraPos": [-3.6, 4, -11], "MaxCameraPos": [-4, 9, -22],
+         "MinCameraLook": [0, 1, -2], "MaxCameraLook": [0, 0, -3],
          "StartGameFov": 60, "MultiplierDeltaFov": 8, "HeightDeltaFov": 10, "MultiplierFovChangingDuration": 2}],
         children=[vcam("cam-start", "StartCamera", True, "board", [0, 9, -9], "board", [0, 0, 2], 55),
                   vcam("cam-game", "GameCamera", False, "crowd", [-2, 6, -11], "crowd", [0, 1, 6], 60),
