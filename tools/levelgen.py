@@ -194,7 +194,8 @@ def level(n, desc):
         placed = enc[1] if enc[0] == "fixed" else enc[3]
         enemies = []
         for i in range(placed):
-            y = 3 + (i * 7 + groups * 3) % 10
+            # Around the middle of the band, so that the count 5 above the highest one stays in view.
+            y = 5 + (i * 3 + groups) % 5
             enemies.append(obj(f"{gid}-{i + 1}", f"Enemy {i + 1}", [0, y - 6.5, 10 + (i % 3) * 1.2],
                                template="templates/enemy.json", rotation=[0, 180, 0]))
         sizing = {"type": "SmartEnemyGroup", "enemyGroup": {"ref": gid},
@@ -205,10 +206,10 @@ def level(n, desc):
             sizing.update({"CalculateCount": False, "StickmansWillCome": enc[1], "StickmansWillLeave": 0})
         label = obj(f"{gid}-counter", "EnemyCounter", [0, 0, 11], layer="UI", components=[
             {"type": "Canvas", "renderMode": "WorldSpace"},
-            {"type": "RectTransform", "sizeDelta": [3, 1.4]}],
+            {"type": "RectTransform", "sizeDelta": [4, 2]}],
             children=[obj(f"{gid}-counter-text", "Count", layer="UI", components=[
-                {"type": "RectTransform", "sizeDelta": [3, 1.4]},
-                {"type": "Text", "text": "", "fontSize": 1, "color": [1, 0.35, 0.3, 1]}])])
+                {"type": "RectTransform", "sizeDelta": [4, 2]},
+                {"type": "Text", "text": "", "fontSize": 2, "color": [1, 0.55, 0.45, 1]}])])
         objects.append(obj(gid, f"Enemy group {groups}", [0, 6.5, z], layer="Trigger", components=[
             {"type": "EnemyGroup", "TriggerCollider": {"ref": gid, "component": "BoxCollider"}},
             {"type": "BoxCollider", "isTrigger": True, "size": [12, 17, 1]},
