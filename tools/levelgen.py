@@ -195,7 +195,7 @@ def level(n, desc):
         enemies = []
         for i in range(placed):
             # Around the middle of the band, so that the count 5 above the highest one stays in view.
-            y = 5 + (i * 3 + groups) % 5
+            y = 3 + (i * 3 + groups) % 5
             enemies.append(obj(f"{gid}-{i + 1}", f"Enemy {i + 1}", [0, y - 6.5, 10 + (i % 3) * 1.2],
                                template="templates/enemy.json", rotation=[0, 180, 0]))
         sizing = {"type": "SmartEnemyGroup", "enemyGroup": {"ref": gid},
