@@ -363,6 +363,8 @@ TEST_P(ShippedLevel, WhatThePlayerSeesHoldsForTheSmallestAndTheLargestCrowd) {
             EXPECT_GT(seen.bossBarFrames, 60) << "the boss's bar was hardly looked at";
             EXPECT_GT(seen.coinsArrived, 0) << "no coin was seen";
         }
+        // A new player has one unit: the campaign opens with three levels that one unit wins.
+        if (units == 1 && GetParam() <= 3) EXPECT_EQ(seen.result, "won") << "one unit must win the first levels";
         if (units == 9) {
             EXPECT_EQ(seen.result, "won") << "a full board must win every level";
             EXPECT_GT(seen.fights, 0);
