@@ -53,7 +53,8 @@ using skycrowd::CrowdHart;
 constexpr float kCameraMargin = 1.0f;
 
 int ShippedLevels() {
-    const nlohmann::json build = nlohmann::json::parse(std::ifstream(fs::path(SKYCROWD_CONTENT) / "build.json"));
+    const nlohmann::json build =
+        nlohmann::json::parse(std::ifstream(fs::path(SKYCROWD_CONTENT) / "build.json"));
     return int(build["scenes"].size()) - 1;
 }
 
@@ -212,7 +213,8 @@ class LevelRun {
             if (!text || !label) {
                 Fault("the counter over " + name + " has no label");
             } else if (n == 0) {
-                // Only a crowd that is stopped before it gets there meets nobody here (checked at the fights).
+                // Only a crowd that is stopped before it gets there meets nobody here (checked at the
+                // fights).
                 if (label->activeInHierarchy()) Fault("the counter over the empty " + name + " is shown");
             } else if (!label->activeInHierarchy() || text->text() != std::to_string(n)) {
                 Fault("the counter over " + name + " shows '" + text->text() + "' for " + std::to_string(n));
@@ -229,8 +231,9 @@ class LevelRun {
                 collected[int(std::lround(go.transform().position().z))].push_back(go.name());
         });
         for (const auto& [z, gates] : collected)
-            if (gates.size() > 1) Fault("one crowd took " + std::to_string(gates.size()) + " gates of the row at z " +
-                                        std::to_string(z) + ": " + gates[0] + ", " + gates[1]);
+            if (gates.size() > 1)
+                Fault("one crowd took " + std::to_string(gates.size()) + " gates of the row at z " +
+                      std::to_string(z) + ": " + gates[0] + ", " + gates[1]);
     }
 
     // The count over each group that starts to fight is the number that fights.
@@ -247,8 +250,8 @@ class LevelRun {
             }
             const engine::Text* text = counter->text.get();
             if (!text || text->text() != std::to_string(enemies))
-                Fault("the counter over " + group + " shows '" + (text ? text->text() : "") + "', the fight has " +
-                      std::to_string(enemies));
+                Fault("the counter over " + group + " shows '" + (text ? text->text() : "") +
+                      "', the fight has " + std::to_string(enemies));
         }
         pendingFights_.clear();
     }
@@ -264,7 +267,8 @@ class LevelRun {
         const engine::Text* text = counter->counterText.get();
         if (!crowd || !text) return;
         if (text->text() != std::to_string(crowd->Count()))
-            Fault("the crowd counter shows '" + text->text() + "' for a crowd of " + std::to_string(crowd->Count()));
+            Fault("the crowd counter shows '" + text->text() + "' for a crowd of " +
+                  std::to_string(crowd->Count()));
         if (text->color().a > 0.9f) ++seen_.counterShownFrames;
     }
 
@@ -286,13 +290,15 @@ class LevelRun {
                     // A figure is about 1.8 tall from its feet: its middle, less its half height.
                     const engine::Vec3 mid = unit->transform().position() + engine::Vec3(0, 0.9f, 0);
                     check(glm::distance(eye, mid) - 0.9f, "a unit");
-                    if (const engine::GameObject* glider = unit->Plane(); glider && glider->activeInHierarchy())
+                    if (const engine::GameObject* glider = unit->Plane();
+                        glider && glider->activeInHierarchy())
                         check(glm::distance(eye, glider->transform().position()) - 0.8f, "a glider");
                 }
         world_->ForEachObject([&](engine::GameObject& go) {
             if (!go.activeInHierarchy() || !go.GetComponent<skycrowd::MultiplierGate>()) return;
             if (const auto* box = go.GetComponent<engine::BoxCollider>())
-                check(DistanceToBox(eye, go.transform(), box->center, box->size * 0.5f), "gate '" + go.name() + "'");
+                check(DistanceToBox(eye, go.transform(), box->center, box->size * 0.5f),
+                      "gate '" + go.name() + "'");
         });
     }
 
@@ -305,7 +311,8 @@ class LevelRun {
         if (!hp || !hp->gameObject().activeInHierarchy()) return;
         std::vector<std::pair<std::string, engine::UiRect>> bar;
         if (engine::Slider* s = hp->slider.get())
-            if (auto* rt = s->gameObject().GetComponent<engine::RectTransform>()) bar.emplace_back("bar", rt->ScreenRect());
+            if (auto* rt = s->gameObject().GetComponent<engine::RectTransform>())
+                bar.emplace_back("bar", rt->ScreenRect());
         if (engine::Text* t = hp->text.get())
             if (auto* rt = t->gameObject().GetComponent<engine::RectTransform>())
                 bar.emplace_back("number", rt->ScreenRect());
@@ -320,8 +327,8 @@ class LevelRun {
             if (item.color.a <= 0.01f) continue;
             for (const auto& [what, r] : bar)
                 if (Overlap(r, item.rect))
-                    Fault("the boss's " + what + " " + Show(r) + " is under '" + item.component->gameObject().name() +
-                          "' " + Show(item.rect));
+                    Fault("the boss's " + what + " " + Show(r) + " is under '" +
+                          item.component->gameObject().name() + "' " + Show(item.rect));
         }
     }
 
@@ -339,8 +346,9 @@ class ShippedLevel : public ::testing::TestWithParam<int> {
     void SetUp() override { engine::Log::SetStderr(false); }
     void TearDown() override { engine::Log::SetStderr(true); }
     Seen Play(int units) {
-        const fs::path dir = fs::temp_directory_path() / ("skycrowd-shipped-" + std::to_string(::getpid()) + "-" +
-                                                          std::to_string(GetParam()) + "-" + std::to_string(units));
+        const fs::path dir =
+            fs::temp_directory_path() / ("skycrowd-shipped-" + std::to_string(::getpid()) + "-" +
+                                         std::to_string(GetParam()) + "-" + std::to_string(units));
         return LevelRun(GetParam(), units, dir).Play();
     }
 };
@@ -357,25 +365,30 @@ TEST_P(ShippedLevel, WhatThePlayerSeesHoldsForTheSmallestAndTheLargestCrowd) {
         SCOPED_TRACE("level " + std::to_string(GetParam()) + ", " + std::to_string(units) + " units");
         const Seen seen = Play(units);
         EXPECT_TRUE(seen.faults.empty()) << Lines(seen.faults);
-        EXPECT_TRUE(seen.result == "won" || seen.result == "lost") << "the level did not end: " << seen.result;
+        EXPECT_TRUE(seen.result == "won" || seen.result == "lost")
+            << "the level did not end: " << seen.result;
         if (seen.result == "won") {
             EXPECT_GT(seen.counterShownFrames, 60) << "the crowd counter was hardly shown in flight";
             EXPECT_GT(seen.bossBarFrames, 60) << "the boss's bar was hardly looked at";
             EXPECT_GT(seen.coinsArrived, 0) << "no coin was seen";
         }
         // A new player has one unit: the campaign opens with three levels that one unit wins.
-        if (units == 1 && GetParam() <= 3) EXPECT_EQ(seen.result, "won") << "one unit must win the first levels";
+        if (units == 1 && GetParam() <= 3) {
+            EXPECT_EQ(seen.result, "won") << "one unit must win the first levels";
+        }
         if (units == 9) {
             EXPECT_EQ(seen.result, "won") << "a full board must win every level";
             EXPECT_GT(seen.fights, 0);
         }
-        std::printf("level %d, %d units: %s, %d fights, %d coins, nearest to the camera %.2f (%s)\n", GetParam(), units,
-                    seen.result.c_str(), seen.fights, seen.coinsArrived, double(seen.nearestToCamera),
-                    seen.nearestWhat.c_str());
+        std::printf("level %d, %d units: %s, %d fights, %d coins, nearest to the camera %.2f (%s)\n",
+                    GetParam(), units, seen.result.c_str(), seen.fights, seen.coinsArrived,
+                    double(seen.nearestToCamera), seen.nearestWhat.c_str());
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevel, ::testing::Range(1, ShippedLevels() + 1),
-                         [](const ::testing::TestParamInfo<int>& i) { return "Level" + std::to_string(i.param); });
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return "Level" + std::to_string(i.param);
+                         });
 
 }  // namespace

@@ -163,8 +163,8 @@ TEST_F(Validate, BrokenCopyNamesEveryFault) {
          {"scenes/level3.json: object 'Board'",
           "MergeManager: field 'plates[8]': plate 'Plate 9' has no collider"}},
         {"surface too small for the level",
-         {"scenes/level3.json: object 'FlightSurface'", "NavSurface: field 'maxAgents': 8 agents; the level can put",
-          "(a crowd of 40, "}},
+         {"scenes/level3.json: object 'FlightSurface'",
+          "NavSurface: field 'maxAgents': 8 agents; the level can put", "(a crowd of 40, "}},
         {"empty merge data",
          {"data/merge-data.json: object 'MergeData'", "MergeData: field 'Levels': empty"}},
     };
