@@ -187,7 +187,10 @@ class LevelRun {
         CheckFightCounters();
         if (started_ && !arena_ && !ended_) CheckCameraDistances();
         if (flying_ && !ended_) CheckCrowdCounter();
-        if (arena_ && !ended_) CheckBossBar();
+        if (arena_ && !ended_) {
+            CheckBossBar();
+            CheckCrowdCounterHidden();
+        }
     }
 
     // Once the flight starts, every group of the level shows how many enemies it holds.
@@ -272,6 +275,18 @@ class LevelRun {
         if (text->color().a > 0.9f) ++seen_.counterShownFrames;
     }
 
+    // Once the crowd has landed the count fades out (over a fifth of a second) and stays out of the fight.
+    void CheckCrowdCounterHidden() {
+        if (++arenaFrames_ < 30) return;
+        auto* counter = world_->FindObjectOfType<skycrowd::CrowdCounter>();
+        const engine::Text* text = counter ? counter->counterText.get() : nullptr;
+        if (text && text->color().a > 0.01f && !counterShownInArena_) {
+            counterShownInArena_ = true;
+            Fault("the crowd counter is still shown in the arena (alpha " + std::to_string(text->color().a) +
+                  ")");
+        }
+    }
+
     void CheckCameraDistances() {
         const engine::Camera* camera = engine::Camera::main();
         if (!camera) return;
@@ -338,6 +353,8 @@ class LevelRun {
     engine::World* world_ = nullptr;
     bool started_ = false, flying_ = false, arena_ = false, ended_ = false, groupsCounted_ = false;
     int refusals_ = 0;
+    int arenaFrames_ = 0;
+    bool counterShownInArena_ = false;
     std::vector<std::pair<std::string, int>> pendingFights_;
 };
 
