@@ -1,5 +1,8 @@
 #include "level/Boss.h"
 
+#include <algorithm>
+#include <string>
+
 #include <glm/geometric.hpp>
 
 #include "crowd/CrowdHart.h"
@@ -7,10 +10,13 @@
 #include "engine/anim/Animator.h"
 #include "engine/content/Fields.h"
 #include "engine/core/Random.h"
+#include "engine/nav/NavSurface.h"
 #include "engine/scene/ValidationReport.h"
 #include "engine/scene/World.h"
 #include "game/EventManager.h"
 #include "game/GameC.h"
+#include "level/CoinDrop.h"
+#include "level/Enemy.h"
 
 namespace skycrowd {
 namespace {
@@ -88,6 +94,7 @@ engine::Routine Boss::TakeDamage() {
         if (hp <= 0.0f) {
             EventManager::BossTakedDamage(0.0f);
             EventManager::BossDie();
+            if (CoinDrop* drop = gameObject().GetComponent<CoinDrop>()) drop->Drop();
             StartRoutine(Die());
             co_return;
         }
@@ -122,6 +129,24 @@ void Boss::Validate(engine::ValidationReport& r) const {
         r.Fault(*this, "takeTamagePerSecond",
                 engine::ValidationReport::Number(takeTamagePerSecond) +
                     " is not above 0; the boss would never lose health");
+    ValidateSurfaces(r);
+}
+
+void Boss::ValidateSurfaces(engine::ValidationReport& r) const {
+    // Once a level (by its first boss): a surface that cannot hold the full crowd, every enemy placed and
+    // the boss at once refuses the rest, and a refused figure never moves.
+    const auto bosses = r.All<Boss>();
+    if (!r.wholeScene() || bosses.empty() || bosses.front() != this) return;
+    int crowd = 0;
+    for (const CrowdHart* c : r.All<CrowdHart>()) crowd = std::max(crowd, c->maxStickmansCount);
+    const int enemies = int(r.All<Enemy>().size());
+    const int need = crowd + enemies + int(bosses.size());
+    for (const engine::NavSurface* s : r.All<engine::NavSurface>())
+        if (s->maxAgents < need)
+            r.Fault(*s, "maxAgents",
+                    std::to_string(s->maxAgents) + " agents; the level can put " + std::to_string(need) +
+                        " on it (a crowd of " + std::to_string(crowd) + ", " + std::to_string(enemies) +
+                        " enemies and the boss)");
 }
 
 }  // namespace skycrowd

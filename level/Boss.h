@@ -56,6 +56,8 @@ class Boss : public engine::Component {
     void OnDestroy() override;
 
   private:
+    /// Every navigation surface of the level holds the crowd's maximum, every enemy and the boss.
+    void ValidateSurfaces(engine::ValidationReport& report) const;
     engine::Routine RotateToStickman();
     engine::Routine TakeDamage();
     engine::Routine Die();

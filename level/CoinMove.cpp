@@ -5,6 +5,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/content/Fields.h"
 #include "engine/core/Log.h"
+#include "engine/core/Trace.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/World.h"
 
@@ -53,11 +54,17 @@ void CoinMove::Update() {
         p = p + (target->transform().position() - p) * engine::Clamp01(dt * _moveSpeed);
     p = p + (_targetPosition - p) * engine::Clamp01(dt * 5.0f);
     t.SetPosition(p);
-    if (DistanceSquared(p, _targetPosition) < _distance * _distance) gameObject().SetActive(false);
+    if (DistanceSquared(p, _targetPosition) < _distance * _distance) {
+        engine::Trace::Emit("CoinArrived");
+        gameObject().SetActive(false);
+    }
 }
 
 void CoinMove::OnTriggerEnter(engine::Collider& other) {
-    if (other.gameObject().CompareTag(_targetTag)) world().Destroy(&gameObject());
+    if (!other.gameObject().CompareTag(_targetTag)) return;
+    // Once: a coin that arrived at the counter point in the same frame is inactive already.
+    if (gameObject().activeSelf()) engine::Trace::Emit("CoinArrived");
+    world().Destroy(&gameObject());
 }
 
 }  // namespace skycrowd

@@ -13,6 +13,7 @@
 #include "engine/physics/Collision.h"
 #include "engine/scene/World.h"
 #include "engine/tween/Tween.h"
+#include "level/CoinDrop.h"
 
 namespace skycrowd {
 
@@ -83,6 +84,8 @@ void Enemy::Die() {
     if (plane) plane->ScaleToZero();
     SetEnabled(false);
     if (mesh) mesh->SetMaterialColor({0.5f, 0.5f, 0.5f, 1.0f});
+    // What this death earns is seen flying to the coin counter.
+    if (CoinDrop* drop = gameObject().GetComponent<CoinDrop>()) drop->Drop();
     engine::Ref<engine::GameObject> self(&gameObject());
     engine::Tweens::Scale(transform(), engine::Vec3(0.0f), scaleLengh)
         .SetDelay(scaleDelay)

@@ -5,6 +5,7 @@
 #include "level/BlowConfettiOnEndLevel.h"
 #include "level/Boss.h"
 #include "level/BossHP.h"
+#include "level/CoinDrop.h"
 #include "level/CoinMove.h"
 #include "level/Enemy.h"
 #include "level/EnemyGroup.h"
@@ -27,6 +28,7 @@ void RegisterLevelComponents() {
     r.Register<BossHP>("BossHP");
     r.Register<BlowConfettiOnEndLevel>("BlowConfettiOnEndLevel");
     r.Register<CoinMove>("CoinMove");
+    r.Register<CoinDrop>("CoinDrop");
     // The boss's fight clip calls Kick by name at each kick.
     engine::Methods::Register<Boss>("Boss", "Kick", &Boss::Kick);
     engine::Methods::Register<BlowConfettiOnEndLevel>("BlowConfettiOnEndLevel", "Blow",

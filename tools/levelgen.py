@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the level scenes (content/scenes/levelN.json) from compact level descriptions.
+"""Writes the level scenes (content/scenes/levelN.json) and the build list from compact level descriptions.
 
 Level designers may edit the generated scenes directly; this script is the quick way to lay out a new
 track: the run-up with the board, the take-off, the flight surface with gates and enemy groups, the
@@ -19,107 +19,88 @@ TAKEOFF_Z = 22.0          # take-off trigger
 FLIGHT_START_Z = 18.0     # where the vertical flight surface begins
 BAND = (0.5, 14.0)        # the crowd root's height band in flight (Mover.MinY, MaxY)
 
-# One entry per level. Gates: (z, [(y, multiplier, moving)]). Enemies: (z, kind, params, heights).
+CROWD_MAX = 40            # CrowdHart.maxStickmansCount
+GATE_LOW, GATE_HIGH = 2.5, 12.0   # centre heights of a row's two gates: their 4-high volumes stay 5.5 apart
+GATE_SWING = 2.0          # a moving row's gates swing up together by this much, so the gap between them holds
+SPACING = 34.0            # z between two encounters
+FIRST_Z = 42.0            # the first encounter, just after take-off
+
+# The campaign, one entry per level, easiest first. An encounter is one of
+#   ("row", low, high)         a row of two gates, multipliers of the low and the high gate
+#   ("moving", low, high)      the same, swinging up and down
+#   ("fixed", n)               an enemy group of n enemies
+#   ("computed", max, mult, placed)  a group of mult x (starting crowd - max) enemies, at most `placed`
+# A computed group meets only crowds of more than `max` units: smaller ones must have been stopped by an
+# earlier fixed group (every group a crowd meets has someone in it). The first fixed group before any gate
+# sets the smallest crowd that can win; the boss (health, loss per second) sets how many must land.
 LEVELS = [
-    {   # level 1: three rows of gates, a fixed group; winnable from one unit
-        "length": 200, "boss_hp": 10, "boss_dps": 3, "coins": 6, "theme": (0.45, 0.75, 0.4),
-        "gates": [(55, [(3, 2, False), (10, 3, False)]),
-                  (110, [(3, 3, False), (10, 2, False)]),
-                  (150, [(4, 2, True), (11, 4, False)])],
-        "enemies": [(85, "fixed", (4, 2), [6, 8]),
-                    (130, "computed", (3, 1), [4, 7, 10, 5, 9, 6])],
-    },
-    {   # level 2: four rows, moving gates, larger groups and a tougher boss
-        "length": 240, "boss_hp": 14, "boss_dps": 3, "coins": 8, "theme": (0.55, 0.78, 0.35),
-        "gates": [(50, [(3, 2, False), (10, 3, True)]),
-                  (100, [(4, 4, False), (11, 2, False)]),
-                  (150, [(3, 2, True), (10, 3, False)]),
-                  (195, [(5, 3, False), (12, 2, True)])],
-        "enemies": [(125, "fixed", (6, 2), [5, 7, 9, 11]),
-                    (175, "computed", (2, 1), [3, 5, 7, 9, 11, 4, 6, 8, 10, 12]),
-                    (218, "fixed", (8, 2), [6, 8, 10, 7, 9, 5])],
-    },
-    {   # level 3: five rows, tight choices, four groups
-        "length": 280, "boss_hp": 18, "boss_dps": 3, "coins": 10, "theme": (0.75, 0.7, 0.4),
-        "gates": [(50, [(3, 3, False), (11, 2, True)]),
-                  (95, [(4, 2, True), (10, 4, False)]),
-                  (140, [(3, 3, True), (11, 2, False)]),
-                  (190, [(6, 2, False), (12, 3, True)]),
-                  (235, [(4, 2, True), (10, 3, True)])],
-        "enemies": [(118, "fixed", (7, 2), [5, 7, 9, 11, 6]),
-                    (165, "computed", (2, 2), [3, 5, 7, 9, 11, 4, 6, 8, 10, 12, 5, 9]),
-                    (212, "fixed", (10, 2), [4, 6, 8, 10, 12, 5, 7, 9]),
-                    (258, "computed", (3, 1), [5, 7, 9, 11, 6, 8, 10])],
-    },
-    {   # level 4: three gates a row; an early group that punishes a small army
-        "length": 290, "boss_hp": 20, "boss_dps": 3, "coins": 10, "theme": (0.4, 0.65, 0.6),
-        "gates": [(45, [(2.5, 2, False), (7, 3, True), (11.5, 2, False)]),
-                  (100, [(3, 4, True), (8, 2, False), (12, 3, False)]),
-                  (150, [(3, 2, False), (8, 3, True), (12, 2, True)]),
-                  (205, [(4, 3, True), (11, 2, False)]),
-                  (250, [(3, 2, True), (9, 4, True)])],
-        "enemies": [(75, "fixed", (4, 2), [6, 9]),
-                    (125, "computed", (2, 2), [3, 5, 7, 9, 11, 4, 6, 8, 10, 12, 5, 7]),
-                    (180, "fixed", (12, 2), [4, 6, 8, 10, 12, 5, 7, 9, 11, 6]),
-                    (228, "computed", (3, 2), [5, 7, 9, 11, 6, 8, 10, 4, 12])],
-    },
-    {   # level 5: long flight, moving gates everywhere, five groups
-        "length": 320, "boss_hp": 22, "boss_dps": 3, "coins": 12, "theme": (0.7, 0.55, 0.45),
-        "gates": [(45, [(3, 3, True), (10, 2, True)]),
-                  (95, [(3, 2, True), (8, 4, True), (12, 2, False)]),
-                  (150, [(4, 3, True), (11, 3, True)]),
-                  (205, [(3, 2, True), (8, 3, True), (12, 4, True)]),
-                  (265, [(5, 2, True), (11, 3, True)])],
-        "enemies": [(70, "fixed", (5, 2), [6, 8, 10]),
-                    (122, "computed", (2, 2), [3, 5, 7, 9, 11, 4, 6, 8, 10, 12, 5, 7, 9]),
-                    (178, "fixed", (14, 3), [4, 6, 8, 10, 12, 5, 7, 9, 11, 6, 8]),
-                    (235, "computed", (3, 2), [5, 7, 9, 11, 6, 8, 10, 4, 12, 7]),
-                    (292, "fixed", (10, 2), [4, 6, 8, 10, 12, 5, 7, 9])],
-    },
-    {   # level 6: a choice between a safe low lane and a rich high lane
-        "length": 320, "boss_hp": 24, "boss_dps": 3, "coins": 12, "theme": (0.5, 0.5, 0.7),
-        "gates": [(45, [(2.5, 2, False), (11.5, 4, True)]),
-                  (100, [(2.5, 2, False), (11.5, 3, True)]),
-                  (155, [(4, 3, True), (10, 3, True)]),
-                  (210, [(2.5, 2, False), (11.5, 4, True)]),
-                  (265, [(4, 2, True), (10, 3, True)])],
-        "enemies": [(75, "fixed", (7, 2), [9, 10, 11, 12, 13]),
-                    (128, "computed", (2, 2), [8, 9, 10, 11, 12, 13, 9, 10, 11, 12, 13, 10, 11]),
-                    (183, "fixed", (14, 2), [4, 6, 8, 10, 12, 5, 7, 9, 11, 6, 8, 10]),
-                    (238, "computed", (3, 2), [9, 10, 11, 12, 13, 9, 10, 11, 12, 13]),
-                    (292, "fixed", (12, 2), [4, 6, 8, 10, 12, 5, 7, 9, 11, 7])],
-    },
-    {   # level 7: six rows, fast swings, bigger groups
-        "length": 350, "boss_hp": 26, "boss_dps": 3, "coins": 14, "theme": (0.6, 0.7, 0.75),
-        "gates": [(45, [(3, 2, True), (8, 3, True), (12, 2, True)]),
-                  (95, [(4, 3, True), (11, 2, True)]),
-                  (145, [(3, 2, True), (8, 4, True), (12, 3, True)]),
-                  (200, [(4, 3, True), (11, 2, True)]),
-                  (255, [(3, 2, True), (8, 3, True), (12, 4, True)]),
-                  (305, [(5, 2, True), (10, 3, True)])],
-        "enemies": [(70, "fixed", (6, 2), [6, 8, 10, 7]),
-                    (120, "computed", (2, 2), [3, 5, 7, 9, 11, 4, 6, 8, 10, 12, 5, 7, 9, 11]),
-                    (172, "fixed", (16, 3), [4, 6, 8, 10, 12, 5, 7, 9, 11, 6, 8, 10, 12]),
-                    (228, "computed", (3, 2), [5, 7, 9, 11, 6, 8, 10, 4, 12, 7, 9]),
-                    (280, "fixed", (14, 2), [4, 6, 8, 10, 12, 5, 7, 9, 11, 6, 8, 10]),
-                    (330, "computed", (4, 1), [5, 7, 9, 11, 6, 8, 10, 4, 12])],
-    },
-    {   # level 8: the longest track and the toughest boss
-        "length": 380, "boss_hp": 30, "boss_dps": 3, "coins": 16, "theme": (0.75, 0.5, 0.55),
-        "gates": [(45, [(3, 3, True), (8, 2, True), (12, 2, True)]),
-                  (95, [(4, 2, True), (11, 4, True)]),
-                  (150, [(3, 3, True), (8, 2, True), (12, 3, True)]),
-                  (205, [(4, 2, True), (11, 4, True)]),
-                  (260, [(3, 3, True), (8, 2, True), (12, 3, True)]),
-                  (315, [(4, 2, True), (10, 4, True)])],
-        "enemies": [(70, "fixed", (7, 2), [6, 8, 10, 7, 9]),
-                    (122, "computed", (2, 2), [3, 5, 7, 9, 11, 4, 6, 8, 10, 12, 5, 7, 9, 11, 6]),
-                    (178, "fixed", (18, 3), [4, 6, 8, 10, 12, 5, 7, 9, 11, 6, 8, 10, 12, 7, 9]),
-                    (232, "computed", (3, 2), [5, 7, 9, 11, 6, 8, 10, 4, 12, 7, 9, 11]),
-                    (288, "fixed", (16, 2), [4, 6, 8, 10, 12, 5, 7, 9, 11, 6, 8, 10, 12, 7]),
-                    (345, "computed", (4, 1), [5, 7, 9, 11, 6, 8, 10, 4, 12, 8])],
-    },
+    {"boss": (18, 3), "theme": (0.45, 0.75, 0.4), "run": [   # 1: gates and one small group
+        ("row", 2, 3), ("fixed", 1), ("row", 3, 2), ("row", 2, 4)]},
+    {"boss": (24, 3), "theme": (0.55, 0.78, 0.35), "run": [  # 2: a moving row, a second group
+        ("row", 3, 2), ("moving", 2, 4), ("fixed", 2), ("row", 2, 3), ("fixed", 4)]},
+    {"boss": (30, 3), "theme": (0.75, 0.7, 0.4), "run": [    # 3: more rows, larger groups
+        ("row", 2, 3), ("fixed", 1), ("moving", 4, 2), ("row", 2, 3), ("fixed", 5), ("moving", 3, 2),
+        ("fixed", 6)]},
+    {"boss": (33, 3), "theme": (0.4, 0.65, 0.6), "run": [    # 4: a group before the first gate: two units
+        ("fixed", 1), ("row", 2, 3), ("moving", 3, 2), ("fixed", 4), ("row", 2, 4), ("fixed", 6)]},
+    {"boss": (36, 3), "theme": (0.7, 0.55, 0.45), "run": [   # 5: the first group sized by the crowd
+        ("fixed", 1), ("row", 2, 3), ("moving", 2, 4), ("computed", 1, 2, 8), ("row", 3, 2), ("fixed", 5)]},
+    {"boss": (39, 3), "theme": (0.5, 0.5, 0.7), "run": [     # 6: larger groups between the rows
+        ("fixed", 1), ("row", 3, 2), ("moving", 4, 2), ("fixed", 8), ("row", 2, 3), ("computed", 1, 3, 10),
+        ("moving", 2, 3), ("fixed", 6)]},
+    {"boss": (42, 3), "theme": (0.6, 0.7, 0.75), "run": [    # 7: three units to get through the start
+        ("fixed", 2), ("row", 2, 3), ("moving", 3, 2), ("computed", 2, 2, 10), ("row", 2, 4), ("fixed", 8),
+        ("moving", 3, 2), ("fixed", 8)]},
+    {"boss": (45, 3), "theme": (0.75, 0.5, 0.55), "run": [   # 8: two computed groups
+        ("fixed", 2), ("row", 2, 3), ("moving", 2, 4), ("fixed", 6), ("moving", 3, 2), ("computed", 2, 3, 12),
+        ("row", 2, 3), ("computed", 2, 2, 10), ("moving", 2, 3)]},
+    {"boss": (48, 3), "theme": (0.55, 0.72, 0.5), "run": [   # 9: a tougher boss behind a long run
+        ("fixed", 2), ("moving", 3, 2), ("row", 2, 4), ("computed", 2, 2, 10), ("moving", 3, 2), ("fixed", 12),
+        ("row", 2, 3), ("fixed", 10), ("moving", 2, 3)]},
+    {"boss": (51, 3), "theme": (0.65, 0.6, 0.4), "run": [    # 10: four units; every row moves
+        ("fixed", 3), ("moving", 2, 3), ("moving", 4, 2), ("fixed", 8), ("moving", 3, 2), ("computed", 3, 2, 12),
+        ("moving", 2, 3), ("fixed", 12), ("moving", 3, 2)]},
+    {"boss": (54, 3), "theme": (0.45, 0.6, 0.75), "run": [   # 11: groups back to back
+        ("fixed", 3), ("row", 2, 3), ("moving", 2, 4), ("fixed", 10), ("computed", 3, 3, 14), ("moving", 3, 2),
+        ("row", 2, 3), ("fixed", 12), ("moving", 2, 3)]},
+    {"boss": (57, 3), "theme": (0.7, 0.65, 0.55), "run": [   # 12: five units to get through the start
+        ("fixed", 4), ("moving", 2, 3), ("row", 3, 2), ("computed", 4, 2, 12), ("moving", 2, 4), ("fixed", 14),
+        ("row", 3, 2), ("fixed", 12), ("moving", 2, 3)]},
+    {"boss": (60, 3), "theme": (0.5, 0.7, 0.65), "run": [    # 13: ten rows' worth of choices
+        ("fixed", 4), ("row", 2, 3), ("moving", 3, 2), ("fixed", 8), ("moving", 2, 4), ("computed", 4, 3, 14),
+        ("row", 3, 2), ("fixed", 14), ("moving", 2, 3), ("fixed", 10), ("moving", 3, 2)]},
+    {"boss": (63, 3), "theme": (0.75, 0.55, 0.4), "run": [   # 14: larger groups again
+        ("fixed", 4), ("moving", 2, 3), ("moving", 4, 2), ("fixed", 16), ("moving", 2, 3), ("computed", 4, 3, 16),
+        ("row", 3, 2), ("fixed", 16), ("moving", 2, 3)]},
+    {"boss": (66, 3), "theme": (0.55, 0.55, 0.75), "run": [  # 15: six units to get through the start
+        ("fixed", 5), ("row", 2, 3), ("moving", 3, 2), ("computed", 5, 2, 14), ("moving", 2, 4), ("fixed", 16),
+        ("row", 3, 2), ("fixed", 14), ("moving", 2, 3)]},
+    {"boss": (69, 3), "theme": (0.6, 0.75, 0.6), "run": [    # 16: three computed groups
+        ("fixed", 5), ("moving", 2, 3), ("row", 4, 2), ("computed", 5, 3, 14), ("moving", 3, 2),
+        ("computed", 5, 4, 16), ("row", 2, 3), ("computed", 5, 2, 12), ("moving", 2, 3)]},
+    {"boss": (72, 3), "theme": (0.7, 0.6, 0.7), "run": [     # 17: seven units to get through the start
+        ("fixed", 6), ("moving", 2, 3), ("moving", 3, 2), ("fixed", 6), ("row", 2, 4), ("computed", 6, 3, 16),
+        ("moving", 3, 2), ("fixed", 18), ("row", 2, 3)]},
+    {"boss": (75, 3), "theme": (0.5, 0.65, 0.45), "run": [   # 18: the longest run of rows and groups
+        ("fixed", 6), ("row", 2, 3), ("moving", 3, 2), ("computed", 6, 2, 14), ("moving", 2, 4), ("fixed", 16),
+        ("moving", 3, 2), ("fixed", 14), ("row", 2, 3), ("fixed", 10), ("moving", 3, 2)]},
+    {"boss": (78, 3), "theme": (0.75, 0.7, 0.5), "run": [    # 19: eight units to get through the start
+        ("fixed", 7), ("moving", 2, 3), ("row", 3, 2), ("computed", 7, 4, 16), ("moving", 2, 4), ("fixed", 12),
+        ("row", 3, 2), ("fixed", 10), ("moving", 2, 3)]},
+    {"boss": (81, 3), "theme": (0.55, 0.5, 0.6), "run": [    # 20: the toughest boss of all
+        ("fixed", 7), ("moving", 3, 2), ("moving", 2, 4), ("fixed", 8), ("row", 3, 2), ("computed", 7, 4, 16),
+        ("moving", 2, 3), ("fixed", 12), ("row", 3, 2), ("computed", 7, 2, 10), ("moving", 2, 3)]},
 ]
+
+
+def placed_enemies(desc):
+    """Every enemy the level places: fixed groups hold exactly theirs, computed groups their most."""
+    return sum(e[1] if e[0] == "fixed" else e[3] for e in desc["run"] if e[0] in ("fixed", "computed"))
+
+
+def surface_capacity(desc):
+    """Agents a navigation surface of the level may have to hold at once: the full crowd, every enemy, the boss."""
+    return CROWD_MAX + placed_enemies(desc) + 1
 
 
 def obj(id_, name=None, position=None, rotation=None, layer=None, tag=None, components=None, children=None,
@@ -156,7 +137,9 @@ def trigger(id_, kind, z, height=18.0, depth=1.0):
 
 
 def level(n, desc):
-    L = desc["length"]
+    run = desc["run"]
+    L = FIRST_Z + SPACING * (len(run) - 1) + 40
+    capacity = surface_capacity(desc)
     lose_z = L + 35
     land_z = L + 45
     arena_z = land_z + 16
@@ -164,7 +147,7 @@ def level(n, desc):
 
     # Run-up: ground with the start area; the crowd runs along +z to the take-off.
     objects.append(obj("ground", "Ground", [0, 0, 5], layer="Ground", components=[
-        {"type": "NavSurface", "size": [12, 40]},
+        {"type": "NavSurface", "size": [12, 40], "maxAgents": capacity},
         {"type": "BoxCollider", "size": [12, 1, 40], "center": [0, -0.5, 0]},
         {"type": "Renderer", "mesh": "ground", "color": [0.45, 0.75, 0.4, 1]}]))
     objects.append(obj("start-area", "StartArea", [0, 0.01, -6], components=[
@@ -186,45 +169,66 @@ def level(n, desc):
     # The flight: a vertical surface in the y-z plane, from the take-off to the landing.
     flight_len = land_z + 4 - FLIGHT_START_Z
     objects.append(obj("flight", "FlightSurface", [0, 7, FLIGHT_START_Z + flight_len / 2], rotation=[0, 0, 90],
-                       components=[{"type": "NavSurface", "size": [16, flight_len]}]))
+                       components=[{"type": "NavSurface", "size": [16, flight_len], "maxAgents": capacity}]))
     objects.append(trigger("takeoff", "StartFly", TAKEOFF_Z, height=6))
 
-    # Gates: each row is a pair (or more) side by side at different heights.
-    for r, (z, row) in enumerate(desc["gates"]):
-        for g, (y, mult, moving) in enumerate(row):
-            comps = [{"type": "MultiplierGate", "multiplier": mult}]
-            if moving:
-                comps.append({"type": "GateMover", "enableYMove": True, "deltaYPos": 2.5, "yMoveDuration": 1.6,
-                              "yCurve": "easeInOut"})
-            objects.append(obj(f"gate-{r + 1}{'abc'[g]}", f"Gate {r + 1}{'ABC'[g]} x{mult}", [0, y - 2, z],
-                               template="templates/gate.json", components=comps))
-
-    # Enemy groups: a trigger across the whole band; the enemies wait ahead of it on the flight surface.
-    for e, (z, kind, params, heights) in enumerate(desc["enemies"]):
-        gid = f"enemies-{e + 1}"
+    # The encounters, SPACING apart. A row is two gates, low and high, with a wide gap between them so
+    # that a crowd takes one or the other; a moving row swings both gates together, keeping that gap.
+    rows = groups = 0
+    for k, enc in enumerate(run):
+        z = FIRST_Z + k * SPACING
+        if enc[0] in ("row", "moving"):
+            rows += 1
+            for g, (y, mult) in enumerate([(GATE_LOW, enc[1]), (GATE_HIGH, enc[2])]):
+                comps = [{"type": "MultiplierGate", "multiplier": mult}]
+                if enc[0] == "moving":
+                    comps.append({"type": "GateMover", "enableYMove": True, "deltaYPos": GATE_SWING,
+                                  "yMoveDuration": 1.6, "yCurve": "easeInOut"})
+                objects.append(obj(f"gate-{rows}{'ab'[g]}", f"Gate {rows}{'AB'[g]} x{mult}", [0, y - 2, z],
+                                   template="templates/gate.json", components=comps))
+            continue
+        # An enemy group: a trigger across the whole band; the enemies wait ahead of it on the flight surface,
+        # and its counter over them.
+        groups += 1
+        gid = f"enemies-{groups}"
+        placed = enc[1] if enc[0] == "fixed" else enc[3]
         enemies = []
-        for i, y in enumerate(heights):
+        for i in range(placed):
+            # Around the middle of the band, so that the count 5 above the highest one stays in view.
+            y = 3 + (i * 3 + groups) % 5
             enemies.append(obj(f"{gid}-{i + 1}", f"Enemy {i + 1}", [0, y - 6.5, 10 + (i % 3) * 1.2],
                                template="templates/enemy.json", rotation=[0, 180, 0]))
         sizing = {"type": "SmartEnemyGroup", "enemyGroup": {"ref": gid},
                   "enemies": [{"ref": x["id"]} for x in enemies]}
-        if kind == "computed":
-            sizing.update({"CalculateCount": True, "MaxStickmans": params[0],
-                           "StickmansMultiplierBeforeCollision": params[1]})
+        if enc[0] == "computed":
+            sizing.update({"CalculateCount": True, "MaxStickmans": enc[1], "StickmansMultiplierBeforeCollision": enc[2]})
         else:
-            sizing.update({"CalculateCount": False, "StickmansWillCome": params[0], "StickmansWillLeave": params[1]})
-        objects.append(obj(gid, f"Enemy group {e + 1}", [0, 6.5, z], layer="Trigger", components=[
+            sizing.update({"CalculateCount": False, "StickmansWillCome": enc[1], "StickmansWillLeave": 0})
+        label = obj(f"{gid}-counter", "EnemyCounter", [0, 0, 11], layer="UI", components=[
+            {"type": "Canvas", "renderMode": "WorldSpace"},
+            {"type": "RectTransform", "sizeDelta": [4, 2]}],
+            children=[obj(f"{gid}-counter-text", "Count", layer="UI", components=[
+                {"type": "RectTransform", "sizeDelta": [4, 2]},
+                {"type": "Text", "text": "", "fontSize": 2, "color": [1, 0.55, 0.45, 1]}])])
+        objects.append(obj(gid, f"Enemy group {groups}", [0, 6.5, z], layer="Trigger", components=[
             {"type": "EnemyGroup", "TriggerCollider": {"ref": gid, "component": "BoxCollider"}},
             {"type": "BoxCollider", "isTrigger": True, "size": [12, 17, 1]},
-            sizing], children=enemies))
+            sizing,
+            {"type": "EnemyCounter", "counter": {"ref": f"{gid}-counter"},
+             "text": {"ref": f"{gid}-counter-text", "component": "Text"}, "group": {"ref": gid}}],
+            children=enemies + [label]))
 
-    # Coins along the flight, at the heights a player passes.
-    for c in range(desc["coins"]):
-        z = 40 + c * (L - 40) / max(1, desc["coins"])
-        objects.append(obj(f"coin-{c + 1}", f"Coin {c + 1}", [0, 3 + (c * 5) % 9, round(z, 1)], components=[
-            {"type": "CoinMove", "_targetTag": "Player"},
-            {"type": "SphereCollider", "isTrigger": True, "radius": 0.6},
-            {"type": "Renderer", "mesh": "coin", "color": [1, 0.8, 0.1, 1]}]))
+    # The crowd's count over its front unit in flight, larger as the crowd fills. Coins are not placed:
+    # they appear where they are earned (CoinDrop on the enemies and the boss).
+    objects.append(obj("crowd-counter", "CrowdCounter", [0, 100, 0], layer="UI", components=[
+        {"type": "Canvas", "renderMode": "WorldSpace"},
+        {"type": "RectTransform", "sizeDelta": [3, 1.2]},
+        {"type": "CrowdCounter", "sensetivity": 5, "target": {"ref": "crowd"},
+         "counterText": {"ref": "crowd-counter-text", "component": "Text"}},
+        {"type": "CounterScaler", "Stats": [[0, 0.8], [1, 1.3]]}],
+        children=[obj("crowd-counter-text", "Count", layer="UI", components=[
+            {"type": "RectTransform", "anchoredPosition": [0, 2.4], "sizeDelta": [3, 1.2]},
+            {"type": "Text", "text": "0", "fontSize": 1, "color": [1, 1, 1, 0]}])]))
 
     # Before the arena: steering stops, the crowd glides down and lands.
     objects.append(trigger("lose-control", "LoseControl", lose_z))
@@ -232,11 +236,11 @@ def level(n, desc):
 
     # The arena with the boss.
     objects.append(obj("arena", "Arena", [0, 0, arena_z], layer="Ground", components=[
-        {"type": "NavSurface", "size": [20, 32]},
+        {"type": "NavSurface", "size": [20, 32], "maxAgents": capacity},
         {"type": "BoxCollider", "size": [20, 1, 32], "center": [0, -0.5, 0]},
         {"type": "Renderer", "mesh": "arena", "color": [0.85, 0.8, 0.7, 1]}]))
     objects.append(obj("boss", "Boss", [0, 0, arena_z + 4], rotation=[0, 180, 0], template="templates/boss.json",
-                       components=[{"type": "Boss", "startHP": desc["boss_hp"], "damagePerSecond": desc["boss_dps"],
+                       components=[{"type": "Boss", "startHP": desc["boss"][0], "damagePerSecond": desc["boss"][1],
                                     "takeTamagePerSecond": 2, "fightRange": 2.5}]))
     objects.append(obj("confetti", "Confetti", [0, 4, arena_z + 4], components=[
         {"type": "BlowConfettiOnEndLevel", "Confetti": [{"ref": "confetti-left", "component": "ParticleEffect"},
@@ -274,7 +278,9 @@ def level(n, desc):
             {"type": "Renderer", "mesh": "box", "color": [0.8, 0.72, 0.6, 1]}]))
     objects.append(obj("dressing", "Dressing", children=dressing))
 
-    # The camera rig: start (the board), game (behind the flying crowd) and end (the arena) cameras.
+    # The camera rig: start (the board), game (behind the flying crowd) and end (the arena) cameras. The game
+    # camera flies a little to one side, clear of the gates' frames (x within 2 of the track's middle):
+    # straight behind the crowd it would pass through the gate above or below.
     def vcam(id_, name, active, follow, offset, look, look_offset, fov):
         return obj(id_, name, active=active, components=[
             {"type": "VirtualCamera", "fieldOfView": fov},
@@ -283,13 +289,15 @@ def level(n, desc):
     objects.append(obj("camera-rig", "CameraRig", components=[
         {"type": "VirtualCameraController", "FillingCurve": "linear",
          "cameras": [{"ref": "cam-start"}, {"ref": "cam-game"}, {"ref": "cam-end"}],
-         "StartCameraPos": [0, 5, -9], "StartCameraLook": [0, 1, 6],
-         "MinCameraPos": [0, 4, -10], "MaxCameraPos": [0, 9, -20],
-         "MinCameraLook": [0, 1, 8], "MaxCameraLook": [0, 0, 14],
+         "StartCameraPos": [-2, 6, -11], "StartCameraLook": [0, 1, 6],
+         "MinCameraPos": [-5, 3, -15], "MaxCameraPos": [-6, 8, -24],
+         "MinCameraLook": [0, 2, -2], "MaxCameraLook": [0, 1, -3],
          "StartGameFov": 60, "MultiplierDeltaFov": 8, "HeightDeltaFov": 10, "MultiplierFovChangingDuration": 2}],
         children=[vcam("cam-start", "StartCamera", True, "board", [0, 9, -9], "board", [0, 0, 2], 55),
-                  vcam("cam-game", "GameCamera", False, "crowd", [0, 5, -9], "crowd", [0, 1, 6], 60),
-                  vcam("cam-end", "EndCamera", False, "boss", [7, 7, -14], "boss", [0, 1, -4], 55)]))
+                  vcam("cam-game", "GameCamera", False, "crowd", [-2, 6, -11], "crowd", [0, 1, 6], 60),
+                  # Straight on and a little above: the boss's bar stands clear in the middle of the screen,
+                  # away from the counters in the corners.
+                  vcam("cam-end", "EndCamera", False, "boss", [0, 6, -16], "boss", [0, 3, -3], 55)]))
 
     # The merge board: 9 plates in a 3 x 3 grid before the start line, and the surface a held unit is
     # dragged over. Units restored from the save stand on the plates.
@@ -505,6 +513,9 @@ def main():
     stale = []
     scenes = [(SCENES / "persistent.json", persistent())]
     scenes += [(SCENES / f"level{i + 1}.json", level(i + 1, desc)) for i, desc in enumerate(LEVELS)]
+    # The build list: the persistent scene at index 0, then every level in campaign order.
+    scenes.append((ROOT / "content" / "build.json",
+                   {"scenes": ["scenes/persistent.json"] + [f"scenes/level{i + 1}.json" for i in range(len(LEVELS))]}))
     for path, scene in scenes:
         text = json.dumps(scene, indent=1) + "\n"
         if check:

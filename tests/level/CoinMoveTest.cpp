@@ -1,12 +1,16 @@
 // Coins flying to the on-screen counter: the counter point, the pull of the target object, vanishing and
-// being destroyed on touch.
+// being destroyed on touch, the one trace line of each arrival, and coins dropped where they are earned.
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
 
+#include <vector>
+
 #include "engine/camera/Camera.h"
+#include "engine/core/Trace.h"
 #include "engine/input/Screen.h"
 #include "engine/physics/Collider.h"
+#include "level/CoinDrop.h"
 #include "level/CoinMove.h"
 #include "tests/level/LevelFixture.h"
 
@@ -107,6 +111,87 @@ TEST_F(CoinMoveTest, CoinWithoutATargetStaysWhereItIs) {
     Step(30);
     EXPECT_EQ(coin->transform().position(), Vec3(0, 0, 40));
     EXPECT_TRUE(coin->gameObject().activeSelf());
+}
+
+// However its flight ends, a coin writes one CoinArrived; a coin that never arrives writes none.
+TEST_F(CoinMoveTest, EachCoinWritesOneArrivalWhereverItsFlightEnds) {
+    struct Case {
+        const char* name;
+        Vec3 playerAt;
+        const char* tag;
+        bool touch;  // the player is moved onto the coin
+        int arrivals;
+    };
+    for (const Case c : {Case{"reaches the counter point", {60, 0, 0}, "Player", false, 1},
+                         Case{"touches its target", {3, 0, 40}, "Player", true, 1},
+                         Case{"has no target", {60, 0, 0}, "Nobody", false, 0}}) {
+        SCOPED_TRACE(c.name);
+        int arrivals = 0;
+        const int sink = engine::Trace::AddSink([&](const nlohmann::json& line) {
+            if (line["event"] == "CoinArrived") {
+                ++arrivals;
+                EXPECT_TRUE(line["arg"].is_null());
+            }
+        });
+        player->transform().SetPosition(c.playerAt);
+        CoinMove* coin = MakeCoin({0, 0, 40}, c.tag);
+        engine::Ref<engine::GameObject> go(&coin->gameObject());
+        for (int i = 0; i < 300 && go && go->activeSelf(); ++i) {
+            if (c.touch) player->transform().SetPosition(go->transform().position());
+            Step(1);
+        }
+        Step(30);  // nothing more once the flight is over
+        engine::Trace::RemoveSink(sink);
+        EXPECT_EQ(arrivals, c.arrivals);
+        if (go) world->Destroy(go.get());
+        Step(1);
+    }
+}
+
+class CoinDropTest : public CoinMoveTest {
+  protected:
+    CoinDrop* MakeDrop(Vec3 at, int count, float spread, CoinMove* prototype) {
+        engine::GameObject* go = Make("Earner", at);
+        auto* drop = go->AddComponent<CoinDrop>();
+        drop->coin = prototype;
+        drop->count = count;
+        drop->spread = spread;
+        drop->offset = {0, 1, 0};
+        return drop;
+    }
+    std::vector<CoinMove*> Coins() {
+        std::vector<CoinMove*> all;
+        world->ForEachObject([&](engine::GameObject& go) {
+            if (auto* c = go.GetComponent<CoinMove>()) all.push_back(c);
+        });
+        return all;
+    }
+};
+
+TEST_F(CoinDropTest, ADropMakesItsCoinsOnARingAroundTheEarnerThatOutliveIt) {
+    CoinMove* prototype = MakeCoin({0, -50, 0}, "Nobody");
+    CoinDrop* drop = MakeDrop({2, 3, 40}, 6, 2.0f, prototype);
+    engine::Ref<engine::GameObject> earner(&drop->gameObject());
+    drop->Drop();
+    world->Destroy(earner.get());
+    Step(1);
+    std::vector<Vec3> at;
+    for (CoinMove* c : Coins())
+        if (c != prototype) at.push_back(c->transform().position());
+    ASSERT_EQ(at.size(), 6u) << "the coins are not the earner's children";
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        EXPECT_LE(Distance(at[i], {2, 4, 40}), 2.0f + 1e-4f);
+        EXPECT_FLOAT_EQ(at[i].z, 40.0f) << "the ring faces the camera's way";
+        for (std::size_t j = 0; j < i; ++j) EXPECT_GT(Distance(at[i], at[j]), 0.1f) << "no two on one spot";
+    }
+}
+
+TEST_F(CoinDropTest, NothingDropsWithoutACoinOrWithACountOfZero) {
+    CoinMove* prototype = MakeCoin({0, -50, 0}, "Nobody");
+    MakeDrop({0, 0, 40}, 3, 1.0f, nullptr)->Drop();
+    MakeDrop({0, 0, 40}, 0, 1.0f, prototype)->Drop();
+    Step(1);
+    EXPECT_EQ(Coins().size(), 1u);
 }
 
 }  // namespace

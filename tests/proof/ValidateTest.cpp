@@ -100,6 +100,9 @@ TEST_F(Validate, BrokenCopyNamesEveryFault) {
                                   [](const json& o) { return o.value("id", "") == "board"; }),
                    objects3.end());
     objects3.push_back(HandmadeBoard());
+    json* flight = proof::FindObject(objects3, "flight");
+    ASSERT_TRUE(flight);
+    proof::ComponentOf(*flight, "NavSurface")["maxAgents"] = 8;
     proof::WriteJson(content / "scenes/level3.json", level3);
 
     // The merge data asset with no unit template, written in full so the test needs no shipped copy.
@@ -159,6 +162,9 @@ TEST_F(Validate, BrokenCopyNamesEveryFault) {
         {"plate without collider",
          {"scenes/level3.json: object 'Board'",
           "MergeManager: field 'plates[8]': plate 'Plate 9' has no collider"}},
+        {"surface too small for the level",
+         {"scenes/level3.json: object 'FlightSurface'",
+          "NavSurface: field 'maxAgents': 8 agents; the level can put", "(a crowd of 40, "}},
         {"empty merge data",
          {"data/merge-data.json: object 'MergeData'", "MergeData: field 'Levels': empty"}},
     };

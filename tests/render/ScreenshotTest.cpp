@@ -66,7 +66,7 @@ class Screenshots : public ::testing::Test {
                                 " --headless --bot --quiet --seed 1 --window-size 540x960 --stats --content " +
                                 SKYCROWD_CONTENT + " --save-dir " + (dir_ / "save").string() + " --screenshot " +
                                 (dir_ / "board.png").string() + " --at 0.5 --screenshot " +
-                                (dir_ / "flight.png").string() + " --at 10.5 --screenshot " +
+                                (dir_ / "flight.png").string() + " --at 14 --screenshot " +
                                 (dir_ / "late.png").string() + " --at 20 2>&1";
         FILE* p = popen(cmd.c_str(), "r");
         if (!p) return;
