@@ -34,8 +34,13 @@ struct Row {
     bool keptUnderCorrupt;  // "Data.corrupt" holds the planted text
 };
 
-// A level of the shipped content, as the runs name them (zero-based).
-constexpr int kLevels = 8;
+// The first level played is the planted (negative) level's positive remainder over the shipped levels.
+constexpr int kRemainder = INT_MIN + 3;
+
+int ShippedLevels() {
+    const json build = json::parse(proof::ReadText(path(SKYCROWD_CONTENT) / "build.json"));
+    return int(build["scenes"].size()) - 1;  // less the persistent scene
+}
 
 const Row kRows[] = {
     // Wrong types: the default is used, the text is kept before the first write replaces it.
@@ -72,10 +77,11 @@ const Row kRows[] = {
      INT_MAX, false},
     // Negative levels play the level their positive remainder names, and that is stored.
     {"level -1", R"({"Game":{"Level":{"Value":-1},"TutorialShown":{"Value":true}}})", "--levels 1", 0,
-     "Game.Level.Value: -1 is negative; playing level 7 instead", kLevels - 1, kAny, kAny, 1, false},
+     "Game.Level.Value: -1 is negative; playing level ", kRemainder, kAny, kAny, 1, false},
     {"level and coins at INT_MIN",
      R"({"Game":{"Level":{"Value":-2147483648},"Coins":{"Value":-2147483648},"TutorialShown":{"Value":true}}})",
-     "--levels 1", 0, "is negative; playing level 0 instead", 0, kAny, kAnyEvenNegative, 1, false},
+     "--levels 1", 0, "Game.Level.Value: -2147483648 is negative; playing level ", kRemainder, kAny,
+     kAnyEvenNegative, 1, false},
     // Missing fields: level 1 with 0 coins used to leave the merge tutorial waiting for a purchase for good.
     {"level only, 0 coins", R"({"Game":{"Level":{"Value":1}}})", "--levels 1", 0, nullptr, 1, kAny, kAny, 1,
      false},
@@ -159,7 +165,14 @@ TEST_F(HostileSaves, EachPlantedDocumentPlaysOnAndLosesNothing) {
         const json& levels = run.report["levels"];
         ASSERT_TRUE(levels.is_array() && !levels.empty()) << run.out;
         EXPECT_FALSE(run.report.contains("unfinished")) << run.out;
-        if (row.firstLevel != kAny) {
+        if (row.firstLevel == kRemainder) {
+            const long long planted = json::parse(row.document)["Game"]["Level"]["Value"];
+            const int n = ShippedLevels();
+            const int first = int(((planted % n) + n) % n);
+            EXPECT_NE(run.out.find(row.says + std::to_string(first) + " instead"), std::string::npos)
+                << run.out;
+            EXPECT_EQ(levels[0]["level"], first) << run.out;
+        } else if (row.firstLevel != kAny) {
             EXPECT_EQ(levels[0]["level"], row.firstLevel) << run.out;
         }
 
