@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
     if (auto code = skycrowd::app::Parse(argc, argv, o)) return *code;
     if (o.quiet) engine::Log::SetStderr(false);
     if (o.validate) return skycrowd::app::RunValidate(o.contentDir, o.quiet);
-    if (o.sweep) return skycrowd::app::RunSweep({o.contentDir, o.sweepOut, o.sweepUnits, o.sweepSeeds});
+    if (o.sweep || o.sweepWorker || !o.sweepMerge.empty())
+        return skycrowd::app::RunSweep(skycrowd::app::SweepOptionsFrom(o));
     if (!o.tracePath.empty()) {
         std::error_code ec;
         const auto parent = std::filesystem::path(o.tracePath).parent_path();
