@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -42,8 +43,11 @@ std::vector<std::string> SplitFields(const std::string& line, char by) {
     }
 }
 
+// Digits only (a leading '-' allowed): no spaces or '+' that strtoll would let through.
 bool ParseInt(const std::string& s, long long lo, long long hi, long long& out) {
-    if (s.empty()) return false;
+    if (s.empty() || !(std::isdigit((unsigned char)s[0]) ||
+                       (s[0] == '-' && s.size() > 1 && std::isdigit((unsigned char)s[1]))))
+        return false;
     char* end = nullptr;
     errno = 0;
     const long long v = std::strtoll(s.c_str(), &end, 10);
@@ -53,7 +57,7 @@ bool ParseInt(const std::string& s, long long lo, long long hi, long long& out) 
 }
 
 bool ParseSeed(const std::string& s, std::uint64_t& out) {
-    if (s.empty() || s[0] == '-' || s[0] == '+') return false;
+    if (s.empty() || !std::isdigit((unsigned char)s[0])) return false;
     char* end = nullptr;
     errno = 0;
     const unsigned long long v = std::strtoull(s.c_str(), &end, 10);
@@ -276,19 +280,30 @@ bool MergeShards(const std::vector<ShardInput>& inputs, SweepTable& out, std::st
     for (std::size_t i = 0; i < inputs.size(); ++i)
         if (!ParseShardFile(inputs[i].text, inputs[i].name, tables[i], shards[i], error)) return false;
 
-    // One sweep: the same content, levels, crowds and seeds, cut into the same number of shards.
-    const SweepSpec& spec = tables[0].spec;
-    const int count = shards[0].count;
+    // One sweep: the same content, levels, crowds and seeds, cut into the same number of shards. The sweep
+    // most files are of is the one to merge, so the odd file is the one named even when it comes first.
+    std::map<std::string, std::pair<int, std::size_t>> kinds;  // header and count -> (files, first file)
+    std::size_t ref = 0;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        auto& [files, first] =
+            kinds.try_emplace(tables[i].spec.HeaderLine() + "\n" + std::to_string(shards[i].count), 0, i)
+                .first->second;
+        ++files;
+        const auto& best = kinds.at(tables[ref].spec.HeaderLine() + "\n" + std::to_string(shards[ref].count));
+        if (files > best.first) ref = first;
+    }
+    const SweepSpec& spec = tables[ref].spec;
+    const int count = shards[ref].count;
     std::vector<int> holder(std::size_t(count), -1);  // shard index -> input
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         if (!(tables[i].spec == spec)) {
             error = inputs[i].name + ": a shard of another sweep (" + Difference(tables[i].spec, spec) +
-                    " as in " + inputs[0].name + ")";
+                    " as in " + inputs[ref].name + ")";
             return false;
         }
         if (shards[i].count != count) {
             error = inputs[i].name + ": shard " + std::to_string(shards[i].index) + "/" +
-                    std::to_string(shards[i].count) + ", but " + inputs[0].name + " is one of " +
+                    std::to_string(shards[i].count) + ", but " + inputs[ref].name + " is one of " +
                     std::to_string(count) + " shards";
             return false;
         }
