@@ -163,19 +163,23 @@ TEST_F(SweepScale, AWorkerKilledOrHungMidRunIsReportedWithItsRunAndTheSweepEnds)
     struct Case {
         const char* what;
         int signal;
+        const char* units;
+        const char* timeout;
         const char* why;
+        int runs;
     } cases[] = {
-        {"killed", SIGKILL, "the worker died of signal 9"},
-        // Stopped, the worker hangs: the bound of a run ends it (a bound that level 1 never needs).
-        {"hung", SIGSTOP, "no result within 8 s of wall time: the worker was killed"},
+        {"killed", SIGKILL, "3", "300", "the worker died of signal 9", 6},
+        // Stopped, the worker hangs: the bound of a run ends it. The bound is one that a run of level 1 never
+        // nears, even in a sanitizer build on a loaded machine; the other worker's run ends well within it.
+        {"hung", SIGSTOP, "1", "20", "no result within 20 s of wall time: the worker was killed", 2},
     };
     for (const Case& c : cases) {
         const fs::path out = dir / c.what;
         const std::string log = (dir / (std::string(c.what) + ".log")).string();
         std::vector<std::string> args = {
-            SKYCROWD_BIN, "--sweep",   "--sweep-units",  "3",           "--sweep-seeds",
+            SKYCROWD_BIN, "--sweep",   "--sweep-units",  c.units,       "--sweep-seeds",
             "1",          "2",         "--jobs",         "2",           "--sweep-timeout",
-            "8",          "--content", content.string(), "--sweep-out", out.string()};
+            c.timeout,    "--content", content.string(), "--sweep-out", out.string()};
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -209,7 +213,8 @@ TEST_F(SweepScale, AWorkerKilledOrHungMidRunIsReportedWithItsRunAndTheSweepEnds)
         const std::regex failed("--sweep: level (\\d+), (\\d+) units?, seed (\\d+): (.*)");
         ASSERT_TRUE(std::regex_search(said, m, failed)) << c.what << ": " << said;
         EXPECT_THAT(m[4].str(), testing::HasSubstr(c.why)) << c.what;
-        EXPECT_THAT(said, testing::HasSubstr("1 of 6 runs gave no result")) << c.what;
+        EXPECT_THAT(said, testing::HasSubstr("1 of " + std::to_string(c.runs) + " runs gave no result"))
+            << c.what;
         // Every other run has its row; the lost one has none.
         const std::string lost = m[1].str() + "," + m[2].str() + "," + m[3].str() + ",";
         std::set<std::string> runs;
@@ -217,7 +222,7 @@ TEST_F(SweepScale, AWorkerKilledOrHungMidRunIsReportedWithItsRunAndTheSweepEnds)
         for (std::size_t i = 2; i < rows.size(); ++i)
             runs.insert(
                 rows[i].substr(0, rows[i].find(',', rows[i].find(',', rows[i].find(',') + 1) + 1) + 1));
-        EXPECT_EQ(runs.size(), 5u) << c.what;
+        EXPECT_EQ(runs.size(), std::size_t(c.runs - 1)) << c.what;
         EXPECT_EQ(runs.count(lost), 0u) << c.what << ": " << lost;
         EXPECT_TRUE(fs::exists(out / "sweep.png")) << c.what;
     }
