@@ -121,12 +121,6 @@ void ReportFailure(const SweepFailure& f) {
     std::fprintf(stderr, "\n--sweep: %s: %s\n", Describe(f.run).c_str(), f.error.c_str());
 }
 
-std::string SelfPath() {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string("/proc/self/exe") : self.string();
-}
-
 int Merge(const SweepOptions& s) {
     // Folders give every shard file in them, in name order; a file is taken as it is named.
     std::vector<ShardInput> inputs;
@@ -239,7 +233,8 @@ int RunSweep(const SweepOptions& s) {
     }
 
     WorkerPoolOptions pool;
-    pool.binary = SelfPath();
+    // This very program, even when its file has been rebuilt or removed since the sweep started.
+    pool.binary = "/proc/self/exe";
     pool.workerArgs = {"--sweep-worker", "--quiet", "--content", s.contentDir};
     pool.savesRoot = savesRoot;
     pool.jobs =

@@ -222,8 +222,18 @@ std::vector<RunOutcome> PlayInWorkers(const WorkerPoolOptions& o, const std::vec
                 std::chrono::duration_cast<std::chrono::milliseconds>(soonest - Clock::now()).count();
             waitMs = int(std::clamp<long long>(left + 1, 0, 60000));
         }
-        const int ready = ::poll(fds.data(), fds.size(), waitMs);
-        if (ready < 0 && errno != EINTR) break;
+        if (::poll(fds.data(), fds.size(), waitMs) < 0) {
+            if (errno == EINTR) continue;
+            // Nothing can be heard from the workers any more: they are ended and the runs left fail.
+            const std::string why = std::string("cannot wait for the workers: ") + std::strerror(errno);
+            for (std::size_t i = 0; i < workers.size(); ++i) {
+                ::kill(workers[i].pid, SIGKILL);
+                bury(i, why);
+            }
+            workers.clear();
+            spawnError = why;
+            continue;
+        }
 
         for (std::size_t i = 0; i < workers.size(); ++i) {
             Worker& w = workers[i];
