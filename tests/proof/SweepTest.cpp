@@ -20,8 +20,9 @@ TEST_F(Sweep, WritesOneRowARunAndAChart) {
     const std::vector<std::string> rows = proof::Lines(proof::ReadText(out / "sweep.csv"));
     ASSERT_EQ(rows.size(), 6u) << r.out;
     // What was measured heads the table: the content's fingerprint, the levels, crowds and seeds.
-    EXPECT_THAT(rows[0], testing::MatchesRegex(
-                             "# skycrowd sweep: content fnv1a64:[0-9a-f]{16}, levels 1, units 1-2, seeds 4 5"));
+    EXPECT_THAT(rows[0],
+                testing::MatchesRegex(
+                    "# skycrowd sweep: content fnv1a64:[0-9a-f]{16}, levels 1, units 1-2, seeds 4 5"));
     EXPECT_EQ(rows[1], "level,units,seed,result,unitsAtLanding,bossHp,seconds");
     const char* starts[] = {"1,1,4,", "1,1,5,", "1,2,4,", "1,2,5,"};
     for (std::size_t i = 0; i < 4; ++i) {
