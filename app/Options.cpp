@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/sweep/SweepTable.h"
+
 namespace skycrowd::app {
 
 std::optional<int> Parse(int argc, char** argv, Options& o) {
@@ -48,6 +50,13 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
                  "rewrite every scene, template and data file of the content in the canonical form and exit");
     cli.add_flag("--watch", o.watch,
                  "reload the running level when its scene, a template or a data file changes on disk");
+    cli.add_option("--jobs", o.jobs, "with --sweep: worker processes (default: one a core)")->check(CLI::Range(1, 4096));
+    cli.add_option("--sweep-shard", o.sweepShard, "with --sweep: play only shard K/N (K from 0) into a shard file");
+    cli.add_option("--sweep-merge", o.sweepMerge, "join shard files (or folders of them) into sweep.csv and sweep.png")
+        ->expected(1, 1000000);
+    cli.add_option("--sweep-timeout", o.sweepTimeout, "with --sweep: wall seconds one run may take (default 300)")
+        ->check(CLI::Range(0.001, 1.0e6));
+    cli.add_flag("--sweep-worker", o.sweepWorker)->group("");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -68,6 +77,29 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
         std::fprintf(stderr, "--at: the times must be in ascending order\n");
         return 2;
     }
+    if (!o.sweepShard.empty()) {
+        SweepShard shard;
+        std::string why;
+        if (!SweepShard::Parse(o.sweepShard, shard, why)) {
+            std::fprintf(stderr, "--sweep-shard: %s\n", why.c_str());
+            return 2;
+        }
+        if (!o.sweep) {
+            std::fprintf(stderr, "--sweep-shard: a shard is part of a sweep: add --sweep\n");
+            return 2;
+        }
+    }
+    if (o.sweep && !o.sweepMerge.empty()) {
+        std::fprintf(stderr, "--sweep-merge: merges shards and plays nothing: leave out --sweep\n");
+        return 2;
+    }
+    for (std::size_t i = 0; i < o.sweepSeeds.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (o.sweepSeeds[i] == o.sweepSeeds[j]) {
+                std::fprintf(stderr, "--sweep-seeds: seed %llu is given twice\n",
+                             static_cast<unsigned long long>(o.sweepSeeds[i]));
+                return 2;
+            }
     if (!std::isfinite(o.maxSeconds)) {
         std::fprintf(stderr, "--max-seconds: %f is not a number of seconds\n", o.maxSeconds);
         return 2;

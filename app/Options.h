@@ -27,6 +27,11 @@ struct Options {
     int sweepUnits = 9;
     std::vector<std::uint64_t> sweepSeeds{1, 2, 3};
     std::string sweepOut = "sweep";
+    int jobs = 0;                          // with --sweep: worker processes (0: one a usable core)
+    std::string sweepShard;                // with --sweep: "K/N", play shard K of N (docs/sweep.md)
+    std::vector<std::string> sweepMerge;   // shard files or folders to join into one sweep's files
+    double sweepTimeout = 300;             // with --sweep: wall seconds a run may take
+    bool sweepWorker = false;              // a sweep's worker process (started by the sweep itself)
     // The window app.
     std::vector<std::string> screenshots;  // PNG files to write, one per --at time
     std::vector<double> screenshotTimes;   // game seconds of each screenshot, in order

@@ -2,6 +2,7 @@
 
 #include "app/SweepChart.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,12 +11,16 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 
 #include <stb_image_write.h>
 
 #include "app/Bot.h"
 #include "app/Game.h"
 #include "app/Options.h"
+#include "app/sweep/Fingerprint.h"
+#include "app/sweep/SweepTable.h"
+#include "app/sweep/Workers.h"
 #include "engine/content/Content.h"
 #include "engine/core/Log.h"
 #include "engine/platform/KeyValueStore.h"
@@ -25,13 +30,6 @@ namespace skycrowd::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Row {
-    int level;  // from 1
-    int units;
-    std::uint64_t seed;
-    LevelRecord record;
-};
 
 // A save in which `level` is next, with `units` level-0 units on the board and the tutorials behind.
 std::string StartDocument(int level, int units) {
@@ -54,18 +52,20 @@ void Progress(int done, int total, const std::string& what) {
     if (done == total) std::fprintf(stderr, "\n");
 }
 
-bool PlayOne(const SweepOptions& s, const fs::path& saves, Row& row, std::string& error) {
-    fs::remove_all(saves);
-    fs::create_directories(saves);
+bool PlayOne(const SweepOptions& s, const fs::path& saves, const SweepRun& run, LevelRecord& record,
+             std::string& error) {
+    std::error_code ec;
+    fs::remove_all(saves, ec);
+    fs::create_directories(saves, ec);
     {
         auto store = engine::KeyValueStore::Open((saves / "skycrowd.db").string(), error);
-        if (!store || !store->SetString("Data", StartDocument(row.level - 1, row.units))) return false;
+        if (!store || !store->SetString("Data", StartDocument(run.level - 1, run.units))) return false;
     }
     Options o;
     o.headless = true;
     o.contentDir = s.contentDir;
     o.saveDir = saves.string();
-    o.seed = row.seed;
+    o.seed = run.seed;
     Game game;
     if (!game.Start(o, error)) return false;
     Bot bot(game.world(), 1);
@@ -78,18 +78,19 @@ bool PlayOne(const SweepOptions& s, const fs::path& saves, Row& row, std::string
         error = bot.error().empty() ? "the level never started" : bot.error();
         return false;
     }
-    row.record = bot.records().front();
+    record = bot.records().front();
     return true;
 }
 
-void WriteChart(const fs::path& file, const std::vector<Row>& rows, int levels, int units) {
+void WriteChart(const fs::path& file, const SweepTable& table) {
+    const int levels = table.spec.levels, units = table.spec.maxUnits;
     // One cell a (level, starting crowd): red for no win, green for wins in every seed, grey for no run.
     const int cell = 40, gap = 4;
     const int w = gap + units * (cell + gap), h = gap + levels * (cell + gap);
     std::vector<unsigned char> pixels(std::size_t(w * h * 3), 255);
     std::map<std::pair<int, int>, std::pair<int, int>> wins;  // (level, units) -> (wins, runs)
-    for (const Row& r : rows) {
-        auto& [won, runs] = wins[{r.level, r.units}];
+    for (const SweepRow& r : table.rows) {
+        auto& [won, runs] = wins[{r.run.level, r.run.units}];
         won += r.record.result == "won";
         ++runs;
     }
@@ -111,9 +112,94 @@ void WriteChart(const fs::path& file, const std::vector<Row>& rows, int levels, 
     stbi_write_png(file.c_str(), w, h, 3, pixels.data(), w * 3);
 }
 
+// The files of a whole sweep, from a run or a merge alike: the only place that writes the CSV and the chart.
+bool WriteSweepFiles(const fs::path& out, const SweepTable& table, std::string& error) {
+    if (!WriteFileAtomically((out / "sweep.csv").string(), SweepCsv(table), error)) return false;
+    WriteChart(out / "sweep.png", table);
+    const SweepSpec& spec = table.spec;
+    return WriteSweepReport((out / "sweep.csv").string(), {spec.content, spec.seeds, spec.levels, spec.maxUnits},
+                            error);
+}
+
+void ReportFailure(const SweepFailure& f) {
+    std::fprintf(stderr, "\n--sweep: %s: %s\n", Describe(f.run).c_str(), f.error.c_str());
+}
+
+int Merge(const SweepOptions& s) {
+    // Folders give every shard file in them, in name order; a file is taken as it is named.
+    std::vector<ShardInput> inputs;
+    for (const std::string& arg : s.merge) {
+        std::error_code ec;
+        std::vector<fs::path> files;
+        if (fs::is_directory(arg, ec)) {
+            for (const fs::directory_entry& e : fs::directory_iterator(arg, ec)) {
+                const std::string name = e.path().filename().string();
+                if (e.is_regular_file() && name.rfind("shard-", 0) == 0 && e.path().extension() == ".csv")
+                    files.push_back(e.path());
+            }
+            std::sort(files.begin(), files.end());
+            if (files.empty()) {
+                std::fprintf(stderr, "--sweep-merge: %s holds no shard-*.csv files\n", arg.c_str());
+                return 1;
+            }
+        } else {
+            files.push_back(arg);
+        }
+        for (const fs::path& f : files) {
+            std::ifstream in(f, std::ios::binary);
+            if (!in) {
+                std::fprintf(stderr, "--sweep-merge: cannot read %s\n", f.c_str());
+                return 1;
+            }
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            inputs.push_back({f.string(), std::move(text)});
+        }
+    }
+    SweepTable table;
+    std::string error;
+    if (!MergeShards(inputs, table, error)) {
+        std::fprintf(stderr, "--sweep-merge: %s\n", error.c_str());
+        return 1;
+    }
+    for (const SweepFailure& f : table.failures) ReportFailure(f);
+    std::error_code ec;
+    fs::create_directories(s.outDir, ec);
+    if (!WriteSweepFiles(s.outDir, table, error)) {
+        std::fprintf(stderr, "--sweep-merge: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%zu runs from %zu shards in %s (sweep.csv, sweep.png, sweep.html)\n", table.rows.size(), inputs.size(),
+                s.outDir.c_str());
+    return table.failures.empty() ? 0 : 1;
+}
+
 }  // namespace
 
+SweepOptions SweepOptionsFrom(const Options& o) {
+    SweepOptions s;
+    s.contentDir = o.contentDir;
+    s.outDir = o.sweepOut;
+    s.maxUnits = o.sweepUnits;
+    s.seeds = o.sweepSeeds;
+    s.jobs = o.jobs;
+    s.shard = o.sweepShard;
+    s.merge = o.sweepMerge;
+    s.runTimeout = o.sweepTimeout;
+    s.worker = o.sweepWorker;
+    s.saveDir = o.saveDir;
+    return s;
+}
+
 int RunSweep(const SweepOptions& s) {
+    if (s.worker) {
+        RegisterAllComponents();
+        engine::Log::SetStderr(false);
+        return ServeSweepRuns([&](const SweepRun& run, LevelRecord& record, std::string& error) {
+            return PlayOne(s, s.saveDir, run, record, error);
+        });
+    }
+    if (!s.merge.empty()) return Merge(s);
+
     RegisterAllComponents();
     engine::Content content;
     std::string error;
@@ -121,49 +207,79 @@ int RunSweep(const SweepOptions& s) {
         std::fprintf(stderr, "--sweep: %s\n", error.c_str());
         return 1;
     }
-    const int levels = int(content.buildList().size()) - 1;
+    SweepTable table;
+    table.spec.levels = int(content.buildList().size()) - 1;
+    table.spec.maxUnits = s.maxUnits;
+    table.spec.seeds = s.seeds;
+    if (!ContentFingerprint(s.contentDir, table.spec.content, error)) {
+        std::fprintf(stderr, "--sweep: %s\n", error.c_str());
+        return 1;
+    }
+    SweepShard shard;
+    if (!s.shard.empty() && !SweepShard::Parse(s.shard, shard, error)) {
+        std::fprintf(stderr, "--sweep-shard: %s\n", error.c_str());
+        return 2;
+    }
+    std::vector<SweepRun> runs;
+    const std::vector<SweepRun> all = table.spec.Runs();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (shard.Holds(i)) runs.push_back(all[i]);
+
     const fs::path out = s.outDir;
     std::error_code ec;
     fs::create_directories(out, ec);
-    std::ofstream csv(out / "sweep.csv");
-    if (!csv) {
-        std::fprintf(stderr, "--sweep: cannot write %s\n", (out / "sweep.csv").c_str());
+    // The workers' saves live in a folder of this sweep's own, so shards that share an output folder do
+    // not overwrite each other's saves.
+    std::string savesRoot = (out / ".saves-XXXXXX").string();
+    if (!::mkdtemp(savesRoot.data())) {
+        std::fprintf(stderr, "--sweep: cannot make a folder in %s\n", out.c_str());
         return 1;
     }
-    csv << "level,units,seed,result,unitsAtLanding,bossHp,seconds\n";
-    const int total = levels * s.maxUnits * int(s.seeds.size());
-    std::vector<Row> rows;
-    int done = 0, failed = 0;
-    engine::Log::SetStderr(false);
-    for (int level = 1; level <= levels; ++level) {
-        for (int units = 1; units <= s.maxUnits; ++units) {
-            for (std::uint64_t seed : s.seeds) {
-                Progress(done, total,
-                         "level " + std::to_string(level) + ", " + std::to_string(units) + " units, seed " +
-                             std::to_string(seed));
-                Row row{level, units, seed, {}};
-                if (PlayOne(s, out / "saves", row, error)) {
-                    csv << level << ',' << units << ',' << seed << ',' << row.record.result << ','
-                        << row.record.atLanding << ',' << row.record.bossHp << ',' << row.record.seconds
-                        << '\n';
-                    rows.push_back(row);
-                } else {
-                    ++failed;
-                    std::fprintf(stderr, "\n--sweep: level %d, %d units, seed %llu: %s\n", level, units,
-                                 static_cast<unsigned long long>(seed), error.c_str());
-                }
-                ++done;
-            }
-        }
+
+    WorkerPoolOptions pool;
+    // This very program, even when its file has been rebuilt or removed since the sweep started.
+    pool.binary = "/proc/self/exe";
+    pool.workerArgs = {"--sweep-worker", "--quiet", "--content", s.contentDir};
+    pool.savesRoot = savesRoot;
+    pool.jobs =
+        std::min<int>(s.jobs > 0 ? s.jobs : UsableCores(), int(std::max<std::size_t>(1, runs.size())));
+    pool.timeoutSeconds = s.runTimeout;
+    std::size_t done = 0;
+    Progress(0, int(runs.size()), std::to_string(pool.jobs) + (pool.jobs == 1 ? " worker" : " workers"));
+    const std::vector<RunOutcome> outcomes =
+        PlayInWorkers(pool, runs, [&](std::size_t i, const RunOutcome& outcome) {
+            ++done;
+            if (!outcome.ok) ReportFailure({runs[i], outcome.error});
+            Progress(int(done), int(runs.size()),
+                     std::to_string(pool.jobs) + (pool.jobs == 1 ? " worker, " : " workers, ") +
+                         Describe(runs[i]));
+        });
+    fs::remove_all(savesRoot, ec);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (outcomes[i].ok)
+            table.rows.push_back({runs[i], outcomes[i].record});
+        else
+            table.failures.push_back({runs[i], outcomes[i].error});
     }
-    Progress(done, total, "");
-    fs::remove_all(out / "saves", ec);
-    WriteChart(out / "sweep.png", rows, levels, s.maxUnits);
-    csv.close();
-    if (!WriteSweepReport((out / "sweep.csv").string(), {s.contentDir, s.seeds, levels, s.maxUnits}, error))
-        std::fprintf(stderr, "--sweep: %s\n", error.c_str());
-    std::printf("%zu runs in %s (sweep.csv, sweep.png, sweep.html)\n", rows.size(), out.c_str());
-    return failed ? 1 : 0;
+
+    if (!s.shard.empty()) {
+        const fs::path file = out / shard.FileName();
+        if (!WriteFileAtomically(file.string(), ShardFileText(table, shard), error)) {
+            std::fprintf(stderr, "--sweep-shard: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("%zu runs of shard %s in %s\n", table.rows.size(), s.shard.c_str(), file.c_str());
+    } else {
+        if (!WriteSweepFiles(out, table, error)) {
+            std::fprintf(stderr, "--sweep: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("%zu runs in %s (sweep.csv, sweep.png, sweep.html)\n", table.rows.size(), out.c_str());
+    }
+    if (!table.failures.empty())
+        std::fprintf(stderr, "--sweep: %zu of %zu runs gave no result (listed above)\n",
+                     table.failures.size(), runs.size());
+    return table.failures.empty() ? 0 : 1;
 }
 
 }  // namespace skycrowd::app

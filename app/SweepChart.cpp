@@ -51,20 +51,25 @@ std::string Num(double v) {
 
 }  // namespace
 
-bool ReadSweepCsv(const std::string& path, std::vector<SweepRun>& runs, std::string& error) {
+bool ReadSweepCsv(const std::string& path, std::vector<SweepChartRun>& runs, std::string& error) {
     std::ifstream in(path);
     if (!in) {
         error = path + ": cannot be read";
         return false;
     }
     std::string line;
-    std::getline(in, line);  // the header
-    for (int n = 2; std::getline(in, line); ++n) {
+    int n = 1;
+    std::getline(in, line);  // the sweep's description ("# skycrowd sweep: ...") or the column names
+    if (line.rfind("#", 0) == 0) {
+        std::getline(in, line);
+        ++n;
+    }
+    for (++n; std::getline(in, line); ++n) {
         if (line.empty()) continue;
         std::vector<std::string> f;
         std::stringstream ss(line);
         for (std::string cell; std::getline(ss, cell, ',');) f.push_back(cell);
-        SweepRun r;
+        SweepChartRun r;
         try {
             if (f.size() < 5) throw std::invalid_argument("too few fields");
             r.level = std::stoi(f[0]);
@@ -82,14 +87,14 @@ bool ReadSweepCsv(const std::string& path, std::vector<SweepRun>& runs, std::str
     return true;
 }
 
-std::string SweepChartSvg(const std::vector<SweepRun>& runs, const SweepChartInfo& info) {
+std::string SweepChartSvg(const std::vector<SweepChartRun>& runs, const SweepChartInfo& info) {
     struct Cell {
         int runs = 0, wins = 0, landed = 0;
         double unitsAtLanding = 0;
     };
     std::map<std::pair<int, int>, Cell> cells;
     int levels = info.levels, units = info.units;
-    for (const SweepRun& r : runs) {
+    for (const SweepChartRun& r : runs) {
         Cell& c = cells[{r.level, r.units}];
         ++c.runs;
         c.wins += r.result == "won";
@@ -173,7 +178,7 @@ std::string SweepChartSvg(const std::vector<SweepRun>& runs, const SweepChartInf
 }
 
 bool WriteSweepReport(const std::string& csvPath, const SweepChartInfo& info, std::string& error) {
-    std::vector<SweepRun> runs;
+    std::vector<SweepChartRun> runs;
     if (!ReadSweepCsv(csvPath, runs, error)) return false;
     const std::string svg = SweepChartSvg(runs, info);
     const std::filesystem::path dir = std::filesystem::path(csvPath).parent_path();

@@ -9,7 +9,7 @@
 
 namespace skycrowd::app {
 
-struct SweepRun {
+struct SweepChartRun {
     int level = 0;  // from 1
     int units = 0;  // starting units
     std::uint64_t seed = 0;
@@ -25,10 +25,10 @@ struct SweepChartInfo {
 };
 
 /// Reads the rows of sweep.csv; false with `error` naming the line that does not fit.
-bool ReadSweepCsv(const std::string& path, std::vector<SweepRun>& runs, std::string& error);
+bool ReadSweepCsv(const std::string& path, std::vector<SweepChartRun>& runs, std::string& error);
 
 /// The chart as a standalone SVG document.
-std::string SweepChartSvg(const std::vector<SweepRun>& runs, const SweepChartInfo& info);
+std::string SweepChartSvg(const std::vector<SweepChartRun>& runs, const SweepChartInfo& info);
 
 /// Reads `csvPath` and writes sweep.svg and sweep.html beside it; false with `error`.
 bool WriteSweepReport(const std::string& csvPath, const SweepChartInfo& info, std::string& error);

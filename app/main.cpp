@@ -145,7 +145,8 @@ int main(int argc, char** argv) {
     }
     if (o.resave) return skycrowd::app::RunResave(o.contentDir, o.quiet);
     if (o.validate) return skycrowd::app::RunValidate(o.contentDir, o.quiet);
-    if (o.sweep) return skycrowd::app::RunSweep({o.contentDir, o.sweepOut, o.sweepUnits, o.sweepSeeds});
+    if (o.sweep || o.sweepWorker || !o.sweepMerge.empty())
+        return skycrowd::app::RunSweep(skycrowd::app::SweepOptionsFrom(o));
     if (!o.tracePath.empty()) {
         std::error_code ec;
         const auto parent = std::filesystem::path(o.tracePath).parent_path();

@@ -11,6 +11,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libepoxy-dev libimgui-dev fonts-dejavu-core
   xvfb xauth libgl1-mesa-dri
   clang libclang-rt-14-dev
+  parallel
 )
 
 missing=()

@@ -11,14 +11,14 @@
 
 namespace {
 
-using skycrowd::app::SweepRun;
+using skycrowd::app::SweepChartRun;
 
 bool Has(const std::string& svg, const std::string& text) {
     return svg.find(text) != std::string::npos;
 }
 
 TEST(SweepChart, NamesAxesTitleCellsAndLegend) {
-    const std::vector<SweepRun> runs{
+    const std::vector<SweepChartRun> runs{
         {1, 1, 1, "won", 12},  {1, 1, 2, "lost", 3}, {1, 1, 3, "won", 13},  // 2 of 3, 28/3 at the boss
         {1, 2, 1, "lost", -1},                                              // nobody reached the boss
         {2, 2, 1, "won", 20},
@@ -63,7 +63,7 @@ TEST(SweepChart, ReportFromTheCsvAndItsErrors) {
     EXPECT_TRUE(std::filesystem::exists(dir / "sweep.svg"));
 
     { std::ofstream(dir / "sweep.csv") << "level,units,seed,result\n1,1,1,won,12\n1,x,1,won,3\n"; }
-    std::vector<SweepRun> runs;
+    std::vector<SweepChartRun> runs;
     EXPECT_FALSE(skycrowd::app::ReadSweepCsv((dir / "sweep.csv").string(), runs, error));
     EXPECT_TRUE(Has(error, "line 3")) << error;
     std::filesystem::remove_all(dir);

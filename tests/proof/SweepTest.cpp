@@ -1,4 +1,6 @@
 // `skycrowd --sweep` on a content copy cut down to its first level: one CSV row a run, a chart of the runs.
+#include <gmock/gmock.h>
+
 #include "tests/proof/ProofSupport.h"
 
 namespace {
@@ -16,14 +18,18 @@ TEST_F(Sweep, WritesOneRowARunAndAChart) {
     ASSERT_EQ(r.code, 0) << r.out;
 
     const std::vector<std::string> rows = proof::Lines(proof::ReadText(out / "sweep.csv"));
-    ASSERT_EQ(rows.size(), 5u) << r.out;
-    EXPECT_EQ(rows[0], "level,units,seed,result,unitsAtLanding,bossHp,seconds");
+    ASSERT_EQ(rows.size(), 6u) << r.out;
+    // What was measured heads the table: the content's fingerprint, the levels, crowds and seeds.
+    EXPECT_THAT(rows[0],
+                testing::MatchesRegex(
+                    "# skycrowd sweep: content fnv1a64:[0-9a-f]{16}, levels 1, units 1-2, seeds 4 5"));
+    EXPECT_EQ(rows[1], "level,units,seed,result,unitsAtLanding,bossHp,seconds");
     const char* starts[] = {"1,1,4,", "1,1,5,", "1,2,4,", "1,2,5,"};
     for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(rows[i + 1].rfind(starts[i], 0), 0u) << rows[i + 1];
-        EXPECT_TRUE(rows[i + 1].find(",won,") != std::string::npos ||
-                    rows[i + 1].find(",lost,") != std::string::npos)
-            << rows[i + 1];
+        EXPECT_EQ(rows[i + 2].rfind(starts[i], 0), 0u) << rows[i + 2];
+        EXPECT_TRUE(rows[i + 2].find(",won,") != std::string::npos ||
+                    rows[i + 2].find(",lost,") != std::string::npos)
+            << rows[i + 2];
     }
     // A PNG of one row of two cells (40 px each, 4 px gaps): 92 x 48.
     const std::string png = proof::ReadText(out / "sweep.png");
@@ -36,7 +42,8 @@ TEST_F(Sweep, WritesOneRowARunAndAChart) {
     EXPECT_EQ(be32(16), 92u);
     EXPECT_EQ(be32(20), 48u);
     // The saves of the runs are not left behind.
-    EXPECT_FALSE(proof::fs::exists(out / "saves"));
+    for (const auto& e : proof::fs::directory_iterator(out))
+        EXPECT_TRUE(e.path().filename() == "sweep.csv" || e.path().filename() == "sweep.png") << e.path();
 }
 
 }  // namespace

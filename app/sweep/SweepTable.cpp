@@ -1,0 +1,394 @@
+#include "app/sweep/SweepTable.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace skycrowd::app {
+namespace {
+
+constexpr const char* kHeaderPrefix = "# skycrowd sweep: ";
+constexpr const char* kColumns = "level,units,seed,result,unitsAtLanding,bossHp,seconds";
+constexpr const char* kFailedPrefix = "# failed ";
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        at = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> SplitFields(const std::string& line, char by) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (true) {
+        const std::size_t end = line.find(by, at);
+        out.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos) return out;
+        at = end + 1;
+    }
+}
+
+// Digits only (a leading '-' allowed): no spaces or '+' that strtoll would let through.
+bool ParseInt(const std::string& s, long long lo, long long hi, long long& out) {
+    if (s.empty() || !(std::isdigit((unsigned char)s[0]) ||
+                       (s[0] == '-' && s.size() > 1 && std::isdigit((unsigned char)s[1]))))
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(s.c_str(), &end, 10);
+    if (errno || *end || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+bool ParseSeed(const std::string& s, std::uint64_t& out) {
+    if (s.empty() || !std::isdigit((unsigned char)s[0])) return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(s.c_str(), &end, 10);
+    if (errno || *end) return false;
+    out = v;
+    return true;
+}
+
+bool ParseDouble(const std::string& s, double& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return !*end;
+}
+
+// A run's three leading fields "level,units,seed".
+bool ParseRunFields(const std::vector<std::string>& f, SweepRun& run) {
+    long long level = 0, units = 0;
+    if (f.size() < 3 || !ParseInt(f[0], 1, 1000000, level) || !ParseInt(f[1], 1, 9, units) ||
+        !ParseSeed(f[2], run.seed))
+        return false;
+    run.level = int(level);
+    run.units = int(units);
+    return true;
+}
+
+std::string Line(const std::string& name, std::size_t lineIndex) {
+    return name + ": line " + std::to_string(lineIndex + 1) + ": ";
+}
+
+// Where a run stands in SweepSpec::Runs(), or -1 for a run the sweep does not have.
+long long RunIndex(const SweepSpec& spec, const SweepRun& run) {
+    if (run.level < 1 || run.level > spec.levels || run.units < 1 || run.units > spec.maxUnits) return -1;
+    for (std::size_t s = 0; s < spec.seeds.size(); ++s)
+        if (spec.seeds[s] == run.seed)
+            return ((long long)(run.level - 1) * spec.maxUnits + (run.units - 1)) *
+                       (long long)spec.seeds.size() +
+                   (long long)s;
+    return -1;
+}
+
+std::string SeedsText(const std::vector<std::uint64_t>& seeds) {
+    std::string s;
+    for (std::uint64_t seed : seeds) s += (s.empty() ? "" : " ") + std::to_string(seed);
+    return s;
+}
+
+// Which part of two different sweeps differs, for the message that refuses a foreign shard.
+std::string Difference(const SweepSpec& a, const SweepSpec& b) {
+    if (a.content != b.content) return "content " + a.content + ", not " + b.content;
+    if (a.levels != b.levels) return std::to_string(a.levels) + " levels, not " + std::to_string(b.levels);
+    if (a.maxUnits != b.maxUnits)
+        return "units 1-" + std::to_string(a.maxUnits) + ", not 1-" + std::to_string(b.maxUnits);
+    return "seeds " + SeedsText(a.seeds) + ", not " + SeedsText(b.seeds);
+}
+
+}  // namespace
+
+std::string Describe(const SweepRun& run) {
+    return "level " + std::to_string(run.level) + ", " + std::to_string(run.units) +
+           (run.units == 1 ? " unit" : " units") + ", seed " + std::to_string(run.seed);
+}
+
+std::vector<SweepRun> SweepSpec::Runs() const {
+    std::vector<SweepRun> runs;
+    runs.reserve(std::size_t(levels) * std::size_t(maxUnits) * seeds.size());
+    for (int level = 1; level <= levels; ++level)
+        for (int units = 1; units <= maxUnits; ++units)
+            for (std::uint64_t seed : seeds) runs.push_back({level, units, seed});
+    return runs;
+}
+
+std::string SweepSpec::HeaderLine() const {
+    return std::string(kHeaderPrefix) + "content " + content + ", levels " + std::to_string(levels) +
+           ", units 1-" + std::to_string(maxUnits) + ", seeds " + SeedsText(seeds);
+}
+
+bool SweepSpec::ParseHeaderLine(const std::string& line, SweepSpec& out, std::string& error) {
+    error = "not a sweep file (its first line is not \"" + std::string(kHeaderPrefix) + "content ...\")";
+    if (line.rfind(kHeaderPrefix, 0) != 0) return false;
+    const std::vector<std::string> parts = SplitFields(line.substr(std::strlen(kHeaderPrefix)), ',');
+    if (parts.size() != 4) return false;
+    auto value = [&](std::size_t i, const char* key, std::string& v) {
+        std::string p = parts[i];
+        if (!p.empty() && p[0] == ' ') p.erase(0, 1);
+        const std::string k = std::string(key) + " ";
+        if (p.rfind(k, 0) != 0) return false;
+        v = p.substr(k.size());
+        return true;
+    };
+    std::string content, levels, units, seeds;
+    if (!value(0, "content", content) || !value(1, "levels", levels) || !value(2, "units", units) ||
+        !value(3, "seeds", seeds))
+        return false;
+    SweepSpec s;
+    s.content = content;
+    long long n = 0;
+    if (content.empty() || !ParseInt(levels, 0, 1000000, n)) return false;
+    s.levels = int(n);
+    if (units.rfind("1-", 0) != 0 || !ParseInt(units.substr(2), 1, 9, n)) return false;
+    s.maxUnits = int(n);
+    for (const std::string& f : SplitFields(seeds, ' ')) {
+        std::uint64_t seed = 0;
+        if (!ParseSeed(f, seed)) return false;
+        s.seeds.push_back(seed);
+    }
+    out = std::move(s);
+    error.clear();
+    return true;
+}
+
+bool SweepShard::Parse(const std::string& text, SweepShard& out, std::string& error) {
+    const std::vector<std::string> f = SplitFields(text, '/');
+    long long k = -1, n = 0;
+    if (f.size() != 2 || !ParseInt(f[1], 1, 100000, n) || !ParseInt(f[0], 0, n - 1, k)) {
+        error = "'" + text + "' is not K/N with 0 <= K < N <= 100000 (shards count from 0)";
+        return false;
+    }
+    out = {int(k), int(n)};
+    return true;
+}
+
+std::string SweepShard::FileName() const {
+    return "shard-" + std::to_string(index) + "-of-" + std::to_string(count) + ".csv";
+}
+
+std::string SweepCsv(const SweepTable& table) {
+    // Values as the stream prints them by default: the figures a designer reads, six digits at most.
+    std::ostringstream csv;
+    csv << table.spec.HeaderLine() << '\n' << kColumns << '\n';
+    for (const SweepRow& r : table.rows)
+        csv << r.run.level << ',' << r.run.units << ',' << r.run.seed << ',' << r.record.result << ','
+            << r.record.atLanding << ',' << r.record.bossHp << ',' << r.record.seconds << '\n';
+    return csv.str();
+}
+
+std::string ShardFileText(const SweepTable& table, const SweepShard& shard) {
+    // Exact values (they read back bit for bit), so a merge writes what the whole run would have written.
+    std::string text = table.spec.HeaderLine() + "\n# shard " + std::to_string(shard.index) + "/" +
+                       std::to_string(shard.count) + "\n" + kColumns + "\n";
+    char buf[160];
+    for (const SweepRow& r : table.rows) {
+        std::snprintf(buf, sizeof buf, "%d,%d,%llu,", r.run.level, r.run.units,
+                      (unsigned long long)r.run.seed);
+        text += buf + r.record.result;
+        std::snprintf(buf, sizeof buf, ",%d,%.9g,%.17g\n", r.record.atLanding, double(r.record.bossHp),
+                      r.record.seconds);
+        text += buf;
+    }
+    for (const SweepFailure& f : table.failures) {
+        std::string why = f.error;
+        for (char& c : why)
+            if (c == '\n' || c == '\r') c = ' ';
+        std::snprintf(buf, sizeof buf, "%s%d,%d,%llu: ", kFailedPrefix, f.run.level, f.run.units,
+                      (unsigned long long)f.run.seed);
+        text += buf + why + "\n";
+    }
+    return text;
+}
+
+bool ParseShardFile(const std::string& text, const std::string& name, SweepTable& table, SweepShard& shard,
+                    std::string& error) {
+    const std::vector<std::string> lines = SplitLines(text);
+    table = {};
+    if (lines.empty() || !SweepSpec::ParseHeaderLine(lines[0], table.spec, error)) {
+        error = Line(name, 0) + (lines.empty() ? "empty, not a sweep shard" : error);
+        return false;
+    }
+    if (lines.size() < 2 || lines[1].rfind("# shard ", 0) != 0 ||
+        !SweepShard::Parse(lines[1].substr(8), shard, error)) {
+        error = Line(name, 1) + "no \"# shard K/N\" line: a sweep's CSV, not a shard";
+        return false;
+    }
+    if (lines.size() < 3 || lines[2] != kColumns) {
+        error = Line(name, 2) + "the columns are not \"" + kColumns + "\"";
+        return false;
+    }
+    for (std::size_t i = 3; i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        if (l.empty()) continue;
+        if (l.rfind(kFailedPrefix, 0) == 0) {
+            const std::string rest = l.substr(std::strlen(kFailedPrefix));
+            const std::size_t colon = rest.find(": ");
+            SweepFailure f;
+            if (colon == std::string::npos ||
+                !ParseRunFields(SplitFields(rest.substr(0, colon), ','), f.run)) {
+                error = Line(name, i) + "a failed run is not \"# failed level,units,seed: why\"";
+                return false;
+            }
+            f.error = rest.substr(colon + 2);
+            table.failures.push_back(std::move(f));
+            continue;
+        }
+        const std::vector<std::string> f = SplitFields(l, ',');
+        SweepRow row;
+        long long atLanding = 0;
+        double bossHp = 0;
+        if (f.size() != 7 || !ParseRunFields(f, row.run) || f[3].empty() ||
+            !ParseInt(f[4], -1, 1000000000, atLanding) || !ParseDouble(f[5], bossHp) ||
+            !ParseDouble(f[6], row.record.seconds)) {
+            error = Line(name, i) + "not a row of " + kColumns;
+            return false;
+        }
+        row.record.result = f[3];
+        row.record.atLanding = int(atLanding);
+        row.record.bossHp = float(bossHp);
+        row.record.level = row.run.level - 1;
+        table.rows.push_back(std::move(row));
+    }
+    return true;
+}
+
+bool MergeShards(const std::vector<ShardInput>& inputs, SweepTable& out, std::string& error) {
+    if (inputs.empty()) {
+        error = "no shard files to merge";
+        return false;
+    }
+    std::vector<SweepTable> tables(inputs.size());
+    std::vector<SweepShard> shards(inputs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        if (!ParseShardFile(inputs[i].text, inputs[i].name, tables[i], shards[i], error)) return false;
+
+    // One sweep: the same content, levels, crowds and seeds, cut into the same number of shards. The sweep
+    // most files are of is the one to merge, so the odd file is the one named even when it comes first.
+    std::map<std::string, std::pair<int, std::size_t>> kinds;  // header and count -> (files, first file)
+    std::size_t ref = 0;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        auto& [files, first] =
+            kinds.try_emplace(tables[i].spec.HeaderLine() + "\n" + std::to_string(shards[i].count), 0, i)
+                .first->second;
+        ++files;
+        const auto& best = kinds.at(tables[ref].spec.HeaderLine() + "\n" + std::to_string(shards[ref].count));
+        if (files > best.first) ref = first;
+    }
+    const SweepSpec& spec = tables[ref].spec;
+    const int count = shards[ref].count;
+    std::vector<int> holder(std::size_t(count), -1);  // shard index -> input
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        if (!(tables[i].spec == spec)) {
+            error = inputs[i].name + ": a shard of another sweep (" + Difference(tables[i].spec, spec) +
+                    " as in " + inputs[ref].name + ")";
+            return false;
+        }
+        if (shards[i].count != count) {
+            error = inputs[i].name + ": shard " + std::to_string(shards[i].index) + "/" +
+                    std::to_string(shards[i].count) + ", but " + inputs[ref].name + " is one of " +
+                    std::to_string(count) + " shards";
+            return false;
+        }
+        int& h = holder[std::size_t(shards[i].index)];
+        if (h >= 0) {
+            error = inputs[i].name + ": shard " + std::to_string(shards[i].index) + "/" +
+                    std::to_string(count) + " given twice (also " + inputs[std::size_t(h)].name + ")";
+            return false;
+        }
+        h = int(i);
+    }
+    std::string missing;
+    for (int k = 0; k < count; ++k)
+        if (holder[std::size_t(k)] < 0)
+            missing += (missing.empty() ? "" : ", ") + SweepShard{k, count}.FileName();
+    if (!missing.empty()) {
+        error = "shards missing: " + missing + " (of " + std::to_string(count) + ")";
+        return false;
+    }
+
+    // Every run of a shard once, and only its own runs: a shard cut short or mixed up is refused.
+    const std::vector<SweepRun> runs = spec.Runs();
+    std::vector<int> rowOf(runs.size(), -1), failureOf(runs.size(), -1), from(runs.size(), -1);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        auto place = [&](const SweepRun& run, std::vector<int>& slot, int at) {
+            const long long r = RunIndex(spec, run);
+            if (r < 0) {
+                error = inputs[i].name + ": " + Describe(run) + " is not a run of this sweep";
+                return false;
+            }
+            if (!shards[i].Holds(std::size_t(r))) {
+                error = inputs[i].name + ": " + Describe(run) + " belongs to shard " +
+                        std::to_string(r % count) + "/" + std::to_string(count);
+                return false;
+            }
+            if (from[std::size_t(r)] >= 0) {
+                error = inputs[i].name + ": " + Describe(run) + " twice";
+                return false;
+            }
+            from[std::size_t(r)] = int(i);
+            slot[std::size_t(r)] = at;
+            return true;
+        };
+        for (std::size_t j = 0; j < tables[i].rows.size(); ++j)
+            if (!place(tables[i].rows[j].run, rowOf, int(j))) return false;
+        for (std::size_t j = 0; j < tables[i].failures.size(); ++j)
+            if (!place(tables[i].failures[j].run, failureOf, int(j))) return false;
+    }
+    for (std::size_t r = 0; r < runs.size(); ++r)
+        if (from[r] < 0) {
+            const std::size_t i = std::size_t(holder[r % std::size_t(count)]);
+            error = inputs[i].name + ": " + Describe(runs[r]) + " missing (a shard cut short?)";
+            return false;
+        }
+
+    out = {};
+    out.spec = spec;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const SweepTable& t = tables[std::size_t(from[r])];
+        if (rowOf[r] >= 0)
+            out.rows.push_back(t.rows[std::size_t(rowOf[r])]);
+        else
+            out.failures.push_back(t.failures[std::size_t(failureOf[r])]);
+    }
+    return true;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error) {
+    const std::string temp = path + ".tmp-" + std::to_string(::getpid());
+    {
+        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+        f << text;
+        f.flush();
+        if (!f) {
+            error = "cannot write " + temp;
+            std::remove(temp.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        error = "cannot rename " + temp + " to " + path + ": " + std::strerror(errno);
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace skycrowd::app
