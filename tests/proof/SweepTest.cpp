@@ -1,4 +1,5 @@
 // `skycrowd --sweep` on a content copy cut down to its first level: one CSV row a run, a chart of the runs.
+#include <set>
 #include <gmock/gmock.h>
 
 #include "tests/proof/ProofSupport.h"
@@ -42,8 +43,9 @@ TEST_F(Sweep, WritesOneRowARunAndAChart) {
     EXPECT_EQ(be32(16), 92u);
     EXPECT_EQ(be32(20), 48u);
     // The saves of the runs are not left behind.
+    const std::set<std::string> written{"sweep.csv", "sweep.png", "sweep.svg", "sweep.html"};
     for (const auto& e : proof::fs::directory_iterator(out))
-        EXPECT_TRUE(e.path().filename() == "sweep.csv" || e.path().filename() == "sweep.png") << e.path();
+        EXPECT_TRUE(written.count(e.path().filename().string())) << e.path();
 }
 
 }  // namespace
