@@ -1,6 +1,7 @@
 #include "app/Validate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -65,6 +66,17 @@ void Collect(engine::GameObject& go, const std::string& parentPath, std::vector<
     for (engine::Transform* child : go.transform().children()) Collect(child->gameObject(), path, out);
 }
 
+// Objects beyond the world's extent whose parent is within it (one line a far branch).
+void CollectFar(engine::GameObject& go, std::vector<engine::GameObject*>& out) {
+    const engine::Vec3 p = go.transform().position();
+    if (!(std::fabs(p.x) <= kWorldExtent && std::fabs(p.y) <= kWorldExtent &&
+          std::fabs(p.z) <= kWorldExtent)) {
+        out.push_back(&go);
+        return;
+    }
+    for (engine::Transform* child : go.transform().children()) CollectFar(child->gameObject(), out);
+}
+
 void AppendUnique(std::vector<std::string>& lines, std::size_t from, std::string line) {
     // A template used by several instances repeats its loader faults; each is worth reading once.
     if (std::find(lines.begin() + std::ptrdiff_t(from), lines.end(), line) == lines.end())
@@ -77,6 +89,12 @@ void AppendUnique(std::vector<std::string>& lines, std::size_t from, std::string
 void ValidateDocument(engine::Content& content, const std::string& file, const json& document, bool level,
                       std::vector<std::string>& faults) {
     const std::size_t before = faults.size();
+    // Everything below walks the document recursively.
+    if (engine::JsonDeeperThan(document, engine::kMaxJsonDepth)) {
+        faults.push_back(file + ": nested deeper than " + std::to_string(engine::kMaxJsonDepth) +
+                         " levels of arrays and objects (the limit of a content file)");
+        return;
+    }
     std::vector<std::string> loadFaults;
     std::vector<std::string> hookFaults;
     engine::World* previous = engine::World::Current();
@@ -127,6 +145,26 @@ void ValidateDocument(engine::Content& content, const std::string& file, const j
                                  ": " + (e.field.empty() ? "" : "field '" + e.field + "': ") + e.what);
         }
 
+        // Far objects: nothing reaches them (a boss out there keeps the crowd flying for ever).
+        std::vector<engine::GameObject*> far;
+        for (engine::Transform* root : holder->transform().children()) CollectFar(root->gameObject(), far);
+        for (engine::GameObject* go : far) {
+            const engine::Vec3 p = go->transform().position();
+            std::string path = go->name();
+            for (engine::Transform* t = go->transform().parent(); t && t != &holder->transform();
+                 t = t->parent())
+                path = t->gameObject().name() + "/" + path;
+            auto id = ids.find(path);
+            const std::string idText =
+                id != ids.end() && !id->second.empty() ? " (id '" + id->second + "')" : "";
+            hookFaults.push_back(file + ": object '" + path + "'" + idText + ": key 'position': (" +
+                                 engine::ValidationReport::Number(p.x) + ", " +
+                                 engine::ValidationReport::Number(p.y) + ", " +
+                                 engine::ValidationReport::Number(p.z) + ") in the world lies beyond " +
+                                 engine::ValidationReport::Number(kWorldExtent) +
+                                 " units from the origin, the extent of a level");
+        }
+
         if (level && isScene) {
             for (const char* needed : {"CrowdHart", "Boss", "MergeManager"}) {
                 const bool present = std::any_of(built.begin(), built.end(), [&](const Built& b) {
@@ -158,10 +196,26 @@ ValidationResult ValidateContent(const std::string& dir) {
         std::string file;
         bool level;
     };
+    const std::vector<std::string>& build = content.buildList();
+    // What no build can play: nothing to start, nothing after the persistent scene, a level twice.
+    if (build.empty())
+        result.faults.push_back(
+            "build.json: field 'scenes': empty; the build needs the persistent scene and at "
+            "least one level");
+    else if (build.size() == 1)
+        result.faults.push_back("build.json: field 'scenes': only the persistent scene (" + build[0] +
+                                "); the build has no level to play");
+    for (std::size_t i = 1; i < build.size(); ++i) {
+        auto first = std::find(build.begin(), build.begin() + std::ptrdiff_t(i), build[i]);
+        if (first != build.begin() + std::ptrdiff_t(i))
+            result.faults.push_back("build.json: field 'scenes[" + std::to_string(i) + "]': '" + build[i] +
+                                    "' is listed twice (also at scenes[" +
+                                    std::to_string(first - build.begin()) + "])");
+    }
     std::deque<Item> queue;
     std::set<std::string> seen;
-    for (std::size_t i = 0; i < content.buildList().size(); ++i)
-        if (seen.insert(content.buildList()[i]).second) queue.push_back({content.buildList()[i], i >= 1});
+    for (std::size_t i = 0; i < build.size(); ++i)
+        if (seen.insert(build[i]).second) queue.push_back({build[i], i >= 1});
     while (!queue.empty()) {
         const Item item = queue.front();
         queue.pop_front();
@@ -169,6 +223,15 @@ ValidationResult ValidateContent(const std::string& dir) {
         json document;
         if (!engine::ReadJsonFile(dir + "/" + item.file, document, error)) {
             result.faults.push_back(error);
+            continue;
+        }
+        const auto index = std::find(build.begin(), build.end(), item.file);
+        if (index != build.end() && !(document.is_object() && document.contains("objects"))) {
+            const std::string at = std::to_string(index - build.begin());
+            result.faults.push_back("build.json: field 'scenes[" + at + "]': '" + item.file + "' is " +
+                                    (document.is_object() && document.contains("object")
+                                         ? "a template file, not a scene"
+                                         : "not a scene file {\"objects\": [...]}"));
             continue;
         }
         ValidateDocument(content, item.file, document, item.level, result.faults);
@@ -180,6 +243,12 @@ ValidationResult ValidateContent(const std::string& dir) {
             if (seen.insert(n).second) queue.push_back({n, false});
         }
     }
+    // A fault reached from several files (a template cycle, a template that does not load) reads once.
+    std::vector<std::string> unique;
+    std::set<std::string> told;
+    for (std::string& f : result.faults)
+        if (told.insert(f).second) unique.push_back(std::move(f));
+    result.faults = std::move(unique);
     return result;
 }
 

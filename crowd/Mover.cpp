@@ -111,6 +111,15 @@ void Mover::Validate(engine::ValidationReport& r) const {
         r.Fault(*this, "MaxY",
                 engine::ValidationReport::Number(MaxY) + " is not above MinY (" +
                     engine::ValidationReport::Number(MinY) + ")");
+    // The crowd only ever moves forward at one of these two speeds; at 0 or below it never reaches the boss.
+    if (!(SlowSpeed > 0.0f))
+        r.Fault(*this, "SlowSpeed",
+                engine::ValidationReport::Number(SlowSpeed) +
+                    " is not above 0; the crowd would never reach the boss");
+    if (!(FastSpeed > 0.0f))
+        r.Fault(*this, "FastSpeed",
+                engine::ValidationReport::Number(FastSpeed) +
+                    " is not above 0; the crowd would never reach the boss");
 }
 
 }  // namespace skycrowd

@@ -88,7 +88,12 @@ class Content {
     std::vector<std::string> layers_;
     std::map<std::string, std::unique_ptr<nlohmann::json>, std::less<>> templates_;
     std::vector<World*> worlds_;
+    int prefabDepth_ = 0;  // prototypes being built, one naming the next
 };
+
+/// The longest chain of templates a template may start through { "prefab": ... } fields (each building
+/// the next while its own fields are read).
+inline constexpr int kMaxPrefabChain = 32;
 
 /// Parses a scene file ({"objects": ...}) or a template file ({"object": ...}) into a scratch world in
 /// which nothing wakes, and lists every fault on its own line as "file: object: field: what is wrong".
