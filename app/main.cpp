@@ -17,9 +17,15 @@
 #include "engine/core/Trace.h"
 #include "engine/scene/World.h"
 #include "game/GameC.h"
+#include "game/LevelsController.h"
 #include "save/SaveLoadSystem.h"
 
 namespace {
+
+// Exit statuses of a headless run beyond 0 (docs/command-line.md): 1 content or persistent scene not
+// loaded, 2 bad options or input script, 4 a script event could not be carried out.
+constexpr int kExitUnfinished = 3;     // the bot's levels did not all end within the time limit
+constexpr int kExitLevelSkipped = 6;   // a level could not be loaded and was skipped
 
 int RunHeadless(const skycrowd::app::Options& o) {
     skycrowd::app::Game game;
@@ -60,7 +66,10 @@ int RunHeadless(const skycrowd::app::Options& o) {
                          : script       ? script->endTime() + 5.0
                                         : 10.0;
     int code = 0;
+    const skycrowd::LevelsController* levels = skycrowd::LevelsController::Instance();
     while (world.time() + 1e-9 < limit) {
+        // Nothing more can be played: every level of the build failed to load in a row.
+        if (levels && levels->noLevelLoads()) break;
         if (script && !script->BeforeStep(world, error)) {
             std::fprintf(stderr, "--input: %s\n", error.c_str());
             code = 4;
@@ -85,6 +94,17 @@ int RunHeadless(const skycrowd::app::Options& o) {
         report["levels"] = bot->ReportJson()["levels"];
         if (!bot->done()) report["unfinished"] = true;
     }
+    // Levels that could not be loaded, each with the first line of why (the log has every line).
+    std::vector<std::string> skippedLines;
+    if (levels && !levels->skipped().empty()) {
+        nlohmann::ordered_json skipped = nlohmann::ordered_json::array();
+        for (const auto& s : levels->skipped()) {
+            const std::string why = s.why.substr(0, s.why.find('\n'));
+            skipped.push_back({{"level", s.level}, {"why", why}});
+            skippedLines.push_back("skipped: level " + std::to_string(s.level + 1) + " could not be loaded: " + why);
+        }
+        report["skipped"] = skipped;
+    }
     if (o.report == "json") {
         std::printf("%s\n", report.dump(2).c_str());
     } else {
@@ -93,9 +113,11 @@ int RunHeadless(const skycrowd::app::Options& o) {
         if (bot) std::printf("%s", bot->ReportText().c_str());
         if (report.contains("level"))
             std::printf("saved: level %d, coins %d\n", report["level"].get<int>(), report["coins"].get<int>());
+        for (const std::string& line : skippedLines) std::printf("%s\n", line.c_str());
     }
     if (code != 0) return code;
-    return bot && !bot->done() ? 3 : 0;
+    if (!skippedLines.empty()) return kExitLevelSkipped;
+    return bot && !bot->done() ? kExitUnfinished : 0;
 }
 
 }  // namespace

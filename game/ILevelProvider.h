@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "engine/core/Callback.h"
 
 namespace skycrowd {
@@ -9,6 +11,9 @@ public:
     virtual ~ILevelProvider() = default;
     /// Subscribe and unsubscribe through the returned event.
     virtual engine::Callback<>& OnLevelLoaded() = 0;
+    /// Raised instead of OnLevelLoaded when a load fails, with why (naming the file); nothing of the
+    /// level is in play then.
+    virtual engine::Callback<std::string>& OnLevelLoadFailed() = 0;
     virtual int LevelsCount() const = 0;
     virtual void LoadLevel(int number) = 0;
     virtual void Reload() = 0;

@@ -1,5 +1,6 @@
 #pragma once
 // The three level providers: scenes beside the persistent scene, level templates, or a level placed by hand.
+#include <string>
 #include <vector>
 
 #include "engine/content/ComponentRegistry.h"
@@ -22,6 +23,7 @@ public:
     bool activateNewScene = false;
 
     engine::Callback<>& OnLevelLoaded() override { return onLevelLoaded_; }
+    engine::Callback<std::string>& OnLevelLoadFailed() override { return onLevelLoadFailed_; }
     /// Number of scenes in the build - 1.
     int LevelsCount() const override;
     void LoadLevel(int number) override;
@@ -37,11 +39,14 @@ private:
     engine::Routine ReloadLevelCor();
     engine::Routine UnloadScenes(int startFrom);
     engine::Routine Load();
-    /// Refuses the persistent scene and indices outside the build (logged; nothing loads).
-    bool CheckLevelScene(int buildIndex) const;
+    /// Refuses the persistent scene and indices outside the build; false with why.
+    bool CheckLevelScene(int buildIndex, std::string& why) const;
+    void Fail(const std::string& why);
 
     int currentScene = -1;
+    std::string loadError_;  // set by Load when the scene did not load
     engine::Callback<> onLevelLoaded_;
+    engine::Callback<std::string> onLevelLoadFailed_;
 };
 
 /// Each level is an instance of a level template.
@@ -52,6 +57,7 @@ public:
     std::vector<engine::Ref<engine::GameObject>> levels;
 
     engine::Callback<>& OnLevelLoaded() override { return onLevelLoaded_; }
+    engine::Callback<std::string>& OnLevelLoadFailed() override { return onLevelLoadFailed_; }
     int LevelsCount() const override { return int(levels.size()); }
     void LoadLevel(int number) override;
     void Reload() override;
@@ -66,6 +72,7 @@ private:
     engine::Ref<engine::GameObject> currentLevel;
     int currentLevelIndex = 0;
     engine::Callback<> onLevelLoaded_;
+    engine::Callback<std::string> onLevelLoadFailed_;
 };
 
 /// Serves a level already placed in the scene.
@@ -73,12 +80,14 @@ class CustomLevelsProvider : public engine::Component, public ILevelProvider {
 public:
     ENGINE_COMPONENT(CustomLevelsProvider)
     engine::Callback<>& OnLevelLoaded() override { return onLevelLoaded_; }
+    engine::Callback<std::string>& OnLevelLoadFailed() override { return onLevelLoadFailed_; }
     int LevelsCount() const override { return 0; }
     void LoadLevel(int number) override;
     void Reload() override;
 
 private:
     engine::Callback<> onLevelLoaded_;
+    engine::Callback<std::string> onLevelLoadFailed_;  // never raised: the level is already there
 };
 
 }  // namespace skycrowd
