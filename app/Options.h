@@ -7,13 +7,19 @@
 
 namespace skycrowd::app {
 
+/// Exit status of every bad command line (a value out of range, an unknown option, an option that needs or
+/// excludes another).
+inline constexpr int kExitBadOptions = 2;
+/// The largest --max-seconds (game seconds; about 115 days).
+inline constexpr double kMaxSeconds = 1.0e7;
+
 struct Options {
     bool headless = false;
     std::string contentDir = "content";
-    std::string saveDir;          // empty: the user's data folder
+    std::string saveDir;  // empty: the user's data folder
     std::uint64_t seed = 1;
-    int fps = 60;                 // headless frame rate (fixed frame time 1/fps)
-    double maxSeconds = 0;        // 0: no limit of game time
+    int fps = 60;           // headless frame rate (fixed frame time 1/fps)
+    double maxSeconds = 0;  // 0: no limit of game time
     std::string tracePath;
     bool quiet = false;
     bool bot = false;             // play with the built-in bot
@@ -32,10 +38,9 @@ struct Options {
     std::vector<double> screenshotTimes;   // game seconds of each screenshot, in order
     int windowWidth = 540;                 // window size in points (portrait)
     int windowHeight = 960;
-    bool stats = false;                    // print frame statistics (JSON) when the window closes
-    bool uncapped = false;                 // no frame pacing in the window
-    bool dev = false;                      // developer overlays shown from the start (F1 toggles them)
-
+    bool stats = false;     // print frame statistics (JSON) when the window closes
+    bool uncapped = false;  // no frame pacing in the window
+    bool dev = false;       // developer overlays shown from the start (F1 toggles them)
 };
 
 /// Parses argv. Returns the exit code to stop with (0 for --help) or nothing to go on; messages go to

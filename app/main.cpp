@@ -24,8 +24,8 @@ namespace {
 
 // Exit statuses of a headless run beyond 0 (docs/command-line.md): 1 content or persistent scene not
 // loaded, 2 bad options or input script, 4 a script event could not be carried out.
-constexpr int kExitUnfinished = 3;     // the bot's levels did not all end within the time limit
-constexpr int kExitLevelSkipped = 6;   // a level could not be loaded and was skipped
+constexpr int kExitUnfinished = 3;    // the bot's levels did not all end within the time limit
+constexpr int kExitLevelSkipped = 6;  // a level could not be loaded and was skipped
 
 int RunHeadless(const skycrowd::app::Options& o) {
     skycrowd::app::Game game;
@@ -33,7 +33,7 @@ int RunHeadless(const skycrowd::app::Options& o) {
     std::unique_ptr<skycrowd::app::InputScript> script;
     if (!o.inputPath.empty()) {
         script = std::make_unique<skycrowd::app::InputScript>();
-        if (!script->Load(o.inputPath, error)) {
+        if (!script->Load(o.inputPath, error, o.maxSeconds)) {
             std::fprintf(stderr, "--input: %s\n", error.c_str());
             return 2;
         }
@@ -62,9 +62,9 @@ int RunHeadless(const skycrowd::app::Options& o) {
     // Without a limit a bot run ends with its levels (a generous cap guards against a level that never ends).
     // A script run goes on for a few seconds after its last event so that its effects can play out.
     const double limit = o.maxSeconds > 0 ? o.maxSeconds
-                         : bot          ? 600.0 * o.levels
-                         : script       ? script->endTime() + 5.0
-                                        : 10.0;
+                         : bot            ? 600.0 * o.levels
+                         : script         ? script->endTime() + 5.0
+                                          : 10.0;
     int code = 0;
     const skycrowd::LevelsController* levels = skycrowd::LevelsController::Instance();
     while (world.time() + 1e-9 < limit) {
@@ -101,7 +101,8 @@ int RunHeadless(const skycrowd::app::Options& o) {
         for (const auto& s : levels->skipped()) {
             const std::string why = s.why.substr(0, s.why.find('\n'));
             skipped.push_back({{"level", s.level}, {"why", why}});
-            skippedLines.push_back("skipped: level " + std::to_string(s.level + 1) + " could not be loaded: " + why);
+            skippedLines.push_back("skipped: level " + std::to_string(s.level + 1) +
+                                   " could not be loaded: " + why);
         }
         report["skipped"] = skipped;
     }
@@ -112,7 +113,8 @@ int RunHeadless(const skycrowd::app::Options& o) {
                     static_cast<unsigned long long>(world.frameCount()), world.time());
         if (bot) std::printf("%s", bot->ReportText().c_str());
         if (report.contains("level"))
-            std::printf("saved: level %d, coins %d\n", report["level"].get<int>(), report["coins"].get<int>());
+            std::printf("saved: level %d, coins %d\n", report["level"].get<int>(),
+                        report["coins"].get<int>());
         for (const std::string& line : skippedLines) std::printf("%s\n", line.c_str());
     }
     if (code != 0) return code;

@@ -7,7 +7,7 @@ namespace skycrowd {
 
 /// Knows where levels come from and loads one on request; raises OnLevelLoaded when it is ready.
 class ILevelProvider {
-public:
+  public:
     virtual ~ILevelProvider() = default;
     /// Subscribe and unsubscribe through the returned event.
     virtual engine::Callback<>& OnLevelLoaded() = 0;

@@ -12,13 +12,21 @@ namespace skycrowd {
 // ---------------------------------------------------------------------------------------------------------
 // [SECTION] SceneLevelsProvider
 
-void SceneLevelsProvider::Reflect(engine::Fields& f) { f.Field("activateNewScene", activateNewScene); }
+void SceneLevelsProvider::Reflect(engine::Fields& f) {
+    f.Field("activateNewScene", activateNewScene);
+}
 
-int SceneLevelsProvider::LevelsCount() const { return world().scenes().sceneCountInBuildSettings() - 1; }
+int SceneLevelsProvider::LevelsCount() const {
+    return world().scenes().sceneCountInBuildSettings() - 1;
+}
 
-void SceneLevelsProvider::LoadLevel(int number) { StartRoutine(LoadLevelCor(number)); }
+void SceneLevelsProvider::LoadLevel(int number) {
+    StartRoutine(LoadLevelCor(number));
+}
 
-void SceneLevelsProvider::Reload() { StartRoutine(ReloadLevelCor()); }
+void SceneLevelsProvider::Reload() {
+    StartRoutine(ReloadLevelCor());
+}
 
 bool SceneLevelsProvider::CheckLevelScene(int buildIndex, std::string& why) const {
     const int count = world().scenes().sceneCountInBuildSettings();
@@ -108,7 +116,9 @@ engine::Routine SceneLevelsProvider::LoadTestScene() {
 // ---------------------------------------------------------------------------------------------------------
 // [SECTION] TemplateLevelsProvider
 
-void TemplateLevelsProvider::Reflect(engine::Fields& f) { f.Field("levels", levels); }
+void TemplateLevelsProvider::Reflect(engine::Fields& f) {
+    f.Field("levels", levels);
+}
 
 void TemplateLevelsProvider::LoadLevel(int number) {
     currentLevelIndex = number;

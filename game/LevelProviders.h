@@ -16,7 +16,7 @@ namespace skycrowd {
 
 /// Level n is the scene with build index n + 1; build index 0 is the persistent scene.
 class SceneLevelsProvider : public engine::Component, public ILevelProvider {
-public:
+  public:
     ENGINE_COMPONENT(SceneLevelsProvider)
 
     /// Make the newly loaded level scene the active scene.
@@ -34,7 +34,7 @@ public:
     int currentBuildIndex() const { return currentScene; }
     void Reflect(engine::Fields& f) override;
 
-private:
+  private:
     engine::Routine LoadLevelCor(int number);
     engine::Routine ReloadLevelCor();
     engine::Routine UnloadScenes(int startFrom);
@@ -51,7 +51,7 @@ private:
 
 /// Each level is an instance of a level template.
 class TemplateLevelsProvider : public engine::Component, public ILevelProvider {
-public:
+  public:
     ENGINE_COMPONENT(TemplateLevelsProvider)
 
     std::vector<engine::Ref<engine::GameObject>> levels;
@@ -65,7 +65,7 @@ public:
 
     void Reflect(engine::Fields& f) override;
 
-private:
+  private:
     /// False (logged) for an index outside the list: the old instance is gone and no new one exists.
     bool Load(int index);
 
@@ -77,7 +77,7 @@ private:
 
 /// Serves a level already placed in the scene.
 class CustomLevelsProvider : public engine::Component, public ILevelProvider {
-public:
+  public:
     ENGINE_COMPONENT(CustomLevelsProvider)
     engine::Callback<>& OnLevelLoaded() override { return onLevelLoaded_; }
     engine::Callback<std::string>& OnLevelLoadFailed() override { return onLevelLoadFailed_; }
@@ -85,7 +85,7 @@ public:
     void LoadLevel(int number) override;
     void Reload() override;
 
-private:
+  private:
     engine::Callback<> onLevelLoaded_;
     engine::Callback<std::string> onLevelLoadFailed_;  // never raised: the level is already there
 };

@@ -15,11 +15,17 @@ engine::Ref<LevelsController> g_instance;
 
 }  // namespace
 
-LevelsController* LevelsController::Instance() { return g_instance.get(); }
+LevelsController* LevelsController::Instance() {
+    return g_instance.get();
+}
 
-int LevelsController::LevelsCount() const { return levelProvider && providerComponent_ ? levelProvider->LevelsCount() : 0; }
+int LevelsController::LevelsCount() const {
+    return levelProvider && providerComponent_ ? levelProvider->LevelsCount() : 0;
+}
 
-int LevelsController::WrapLevel(int levelNumber, int count) { return count == 0 ? levelNumber : levelNumber % count; }
+int LevelsController::WrapLevel(int levelNumber, int count) {
+    return count == 0 ? levelNumber : levelNumber % count;
+}
 
 void LevelsController::Awake() {
     if (!g_instance) g_instance = this;
@@ -80,7 +86,8 @@ void LevelsController::LoadFailed(std::string why) {
         noLevelLoads_ = true;
         engine::Log::Error("no level of the build could be loaded; nothing more is tried");
     } else {
-        engine::Log::Error("level " + std::to_string(lastLevel_ + 1) + " could not be loaded; going on to the next level");
+        engine::Log::Error("level " + std::to_string(lastLevel_ + 1) +
+                           " could not be loaded; going on to the next level");
     }
     if (!OnLevelLoadFailed.Empty()) OnLevelLoadFailed.Raise(why);
     if (!noLevelLoads_) StartRoutine(GoOnAfterFailure());

@@ -14,7 +14,7 @@ namespace skycrowd {
 class ILevelProvider;
 
 class LevelsController : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(LevelsController)
 
     static LevelsController* Instance();
@@ -50,7 +50,7 @@ public:
     /// The index asked of a provider with `count` levels (count 0 passes the number through).
     static int WrapLevel(int levelNumber, int count);
 
-private:
+  private:
     void LoadLevel(int levelNumber);
     void Reload();
     void TriggerEvent();
@@ -68,10 +68,10 @@ private:
 
 /// Does nothing; may stand in scenes.
 class GameProcessController : public engine::Component {
-public:
+  public:
     ENGINE_COMPONENT(GameProcessController)
 
-private:
+  private:
     bool gameStarted = false;
 };
 
