@@ -82,10 +82,14 @@ GameObject* SceneBuilder::BuildTemplate(const std::string& path, Scene* scene, T
                                         const std::string& where) {
     const std::string prefix = where.empty() ? std::string() : where + ": ";
     if (auto at = std::find(templateStack_.begin(), templateStack_.end(), path); at != templateStack_.end()) {
-        // One line for the whole cycle, the same from wherever it is entered, so that it reads once.
-        std::string cycle;
-        for (auto it = at; it != templateStack_.end(); ++it) cycle += *it + " -> ";
-        Fault(path + ": template cycle: " + cycle + path + " (a template cannot contain itself)");
+        // One line for the whole cycle, the same from wherever it is entered (it starts at its first file in
+        // name order), so that it reads once.
+        std::vector<std::string> cycle(at, templateStack_.end());
+        std::rotate(cycle.begin(), std::min_element(cycle.begin(), cycle.end()), cycle.end());
+        std::string text;
+        for (const std::string& f : cycle) text += f + " -> ";
+        Fault(cycle.front() + ": template cycle: " + text + cycle.front() +
+              " (a template cannot contain itself)");
         return nullptr;
     }
     std::string error;
