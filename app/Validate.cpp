@@ -11,13 +11,17 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Game.h"
+#include "crowd/CrowdHart.h"
 #include "engine/content/Content.h"
 #include "engine/content/JsonValues.h"
 #include "engine/content/SceneBuilder.h"
+#include "engine/nav/NavSurface.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/ValidationReport.h"
 #include "engine/scene/World.h"
+#include "level/EnemyGroup.h"
+#include "level/Trigger.h"
 
 namespace skycrowd::app {
 namespace {
@@ -75,6 +79,92 @@ void CollectFar(engine::GameObject& go, std::vector<engine::GameObject*>& out) {
         return;
     }
     for (engine::Transform* child : go.transform().children()) CollectFar(child->gameObject(), out);
+}
+
+// The way through a level: the crowd runs on the surface it starts on to a take-off, flies, and lands at
+// an EndFly trigger. A level without a take-off or a landing, or whose take-off lies off the crowd's
+// surface, never ends.
+bool Over(const engine::NavSurface& s, engine::Vec3 world) {
+    const engine::Vec3 local = s.WorldToSurface(world);
+    return std::fabs(local.y) <= engine::NavSurface::kPlaneReach &&
+           std::fabs(local.x) <= s.size.x * 0.5f + engine::NavSurface::kEdgeReach &&
+           std::fabs(local.z) <= s.size.y * 0.5f + engine::NavSurface::kEdgeReach;
+}
+
+void TrackFaults(const std::string& file, const std::vector<Built>& built,
+                 const std::map<std::string, std::string>& ids, std::vector<std::string>& out) {
+    const auto named = [&](const Built& b) {
+        auto id = ids.find(b.path);
+        return file + ": object '" + b.path + "'" +
+               (id != ids.end() && !id->second.empty() ? " (id '" + id->second + "')" : "");
+    };
+    std::vector<const engine::NavSurface*> surfaces;
+    const Built* crowd = nullptr;
+    for (const Built& b : built) {
+        if (auto* s = dynamic_cast<const engine::NavSurface*>(b.component)) surfaces.push_back(s);
+        if (dynamic_cast<const CrowdHart*>(b.component)) crowd = &b;
+    }
+    const auto text = [](engine::Vec3 p) {
+        return "(" + engine::ValidationReport::Number(p.x) + ", " + engine::ValidationReport::Number(p.y) +
+               ", " + engine::ValidationReport::Number(p.z) + ")";
+    };
+    const auto where = [](const engine::Component* c) { return c->gameObject().transform().position(); };
+    const Built* takeOffAt = nullptr;  // the first take-off along the track
+    const Built* landingAt = nullptr;  // the last landing
+    bool takeOff = false, landing = false;
+    for (const Built& b : built) {
+        const auto* t = dynamic_cast<const Trigger*>(b.component);
+        if (!t || !t->enabled()) continue;
+        if (t->triggerType == TriggerType::StartFly) {
+            takeOff = true;
+            if (!takeOffAt || where(t).z < where(takeOffAt->component).z) takeOffAt = &b;
+        }
+        if (t->triggerType == TriggerType::EndFly) {
+            landing = true;
+            if (!landingAt || where(t).z > where(landingAt->component).z) landingAt = &b;
+        }
+        if (t->triggerType != TriggerType::StartFly || !crowd) continue;
+        const engine::Vec3 start = where(crowd->component);
+        const engine::Vec3 at = where(t);
+        const bool reached = std::any_of(surfaces.begin(), surfaces.end(), [&](const engine::NavSurface* s) {
+            return Over(*s, start) && Over(*s, at);
+        });
+        if (!reached)
+            out.push_back(
+                named(b) + ": Trigger: the take-off at " + text(at) +
+                " lies over no walkable surface (NavSurface) that the crowd starts on; it never takes off");
+        else if (!(at.z > start.z + 1.0f))
+            out.push_back(named(b) + ": Trigger: the take-off at " + text(at) +
+                          " is not ahead of the crowd's start " + text(start) +
+                          "; the units would take off where they stand");
+    }
+    if (takeOffAt && landingAt) {
+        const engine::Vec3 up = where(takeOffAt->component), down = where(landingAt->component);
+        const bool flown = std::any_of(surfaces.begin(), surfaces.end(), [&](const engine::NavSurface* s) {
+            return Over(*s, up) && Over(*s, down);
+        });
+        if (!(down.z > up.z))
+            out.push_back(named(*landingAt) + ": Trigger: the landing at " + text(down) +
+                          " is not ahead of the take-off at " + text(up) + "; the crowd never lands");
+        else if (!flown)
+            out.push_back(
+                named(*landingAt) + ": Trigger: no walkable surface (NavSurface) spans the flight from the " +
+                "take-off at " + text(up) + " to the landing at " + text(down) + "; the crowd never lands");
+        // Enemies fly like the units: a group outside the flight is met on foot, where no one fights.
+        for (const Built& b : built) {
+            const auto* g = dynamic_cast<const EnemyGroup*>(b.component);
+            if (!g) continue;
+            const engine::Vec3 at = where(g);
+            if (!(at.z > up.z && at.z < down.z))
+                out.push_back(named(b) + ": EnemyGroup: at " + text(at) +
+                              ", outside the flight from the take-off (z " +
+                              engine::ValidationReport::Number(up.z) + ") to the landing (z " +
+                              engine::ValidationReport::Number(down.z) + ")");
+        }
+    }
+    if (!takeOff) out.push_back(file + ": scene: Trigger: no StartFly trigger; the crowd never takes off");
+    if (!landing)
+        out.push_back(file + ": scene: Trigger: no EndFly trigger; the crowd never lands by the boss");
 }
 
 void AppendUnique(std::vector<std::string>& lines, std::size_t from, std::string line) {
@@ -164,6 +254,8 @@ void ValidateDocument(engine::Content& content, const std::string& file, const j
                                  engine::ValidationReport::Number(kWorldExtent) +
                                  " units from the origin, the extent of a level");
         }
+
+        if (level && isScene) TrackFaults(file, built, ids, hookFaults);
 
         if (level && isScene) {
             for (const char* needed : {"CrowdHart", "Boss", "MergeManager"}) {

@@ -4,7 +4,9 @@
 //
 // By default a fixed sample of the mutants runs (spread over every level of the build list), so that CI
 // stays quick; SKYCROWD_MUTANTS=all runs every mutant, SKYCROWD_MUTANTS=N a spread of N;
-// SKYCROWD_MUTANT_JOBS=N runs them N at a time. The figures are printed at the end.
+// SKYCROWD_MUTANT_JOBS=N runs them N at a time; SKYCROWD_MUTANT_BIN and SKYCROWD_MUTANT_CONTENT point at
+// another build and its content (an older one, to count what it let through). The figures are printed at
+// the end.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -26,11 +28,11 @@ constexpr double kBound = 300.0;
 constexpr int kDefaultSample = 40;
 
 struct Mutant {
-    std::string level;     // the scene file, as the build list names it
-    std::string pointer;   // what is changed, as a JSON pointer into the scene
-    bool remove = false;   // the pointed object is removed from its list
-    json value;            // otherwise the pointed value becomes this
-    std::string what;      // for the report
+    std::string level;    // the scene file, as the build list names it
+    std::string pointer;  // what is changed, as a JSON pointer into the scene
+    bool remove = false;  // the pointed object is removed from its list
+    json value;           // otherwise the pointed value becomes this
+    std::string what;     // for the report
 };
 
 // Components that only draw: their numbers change nothing a level's end depends on.
@@ -45,9 +47,12 @@ bool Plays(const json& object) {
     return false;
 }
 
-bool IsRef(const json& v) { return v.is_object() && v.contains("ref"); }
+bool IsRef(const json& v) {
+    return v.is_object() && v.contains("ref");
+}
 
-void MutantsOf(const std::string& level, const json& objects, const std::string& at, std::vector<Mutant>& out) {
+void MutantsOf(const std::string& level, const json& objects, const std::string& at,
+               std::vector<Mutant>& out) {
     for (std::size_t i = 0; i < objects.size(); ++i) {
         const json& o = objects[i];
         const std::string p = at + "/" + std::to_string(i);
@@ -75,11 +80,13 @@ void MutantsOf(const std::string& level, const json& objects, const std::string&
                 }
             }
         }
-        if (removable || o.contains("template")) out.push_back({level, p, true, nullptr, level + ": " + name + " removed"});
+        if (removable || o.contains("template"))
+            out.push_back({level, p, true, nullptr, level + ": " + name + " removed"});
         if (o.contains("position")) {
             const double z = o["position"][2].get<double>();
             out.push_back({level, p + "/position/2", false, 0, level + ": " + name + ".position.z = 0"});
-            out.push_back({level, p + "/position/2", false, -z, level + ": " + name + ".position.z negative"});
+            out.push_back(
+                {level, p + "/position/2", false, -z, level + ": " + name + ".position.z negative"});
             out.push_back({level, p + "/position/2", false, 1e6, level + ": " + name + ".position.z = 1e6"});
             out.push_back({level, p + "/position/1", false, 1e6, level + ": " + name + ".position.y = 1e6"});
         }
@@ -98,8 +105,6 @@ json Apply(json scene, const Mutant& m) {
     return scene;
 }
 
-// The binary under test; SKYCROWD_MUTANT_BIN points at another build (an older one, to count what it let
-// through).
 proof::RunResult Run(const std::string& args) {
     const char* other = std::getenv("SKYCROWD_MUTANT_BIN");
     const std::string cmd = std::string(other ? other : SKYCROWD_BIN) + " " + args + " 2>/dev/null";
@@ -138,12 +143,13 @@ Outcome Try(const path& work, const path& content, const json& scene, const Muta
     proof::fs::remove_all(work / "save");
     char bound[32];
     std::snprintf(bound, sizeof bound, "%g", kBound);
-    const proof::RunResult r = Run("--headless --quiet --bot --levels 1 --report json --max-seconds " +
-                                   std::string(bound) + " --content " + folder.string() + " --save-dir " +
-                                   (work / "save").string());
+    const proof::RunResult r =
+        Run("--headless --quiet --bot --levels 1 --report json --max-seconds " + std::string(bound) +
+            " --content " + folder.string() + " --save-dir " + (work / "save").string());
     try {
         const json report = json::parse(r.out);
-        const std::string result = report["levels"].empty() ? "none" : report["levels"][0].value("result", "");
+        const std::string result =
+            report["levels"].empty() ? "none" : report["levels"][0].value("result", "");
         o.ended = result == "won" || result == "lost";
         o.detail = "exit " + std::to_string(r.code) + ", result " + result + ", " +
                    std::to_string(report.value("seconds", 0.0)) + " s";
@@ -156,7 +162,8 @@ Outcome Try(const path& work, const path& content, const json& scene, const Muta
 struct Mutants : proof::TempDirTest {};
 
 TEST_F(Mutants, EveryMutantTheValidatorPassesEnds) {
-    const path content = SKYCROWD_CONTENT;
+    const char* otherContent = std::getenv("SKYCROWD_MUTANT_CONTENT");
+    const path content = otherContent ? otherContent : SKYCROWD_CONTENT;
     const json build = proof::ReadJson(content / "build.json");
     std::vector<Mutant> all;
     std::vector<json> scenes;
@@ -196,14 +203,17 @@ TEST_F(Mutants, EveryMutantTheValidatorPassesEnds) {
                 if (!o.refused && !o.ended) {
                     std::lock_guard<std::mutex> g(lock);
                     stalled.push_back(m.what + " (" + o.detail + ")");
+                    // Seen as they come in a long run.
+                    if (chosen.size() > std::size_t(kDefaultSample))
+                        std::fprintf(stderr, "stalled: %s\n", stalled.back().c_str());
                 }
             }
         });
     }
     for (std::thread& t : workers) t.join();
 
-    std::printf("mutants: %zu of %zu tried, %zu passed the validator, %zu stalled\n", chosen.size(), all.size(),
-                chosen.size() - std::size_t(refused.load()), stalled.size());
+    std::printf("mutants: %zu of %zu tried, %zu passed the validator, %zu stalled\n", chosen.size(),
+                all.size(), chosen.size() - std::size_t(refused.load()), stalled.size());
     std::sort(stalled.begin(), stalled.end());
     for (const std::string& s : stalled) ADD_FAILURE() << "passes --validate but does not end: " << s;
 }

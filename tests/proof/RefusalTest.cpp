@@ -157,6 +157,57 @@ TEST_F(Refusal, SceneAndFileFaults) {
              EditLevel(c, L1, [](json& o) { SetOn(o, "SmartEnemyGroup", "StickmansWillLeave", -2); });
          },
          "validate", "SmartEnemyGroup: field 'StickmansWillLeave': -2 is below 0", 1},
+        {"a slow speed beyond what the units can follow",
+         [&](const path& c, const path&) {
+             EditLevel(c, L1, [](json& o) { SetOn(o, "Mover", "SlowSpeed", 1000); });
+         },
+         "validate", "Mover: field 'SlowSpeed': 1000 is above 100 units/s, faster than the units can follow",
+         1},
+        {"a negative lead of the crowd's root",
+         [&](const path& c, const path&) {
+             EditLevel(c, L1, [](json& o) { SetOn(o, "Mover", "MaxZDistanceFromPlaner", -3); });
+         },
+         "validate", "Mover: field 'MaxZDistanceFromPlaner': -3 is below 0", 1},
+        {"a crowd without its board",
+         [&](const path& c, const path&) {
+             EditLevel(c, L1, [](json& o) { SetOn(o, "CrowdHart", "mergeManager", nullptr); });
+         },
+         "validate", "(id 'crowd'): CrowdHart: field 'mergeManager': empty", 1},
+        {"a take-off where the crowd stands",
+         [&](const path& c, const path&) {
+             EditLevel(c, L1, [](json& o) { (*proof::FindObject(o, "takeoff"))["position"][2] = 0; });
+         },
+         "validate", "(id 'takeoff'): Trigger: the take-off at (0, 2, 0) is not ahead of the crowd's start",
+         1},
+        {"a ground that ends before the take-off",
+         [&](const path& c, const path&) {
+             EditLevel(c, L1, [](json& o) { (*proof::FindObject(o, "ground"))["position"][2] = -30; });
+         },
+         "validate", "lies over no walkable surface (NavSurface) that the crowd starts on", 1},
+        {"no take-off",
+         [&](const path& c, const path&) {
+             EditLevel(c, L1, [](json& o) {
+                 o.erase(std::remove_if(o.begin(), o.end(),
+                                        [](const json& x) { return x.value("id", "") == "takeoff"; }),
+                         o.end());
+             });
+         },
+         "validate", "scenes/level1.json: scene: Trigger: no StartFly trigger; the crowd never takes off", 1},
+        {"a landing behind the take-off",
+         [&](const path& c, const path&) {
+             EditLevel(c, L1, [](json& o) { (*proof::FindObject(o, "landing"))["position"][2] = -245; });
+         },
+         "validate", "(id 'landing'): Trigger: the landing at (0, 8, -245) is not ahead of the take-off", 1},
+        {"a flight surface that does not reach the landing",
+         [&](const path& c, const path&) {
+             EditLevel(c, L1, [](json& o) { (*proof::FindObject(o, "flight"))["position"][2] = 0; });
+         },
+         "validate", "Trigger: no walkable surface (NavSurface) spans the flight from the take-off", 1},
+        {"an enemy group met on foot",
+         [&](const path& c, const path&) {
+             EditLevel(c, L1, [](json& o) { (*proof::FindObject(o, "enemies-1"))["position"][2] = 0; });
+         },
+         "validate", "(id 'enemies-1'): EnemyGroup: at (0, 6.5, 0), outside the flight from the take-off", 1},
         {"an empty build list",
          [](const path& c, const path&) { std::ofstream(c / "build.json") << R"({"scenes": []})"; },
          "validate", "build.json: field 'scenes': empty", 1},
