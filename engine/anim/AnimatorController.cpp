@@ -1,5 +1,6 @@
 #include "engine/anim/AnimatorController.h"
 
+#include <cmath>
 #include <algorithm>
 #include <initializer_list>
 #include <map>
@@ -125,7 +126,9 @@ std::shared_ptr<const AnimatorController> Parse(std::string_view text, std::stri
     };
     auto num = [](const json& o, const char* key, float fallback) {
         auto it = o.find(key);
-        return it != o.end() && it->is_number() ? it->get<float>() : fallback;
+        // A number beyond a float (1e39) keeps the fallback rather than becoming infinite.
+        return it != o.end() && it->is_number() && std::fabs(it->get<double>()) <= 3.4e38 ? it->get<float>()
+                                                                                         : fallback;
     };
     AnimatorController c;
     c.name = "(inline)";
