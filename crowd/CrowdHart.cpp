@@ -179,7 +179,8 @@ void CrowdHart::BossfightEnded(bool _) {
 }
 
 void CrowdHart::Validate(engine::ValidationReport& r) const {
-    if (!mergeManager)
+    // A crowd in a template gets its board from the scene that places it.
+    if (r.wholeScene() && !mergeManager)
         r.Fault(*this, "mergeManager", "empty; the crowd takes its first units from the merge board");
 }
 
