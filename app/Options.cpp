@@ -126,9 +126,15 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
         return kExitBadOptions;
     }
     if (!windowSize.empty()) {
+        // from_chars, not scanf: a side of twenty digits is out of range, not undefined.
         int w = 0, h = 0;
-        char tail = 0;
-        if (std::sscanf(windowSize.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 64 || h < 64 || w > 16384 ||
+        const char* begin = windowSize.data();
+        const char* end = begin + windowSize.size();
+        auto first = std::from_chars(begin, end, w);
+        const bool cross = first.ec == std::errc() && first.ptr != end && *first.ptr == 'x';
+        auto second = cross ? std::from_chars(first.ptr + 1, end, h)
+                            : std::from_chars_result{end, std::errc::invalid_argument};
+        if (!cross || second.ec != std::errc() || second.ptr != end || w < 64 || h < 64 || w > 16384 ||
             h > 16384) {
             std::fprintf(stderr, "--window-size: '%s' is not WxH with sides of 64 to 16384 points\n",
                          windowSize.c_str());

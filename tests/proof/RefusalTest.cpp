@@ -360,6 +360,8 @@ TEST_F(Refusal, OptionFaults) {
         {"--bot-merge", "--bot-merge requires --bot", 2},
         {"--input SCRIPT --sweep", "--input excludes --sweep", 2},
         {"--input SCRIPT --validate", "--input excludes --validate", 2},
+        {"--window-size 99999999999999999999x5",
+         "--window-size: '99999999999999999999x5' is not WxH with sides of 64 to 16384 points", 2},
         {"--bogus", "bogus", 2},
     };
     const path script = dir / "script.jsonl";
