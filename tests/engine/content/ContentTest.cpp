@@ -198,6 +198,13 @@ TEST_F(ContentTest, EachFaultIsALoadErrorNamingFileObjectAndField) {
         return text;
     };
     dir.Write("templates/deep.json", R"({ "object": )" + nest(40, R"({ "name": "leaf" })") + " }");
+    // 40 templates, each naming the next through a prefab field: a chain past its limit.
+    for (int i = 0; i < 40; ++i)
+        dir.Write(
+            "templates/chain" + std::to_string(i) + ".json",
+            R"({ "object": { "name": "C", "components": [ { "type": "Probe", "target": { "prefab": "templates/chain)" +
+                std::to_string(i + 1) + R"(.json" } } ] } })");
+    dir.Write("templates/chain40.json", R"({ "object": { "name": "End" } })");
     const std::string a = "scenes/bad.json: object 'A' (id 'a'): Probe: ";
     const BadCase cases[] = {
         {"unknown field", WithProbe(R"("cuont": 3)"), "field 'cuont': unknown field (did you mean 'count'?)"},
@@ -248,6 +255,8 @@ TEST_F(ContentTest, EachFaultIsALoadErrorNamingFileObjectAndField) {
         {"objects nested past the limit through a template",
          nest(30, R"({ "template": "templates/deep.json" })"),
          "objects nested deeper than 64 levels (children and template instances together)"},
+        {"templates chained past the limit", WithProbe(R"("target": { "prefab": "templates/chain0.json" })"),
+         "a chain of more than 32 templates, each naming the next"},
         {"override path not in the template",
          R"({ "template": "templates/plain.json", "id": "a", "components": [ { "type": "Probe", "path": "X" } ] })",
          "field 'path': \"X\" names no object inside the template"},
