@@ -2,9 +2,17 @@
 
 #include <filesystem>
 
+#include "camera/RegisterCameraRig.h"
+#include "crowd/RegisterCrowdComponents.h"
+#include "crowd/RegisterCrowdParts.h"
+#include "engine/anim/AnimComponents.h"
+#include "engine/camera/CameraComponents.h"
 #include "engine/content/Content.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/nav/NavSystem.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "engine/platform/Analytics.h"
 #include "engine/platform/FolderLock.h"
 #include "engine/platform/Haptics.h"
@@ -14,22 +22,14 @@
 #include "engine/platform/Platform.h"
 #include "engine/platform/Social.h"
 #include "engine/scene/World.h"
-#include "camera/RegisterCameraRig.h"
-#include "crowd/RegisterCrowdComponents.h"
-#include "crowd/RegisterCrowdParts.h"
-#include "engine/anim/AnimComponents.h"
-#include "engine/camera/CameraComponents.h"
-#include "engine/nav/NavSystem.h"
-#include "engine/physics/Physics.h"
-#include "engine/physics/PhysicsSystem.h"
 #include "engine/ui/UiComponents.h"
 #include "game/RegisterGameComponents.h"
 #include "level/RegisterLevelComponents.h"
 #include "merge/RegisterMergeComponents.h"
-#include "services/RegisterServicesComponents.h"
-#include "ui/RegisterScreens.h"
-#include "ui/RegisterDecorations.h"
 #include "save/SaveLoadSystem.h"
+#include "services/RegisterServicesComponents.h"
+#include "ui/RegisterDecorations.h"
+#include "ui/RegisterScreens.h"
 
 namespace skycrowd::app {
 
@@ -82,8 +82,18 @@ bool Game::Start(const Options& o, std::string& error) {
             engine::Log::Warning("cannot lock the save folder (" + lockError + "); playing on without the lock");
             break;
     }
+    // A FIFO or a device where a file of ours goes would block the open (or worse); it is refused unread.
+    const auto notAFile = [](const std::string& path) {
+        std::error_code e;
+        const auto status = std::filesystem::status(path, e);
+        return !e && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+    };
     std::string storeError;
-    store_ = engine::KeyValueStore::Open(saveDir + "/skycrowd.db", storeError);
+    const std::string storePath = saveDir + "/skycrowd.db";
+    if (notAFile(storePath))
+        storeError = storePath + " is not a regular file";
+    else
+        store_ = engine::KeyValueStore::Open(storePath, storeError);
     if (!store_) {
         // Play on without saving rather than not at all; nothing stored before is touched.
         storeProblem_ = "cannot open the save database in " + saveDir + " (" + storeError + ")";
@@ -100,7 +110,10 @@ bool Game::Start(const Options& o, std::string& error) {
     }
     analytics_ = std::make_unique<engine::AnalyticsService>();
     std::string analyticsError;
-    if (!analytics_->Open(saveDir + "/analytics.jsonl", analyticsError))
+    const std::string analyticsPath = saveDir + "/analytics.jsonl";
+    if (notAFile(analyticsPath))
+        engine::Log::Warning("analytics log not written: " + analyticsPath + " is not a regular file");
+    else if (!analytics_->Open(analyticsPath, analyticsError))
         engine::Log::Warning("analytics log not written: " + analyticsError);
     logWindow_ = std::make_unique<engine::LogWindow>();
     haptics_ = std::make_unique<engine::RecordingHaptics>();
@@ -134,13 +147,18 @@ void Game::ConfigureLayers() {
     // only ever meet the crowd.
     engine::PhysicsSystem& physics = engine::PhysicsSystem::Of(*world_);
     const auto layer = [&](const char* name) { return content_->LayerIndex(name); };
-    const std::pair<const char*, const char*> apart[] = {
-        {"Crowd", "Crowd"}, {"Enemy", "Enemy"}, {"Trigger", "Trigger"}, {"Trigger", "Ground"}, {"Trigger", "Enemy"}};
+    const std::pair<const char*, const char*> apart[] = {{"Crowd", "Crowd"},
+                                                         {"Enemy", "Enemy"},
+                                                         {"Trigger", "Trigger"},
+                                                         {"Trigger", "Ground"},
+                                                         {"Trigger", "Enemy"}};
     for (auto [a, b] : apart)
         if (layer(a) >= 0 && layer(b) >= 0) physics.SetLayersCollide(layer(a), layer(b), false);
 }
 
-void Game::Step(float dt) { world_->Step(dt); }
+void Game::Step(float dt) {
+    world_->Step(dt);
+}
 
 void Game::FlushSave() {
     if (SaveLoadSystem* s = SaveLoadSystem::Instance()) s->FlushPending();

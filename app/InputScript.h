@@ -14,7 +14,7 @@ namespace skycrowd::app {
 
 struct ScriptEvent {
     enum class Kind { Down, Move, Up, Tap };
-    double t = 0;         // seconds of game time from the start of the run
+    double t = 0;  // seconds of game time from the start of the run
     Kind kind = Kind::Tap;
     engine::Vec2 at{0};   // reference-resolution pixels (1080 × 1920, origin bottom-left)
     std::string control;  // Tap: the object name of a UI control
@@ -22,13 +22,20 @@ struct ScriptEvent {
 };
 
 class InputScript {
-public:
+  public:
     static constexpr float kReferenceWidth = 1080.0f;
     static constexpr float kReferenceHeight = 1920.0f;
+    /// How far beyond the screen's edges a point may lie, in screen sizes: x in -1080..2160, y in
+    /// -1920..3840 (a drag may leave the glass; a point a screen further away is a fault of the script).
+    static constexpr float kMargin = 1.0f;
+    /// The latest event time of a script run without --max-seconds (seconds of game time).
+    static constexpr double kMaxTime = 3600.0;
 
-    /// Parses a script; false with `error` naming the file, the line and what is wrong.
-    bool Load(const std::string& path, std::string& error);
-    bool LoadText(const std::string& text, const std::string& name, std::string& error);
+    /// Parses a script (a regular file; a FIFO or a folder is refused without blocking); false with
+    /// `error` naming the file, the line and what is wrong. Events later than `maxTime` (--max-seconds,
+    /// or kMaxTime when that is 0) are refused: they would never be played.
+    bool Load(const std::string& path, std::string& error, double maxTime = 0);
+    bool LoadText(const std::string& text, const std::string& name, std::string& error, double maxTime = 0);
 
     /// Queues every event whose time has come; false with `error` when one cannot be carried out
     /// (a tap on a control that does not exist).
@@ -37,7 +44,7 @@ public:
     double endTime() const { return events_.empty() ? 0.0 : events_.back().t; }
     const std::vector<ScriptEvent>& events() const { return events_; }
 
-private:
+  private:
     std::vector<ScriptEvent> events_;
     std::size_t next_ = 0;
     std::string name_;

@@ -3,12 +3,67 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
 
 #include "app/sweep/SweepTable.h"
 
 namespace skycrowd::app {
+namespace {
+
+// A bound as a reader writes it: 10000000, 0.5, 1e+300 only when nothing shorter says it.
+std::string Plain(double v) {
+    char text[64];
+    if (v == std::floor(v) && std::fabs(v) < 1e15)
+        std::snprintf(text, sizeof text, "%.0f", v);
+    else
+        std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+// Whole numbers from lo to hi: digits only (an optional minus), compared before anything is converted,
+// so that 2^64 neither wraps nor saturates.
+template <class T>
+CLI::Validator Whole(T lo, T hi) {
+    return CLI::Validator(
+        [lo, hi](std::string& text) -> std::string {
+            const std::string range =
+                "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
+            T value{};
+            const char* end = text.data() + text.size();
+            auto [at, ec] = std::from_chars(text.data(), end, value);
+            if (text.empty() || ec == std::errc::invalid_argument || at != end)
+                return "'" + text + "' is not " + range;
+            if (ec == std::errc::result_out_of_range || value < lo || value > hi)
+                return text.substr(0, 24) + (text.size() > 24 ? "..." : "") + " is out of range: " + range;
+            return {};
+        },
+        "", "Whole");
+}
+
+// Real numbers from lo to hi, finite.
+CLI::Validator Real(double lo, double hi) {
+    return CLI::Validator(
+        [lo, hi](std::string& text) -> std::string {
+            const std::string range = "a number from " + Plain(lo) + " to " + Plain(hi);
+            char* end = nullptr;
+            errno = 0;
+            const double v = std::strtod(text.c_str(), &end);
+            if (text.empty() || end != text.c_str() + text.size()) return "'" + text + "' is not " + range;
+            if (std::isnan(v)) return "'" + text + "' is not " + range;
+            if (errno == ERANGE || !std::isfinite(v) || v < lo || v > hi)
+                return text.substr(0, 24) + (text.size() > 24 ? "..." : "") + " is out of range: " + range;
+            return {};
+        },
+        "", "Real");
+}
+
+}  // namespace
 
 std::optional<int> Parse(int argc, char** argv, Options& o) {
     CLI::App cli{"skycrowd: lead a crowd of stick figures over gates and enemies to the boss"};
@@ -20,89 +75,120 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
         ->check(CLI::ExistingDirectory);
     cli.add_option("--save-dir", o.saveDir, "folder of the save database (default: the user's data folder)");
     cli.add_option("--seed", o.seed, "seed of all randomness (runs with the same seed repeat exactly)")
-        ->check(CLI::NonNegativeNumber);
-    cli.add_option("--fps", o.fps, "frames per second of the headless run")->check(CLI::Range(1, 1000));
+        ->check(Whole<std::uint64_t>(0, std::numeric_limits<std::uint64_t>::max()));
+    cli.add_option("--fps", o.fps, "frames per second of the headless run")->check(Whole(1, 1000));
     cli.add_option("--max-seconds", o.maxSeconds, "stop after this much game time (seconds)")
-        ->check(CLI::Range(0.0, 1.0e7));
-    cli.add_option("--trace", o.tracePath, "write every gameplay event, save write and analytics call as JSON lines");
+        ->check(Real(0.0, kMaxSeconds));
+    cli.add_option("--trace", o.tracePath,
+                   "write every gameplay event, save write and analytics call as JSON lines");
     cli.add_flag("--quiet", o.quiet, "print only the report");
-    cli.add_flag("--bot", o.bot, "let the built-in bot play: start, steer towards the best gates, go on after each end");
-    cli.add_option("--levels", o.levels, "with --bot: stop after this many levels have ended")->check(CLI::Range(1, 100000));
-    cli.add_option("--record", o.recordPath, "with --bot: write the bot's taps and drags as an input script");
-    cli.add_flag("--bot-merge", o.botMerge, "with --bot: merge every pair of equal units before each start");
-    cli.add_option("--input", o.inputPath, "replay an input script (see docs/input-script.md)")->check(CLI::ExistingFile);
-    cli.add_option("--report", o.report, "report format: text or json")->check(CLI::IsMember({"text", "json"}));
-    cli.add_option("--screenshot", o.screenshots, "write what is on screen at the matching --at time to this PNG");
+    CLI::Option* bot =
+        cli.add_flag("--bot", o.bot,
+                     "let the built-in bot play: start, steer towards the best gates, go on after each end");
+    cli.add_option("--levels", o.levels, "with --bot: stop after this many levels have ended")
+        ->check(Whole(1, 100000))
+        ->needs(bot);
+    cli.add_option("--record", o.recordPath, "with --bot: write the bot's taps and drags as an input script")
+        ->needs(bot);
+    cli.add_flag("--bot-merge", o.botMerge, "with --bot: merge every pair of equal units before each start")
+        ->needs(bot);
+    CLI::Option* input =
+        cli.add_option("--input", o.inputPath, "replay an input script (see docs/input-script.md)")
+            ->check(CLI::ExistingFile);
+    cli.add_option("--report", o.report, "report format: text or json")
+        ->check(CLI::IsMember({"text", "json"}));
+    cli.add_option("--screenshot", o.screenshots,
+                   "write what is on screen at the matching --at time to this PNG");
     cli.add_option("--at", o.screenshotTimes, "game seconds of each --screenshot (ascending)")
-        ->check(CLI::Range(0.0, 1.0e6));
+        ->check(Real(0.0, 1.0e6));
     std::string windowSize;
     cli.add_option("--window-size", windowSize, "window size in points, WxH (default 540x960)");
     cli.add_flag("--stats", o.stats, "print frame statistics of the window run as JSON");
     cli.add_flag("--uncapped", o.uncapped, "draw as fast as possible instead of at the target frame rate");
-    cli.add_flag("--dev", o.dev, "show the developer overlays (QA console, log, inspector) from the start; F1 toggles them");
-    cli.add_flag("--validate", o.validate,
-                 "check every scene and template of the content without playing; one fault a line, exit 0 when sound");
-    cli.add_flag("--sweep", o.sweep, "play every level with the bot from 1..--sweep-units units for each seed; CSV and PNG");
-    cli.add_option("--sweep-units", o.sweepUnits, "with --sweep: largest starting crowd")->check(CLI::Range(1, 9));
-    cli.add_option("--sweep-seeds", o.sweepSeeds, "with --sweep: the seeds, e.g. 1 2 3")->expected(1, 1000);
+    cli.add_flag("--dev", o.dev,
+                 "show the developer overlays (QA console, log, inspector) from the start; F1 toggles them");
+    CLI::Option* validate = cli.add_flag(
+        "--validate", o.validate,
+        "check every scene and template of the content without playing; one fault a line, exit 0 when sound");
+    CLI::Option* sweep =
+        cli.add_flag("--sweep", o.sweep,
+                     "play every level with the bot from 1..--sweep-units units for each seed; CSV and PNG");
+    input->excludes(validate)->excludes(sweep);
+    cli.add_option("--sweep-units", o.sweepUnits, "with --sweep: largest starting crowd")->check(Whole(1, 9));
+    cli.add_option("--sweep-seeds", o.sweepSeeds, "with --sweep: the seeds, e.g. 1 2 3")
+        ->expected(1, 1000)
+        ->check(Whole<std::uint64_t>(0, std::numeric_limits<std::uint64_t>::max()));
     cli.add_option("--sweep-out", o.sweepOut, "with --sweep: folder of sweep.csv and sweep.png");
     cli.add_flag("--resave", o.resave,
                  "rewrite every scene, template and data file of the content in the canonical form and exit");
     cli.add_flag("--watch", o.watch,
                  "reload the running level when its scene, a template or a data file changes on disk");
-    cli.add_option("--jobs", o.jobs, "with --sweep: worker processes (default: one a core)")->check(CLI::Range(1, 4096));
+    cli.add_option("--jobs", o.jobs, "with --sweep: worker processes (default: one a core)")->check(Whole(1, 4096));
     cli.add_option("--sweep-shard", o.sweepShard, "with --sweep: play only shard K/N (K from 0) into a shard file");
     cli.add_option("--sweep-merge", o.sweepMerge, "join shard files (or folders of them) into sweep.csv and sweep.png")
         ->expected(1, 1000000);
     cli.add_option("--sweep-timeout", o.sweepTimeout, "with --sweep: wall seconds one run may take (default 300)")
-        ->check(CLI::Range(0.001, 1.0e6));
+        ->check(Real(0.001, 1.0e6));
     cli.add_flag("--sweep-worker", o.sweepWorker)->group("");
     try {
         cli.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
+    } catch (const CLI::CallForHelp& e) {
         return cli.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return cli.exit(e);
+    } catch (const CLI::ParseError& e) {
+        // One status for every bad command line, whatever the parser's own code for the kind of fault.
+        std::fprintf(stderr, "skycrowd: %s\nRun with --help for more information.\n", e.what());
+        return kExitBadOptions;
     }
     if (!windowSize.empty()) {
+        // from_chars, not scanf: a side of twenty digits is out of range, not undefined.
         int w = 0, h = 0;
-        char tail = 0;
-        if (std::sscanf(windowSize.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 64 || h < 64 || w > 16384 ||
+        const char* begin = windowSize.data();
+        const char* end = begin + windowSize.size();
+        auto first = std::from_chars(begin, end, w);
+        const bool cross = first.ec == std::errc() && first.ptr != end && *first.ptr == 'x';
+        auto second = cross ? std::from_chars(first.ptr + 1, end, h)
+                            : std::from_chars_result{end, std::errc::invalid_argument};
+        if (!cross || second.ec != std::errc() || second.ptr != end || w < 64 || h < 64 || w > 16384 ||
             h > 16384) {
-            std::fprintf(stderr, "--window-size: '%s' is not WxH with sides of 64 to 16384 points\n", windowSize.c_str());
-            return 2;
+            std::fprintf(stderr, "--window-size: '%s' is not WxH with sides of 64 to 16384 points\n",
+                         windowSize.c_str());
+            return kExitBadOptions;
         }
         o.windowWidth = w;
         o.windowHeight = h;
     }
     if (!std::is_sorted(o.screenshotTimes.begin(), o.screenshotTimes.end())) {
         std::fprintf(stderr, "--at: the times must be in ascending order\n");
-        return 2;
+        return kExitBadOptions;
     }
     if (!o.sweepShard.empty()) {
         SweepShard shard;
         std::string why;
         if (!SweepShard::Parse(o.sweepShard, shard, why)) {
             std::fprintf(stderr, "--sweep-shard: %s\n", why.c_str());
-            return 2;
+            return kExitBadOptions;
         }
         if (!o.sweep) {
             std::fprintf(stderr, "--sweep-shard: a shard is part of a sweep: add --sweep\n");
-            return 2;
+            return kExitBadOptions;
         }
     }
     if (o.sweep && !o.sweepMerge.empty()) {
         std::fprintf(stderr, "--sweep-merge: merges shards and plays nothing: leave out --sweep\n");
-        return 2;
+        return kExitBadOptions;
     }
     for (std::size_t i = 0; i < o.sweepSeeds.size(); ++i)
         for (std::size_t j = 0; j < i; ++j)
             if (o.sweepSeeds[i] == o.sweepSeeds[j]) {
                 std::fprintf(stderr, "--sweep-seeds: seed %llu is given twice\n",
                              static_cast<unsigned long long>(o.sweepSeeds[i]));
-                return 2;
+                return kExitBadOptions;
             }
     if (!std::isfinite(o.maxSeconds)) {
         std::fprintf(stderr, "--max-seconds: %f is not a number of seconds\n", o.maxSeconds);
-        return 2;
+        return kExitBadOptions;
     }
     return std::nullopt;
 }

@@ -7,13 +7,19 @@
 
 namespace skycrowd::app {
 
+/// Exit status of every bad command line (a value out of range, an unknown option, an option that needs or
+/// excludes another).
+inline constexpr int kExitBadOptions = 2;
+/// The largest --max-seconds (game seconds; about 115 days).
+inline constexpr double kMaxSeconds = 1.0e7;
+
 struct Options {
     bool headless = false;
     std::string contentDir;       // empty: found beside the executable or installed (app/ContentLocation.h)
     std::string saveDir;          // empty: the user's data folder
     std::uint64_t seed = 1;
-    int fps = 60;                 // headless frame rate (fixed frame time 1/fps)
-    double maxSeconds = 0;        // 0: no limit of game time
+    int fps = 60;           // headless frame rate (fixed frame time 1/fps)
+    double maxSeconds = 0;  // 0: no limit of game time
     std::string tracePath;
     bool quiet = false;
     bool bot = false;             // play with the built-in bot

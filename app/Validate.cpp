@@ -1,6 +1,7 @@
 #include "app/Validate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -10,13 +11,17 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Game.h"
+#include "crowd/CrowdHart.h"
 #include "engine/content/Content.h"
 #include "engine/content/JsonValues.h"
 #include "engine/content/SceneBuilder.h"
+#include "engine/nav/NavSurface.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/ValidationReport.h"
 #include "engine/scene/World.h"
+#include "level/EnemyGroup.h"
+#include "level/Trigger.h"
 
 namespace skycrowd::app {
 namespace {
@@ -65,6 +70,103 @@ void Collect(engine::GameObject& go, const std::string& parentPath, std::vector<
     for (engine::Transform* child : go.transform().children()) Collect(child->gameObject(), path, out);
 }
 
+// Objects beyond the world's extent whose parent is within it (one line a far branch).
+void CollectFar(engine::GameObject& go, std::vector<engine::GameObject*>& out) {
+    const engine::Vec3 p = go.transform().position();
+    if (!(std::fabs(p.x) <= kWorldExtent && std::fabs(p.y) <= kWorldExtent &&
+          std::fabs(p.z) <= kWorldExtent)) {
+        out.push_back(&go);
+        return;
+    }
+    for (engine::Transform* child : go.transform().children()) CollectFar(child->gameObject(), out);
+}
+
+// The way through a level: the crowd runs on the surface it starts on to a take-off, flies, and lands at
+// an EndFly trigger. A level without a take-off or a landing, or whose take-off lies off the crowd's
+// surface, never ends.
+bool Over(const engine::NavSurface& s, engine::Vec3 world) {
+    const engine::Vec3 local = s.WorldToSurface(world);
+    return std::fabs(local.y) <= engine::NavSurface::kPlaneReach &&
+           std::fabs(local.x) <= s.size.x * 0.5f + engine::NavSurface::kEdgeReach &&
+           std::fabs(local.z) <= s.size.y * 0.5f + engine::NavSurface::kEdgeReach;
+}
+
+void TrackFaults(const std::string& file, const std::vector<Built>& built,
+                 const std::map<std::string, std::string>& ids, std::vector<std::string>& out) {
+    const auto named = [&](const Built& b) {
+        auto id = ids.find(b.path);
+        return file + ": object '" + b.path + "'" +
+               (id != ids.end() && !id->second.empty() ? " (id '" + id->second + "')" : "");
+    };
+    std::vector<const engine::NavSurface*> surfaces;
+    const Built* crowd = nullptr;
+    for (const Built& b : built) {
+        if (auto* s = dynamic_cast<const engine::NavSurface*>(b.component)) surfaces.push_back(s);
+        if (dynamic_cast<const CrowdHart*>(b.component)) crowd = &b;
+    }
+    const auto text = [](engine::Vec3 p) {
+        return "(" + engine::ValidationReport::Number(p.x) + ", " + engine::ValidationReport::Number(p.y) +
+               ", " + engine::ValidationReport::Number(p.z) + ")";
+    };
+    const auto where = [](const engine::Component* c) { return c->gameObject().transform().position(); };
+    const Built* takeOffAt = nullptr;  // the first take-off along the track
+    const Built* landingAt = nullptr;  // the last landing
+    bool takeOff = false, landing = false;
+    for (const Built& b : built) {
+        const auto* t = dynamic_cast<const Trigger*>(b.component);
+        if (!t || !t->enabled()) continue;
+        if (t->triggerType == TriggerType::StartFly) {
+            takeOff = true;
+            if (!takeOffAt || where(t).z < where(takeOffAt->component).z) takeOffAt = &b;
+        }
+        if (t->triggerType == TriggerType::EndFly) {
+            landing = true;
+            if (!landingAt || where(t).z > where(landingAt->component).z) landingAt = &b;
+        }
+        if (t->triggerType != TriggerType::StartFly || !crowd) continue;
+        const engine::Vec3 start = where(crowd->component);
+        const engine::Vec3 at = where(t);
+        const bool reached = std::any_of(surfaces.begin(), surfaces.end(), [&](const engine::NavSurface* s) {
+            return Over(*s, start) && Over(*s, at);
+        });
+        if (!reached)
+            out.push_back(
+                named(b) + ": Trigger: the take-off at " + text(at) +
+                " lies over no walkable surface (NavSurface) that the crowd starts on; it never takes off");
+        else if (!(at.z > start.z + 1.0f))
+            out.push_back(named(b) + ": Trigger: the take-off at " + text(at) +
+                          " is not ahead of the crowd's start " + text(start) +
+                          "; the units would take off where they stand");
+    }
+    if (takeOffAt && landingAt) {
+        const engine::Vec3 up = where(takeOffAt->component), down = where(landingAt->component);
+        const bool flown = std::any_of(surfaces.begin(), surfaces.end(), [&](const engine::NavSurface* s) {
+            return Over(*s, up) && Over(*s, down);
+        });
+        if (!(down.z > up.z))
+            out.push_back(named(*landingAt) + ": Trigger: the landing at " + text(down) +
+                          " is not ahead of the take-off at " + text(up) + "; the crowd never lands");
+        else if (!flown)
+            out.push_back(
+                named(*landingAt) + ": Trigger: no walkable surface (NavSurface) spans the flight from the " +
+                "take-off at " + text(up) + " to the landing at " + text(down) + "; the crowd never lands");
+        // Enemies fly like the units: a group outside the flight is met on foot, where no one fights.
+        for (const Built& b : built) {
+            const auto* g = dynamic_cast<const EnemyGroup*>(b.component);
+            if (!g) continue;
+            const engine::Vec3 at = where(g);
+            if (!(at.z > up.z && at.z < down.z))
+                out.push_back(named(b) + ": EnemyGroup: at " + text(at) +
+                              ", outside the flight from the take-off (z " +
+                              engine::ValidationReport::Number(up.z) + ") to the landing (z " +
+                              engine::ValidationReport::Number(down.z) + ")");
+        }
+    }
+    if (!takeOff) out.push_back(file + ": scene: Trigger: no StartFly trigger; the crowd never takes off");
+    if (!landing)
+        out.push_back(file + ": scene: Trigger: no EndFly trigger; the crowd never lands by the boss");
+}
+
 void AppendUnique(std::vector<std::string>& lines, std::size_t from, std::string line) {
     // A template used by several instances repeats its loader faults; each is worth reading once.
     if (std::find(lines.begin() + std::ptrdiff_t(from), lines.end(), line) == lines.end())
@@ -77,6 +179,12 @@ void AppendUnique(std::vector<std::string>& lines, std::size_t from, std::string
 void ValidateDocument(engine::Content& content, const std::string& file, const json& document, bool level,
                       std::vector<std::string>& faults) {
     const std::size_t before = faults.size();
+    // Everything below walks the document recursively.
+    if (engine::JsonDeeperThan(document, engine::kMaxJsonDepth)) {
+        faults.push_back(file + ": nested deeper than " + std::to_string(engine::kMaxJsonDepth) +
+                         " levels of arrays and objects (the limit of a content file)");
+        return;
+    }
     std::vector<std::string> loadFaults;
     std::vector<std::string> hookFaults;
     engine::World* previous = engine::World::Current();
@@ -127,6 +235,28 @@ void ValidateDocument(engine::Content& content, const std::string& file, const j
                                  ": " + (e.field.empty() ? "" : "field '" + e.field + "': ") + e.what);
         }
 
+        // Far objects: nothing reaches them (a boss out there keeps the crowd flying for ever).
+        std::vector<engine::GameObject*> far;
+        for (engine::Transform* root : holder->transform().children()) CollectFar(root->gameObject(), far);
+        for (engine::GameObject* go : far) {
+            const engine::Vec3 p = go->transform().position();
+            std::string path = go->name();
+            for (engine::Transform* t = go->transform().parent(); t && t != &holder->transform();
+                 t = t->parent())
+                path = t->gameObject().name() + "/" + path;
+            auto id = ids.find(path);
+            const std::string idText =
+                id != ids.end() && !id->second.empty() ? " (id '" + id->second + "')" : "";
+            hookFaults.push_back(file + ": object '" + path + "'" + idText + ": key 'position': (" +
+                                 engine::ValidationReport::Number(p.x) + ", " +
+                                 engine::ValidationReport::Number(p.y) + ", " +
+                                 engine::ValidationReport::Number(p.z) + ") in the world lies beyond " +
+                                 engine::ValidationReport::Number(kWorldExtent) +
+                                 " units from the origin, the extent of a level");
+        }
+
+        if (level && isScene) TrackFaults(file, built, ids, hookFaults);
+
         if (level && isScene) {
             for (const char* needed : {"CrowdHart", "Boss", "MergeManager"}) {
                 const bool present = std::any_of(built.begin(), built.end(), [&](const Built& b) {
@@ -158,10 +288,26 @@ ValidationResult ValidateContent(const std::string& dir) {
         std::string file;
         bool level;
     };
+    const std::vector<std::string>& build = content.buildList();
+    // What no build can play: nothing to start, nothing after the persistent scene, a level twice.
+    if (build.empty())
+        result.faults.push_back(
+            "build.json: field 'scenes': empty; the build needs the persistent scene and at "
+            "least one level");
+    else if (build.size() == 1)
+        result.faults.push_back("build.json: field 'scenes': only the persistent scene (" + build[0] +
+                                "); the build has no level to play");
+    for (std::size_t i = 1; i < build.size(); ++i) {
+        auto first = std::find(build.begin(), build.begin() + std::ptrdiff_t(i), build[i]);
+        if (first != build.begin() + std::ptrdiff_t(i))
+            result.faults.push_back("build.json: field 'scenes[" + std::to_string(i) + "]': '" + build[i] +
+                                    "' is listed twice (also at scenes[" +
+                                    std::to_string(first - build.begin()) + "])");
+    }
     std::deque<Item> queue;
     std::set<std::string> seen;
-    for (std::size_t i = 0; i < content.buildList().size(); ++i)
-        if (seen.insert(content.buildList()[i]).second) queue.push_back({content.buildList()[i], i >= 1});
+    for (std::size_t i = 0; i < build.size(); ++i)
+        if (seen.insert(build[i]).second) queue.push_back({build[i], i >= 1});
     while (!queue.empty()) {
         const Item item = queue.front();
         queue.pop_front();
@@ -169,6 +315,15 @@ ValidationResult ValidateContent(const std::string& dir) {
         json document;
         if (!engine::ReadJsonFile(dir + "/" + item.file, document, error)) {
             result.faults.push_back(error);
+            continue;
+        }
+        const auto index = std::find(build.begin(), build.end(), item.file);
+        if (index != build.end() && !(document.is_object() && document.contains("objects"))) {
+            const std::string at = std::to_string(index - build.begin());
+            result.faults.push_back("build.json: field 'scenes[" + at + "]': '" + item.file + "' is " +
+                                    (document.is_object() && document.contains("object")
+                                         ? "a template file, not a scene"
+                                         : "not a scene file {\"objects\": [...]}"));
             continue;
         }
         ValidateDocument(content, item.file, document, item.level, result.faults);
@@ -180,6 +335,12 @@ ValidationResult ValidateContent(const std::string& dir) {
             if (seen.insert(n).second) queue.push_back({n, false});
         }
     }
+    // A fault reached from several files (a template cycle, a template that does not load) reads once.
+    std::vector<std::string> unique;
+    std::set<std::string> told;
+    for (std::string& f : result.faults)
+        if (told.insert(f).second) unique.push_back(std::move(f));
+    result.faults = std::move(unique);
     return result;
 }
 

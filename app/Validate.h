@@ -18,6 +18,10 @@ class Content;
 
 namespace skycrowd::app {
 
+/// How far from the origin, along any axis, an object of a level may stand (world units). The shipped
+/// tracks are about 280 units long.
+inline constexpr float kWorldExtent = 10000.0f;
+
 struct ValidationResult {
     std::vector<std::string> faults;  // one a line, in file order
     std::vector<std::string> files;   // the files checked, relative to the content folder

@@ -161,7 +161,7 @@ int RunWindow(const Options& o) {
         std::unique_ptr<InputScript> script;
         if (code == 0 && !o.inputPath.empty()) {
             script = std::make_unique<InputScript>();
-            if (!script->Load(o.inputPath, error)) {
+            if (!script->Load(o.inputPath, error, o.maxSeconds)) {
                 std::fprintf(stderr, "--input: %s\n", error.c_str());
                 code = 2;
             }

@@ -22,14 +22,18 @@
 #include "engine/core/Trace.h"
 #include "engine/scene/World.h"
 #include "game/GameC.h"
+#include "game/LevelsController.h"
 #include "save/SaveLoadSystem.h"
 
 namespace {
 
-// Exit statuses (docs/command-line.md lists them all).
-constexpr int kExitNotSaved = 5;       // the run's progress did not reach the store
-constexpr int kExitFolderInUse = 6;    // another copy of the game holds the save folder
-constexpr int kExitOutputCut = 7;      // a --trace or --record file could not be written whole
+// Exit statuses (docs/command-line.md lists them all): 1 content or persistent scene not loaded, 2 bad
+// options or input script, 4 a script event could not be carried out.
+constexpr int kExitUnfinished = 3;    // the bot's levels did not all end within the time limit
+constexpr int kExitNotSaved = 5;      // the run's progress did not reach the store
+constexpr int kExitFolderInUse = 6;   // another copy of the game holds the save folder
+constexpr int kExitOutputCut = 7;     // a --trace or --record file could not be written whole
+constexpr int kExitLevelSkipped = 8;  // a level could not be loaded and was skipped
 
 int RunHeadless(const skycrowd::app::Options& o) {
     skycrowd::app::Game game;
@@ -37,7 +41,7 @@ int RunHeadless(const skycrowd::app::Options& o) {
     std::unique_ptr<skycrowd::app::InputScript> script;
     if (!o.inputPath.empty()) {
         script = std::make_unique<skycrowd::app::InputScript>();
-        if (!script->Load(o.inputPath, error)) {
+        if (!script->Load(o.inputPath, error, o.maxSeconds)) {
             std::fprintf(stderr, "--input: %s\n", error.c_str());
             return 2;
         }
@@ -74,6 +78,7 @@ int RunHeadless(const skycrowd::app::Options& o) {
     if (o.watch) watch = std::make_unique<skycrowd::app::ContentWatch>(o.contentDir);
     const auto began = std::chrono::steady_clock::now();
     int code = 0;
+    const skycrowd::LevelsController* levels = skycrowd::LevelsController::Instance();
     while (world.time() + 1e-9 < limit) {
         if (watch) {
             const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
@@ -81,6 +86,8 @@ int RunHeadless(const skycrowd::app::Options& o) {
             const auto due = began + std::chrono::duration<double>(double(world.frameCount()) * dt);
             std::this_thread::sleep_until(std::chrono::time_point_cast<std::chrono::steady_clock::duration>(due));
         }
+        // Nothing more can be played: every level of the build failed to load in a row.
+        if (levels && levels->noLevelLoads()) break;
         if (script && !script->BeforeStep(world, error)) {
             std::fprintf(stderr, "--input: %s\n", error.c_str());
             code = 4;
@@ -116,6 +123,18 @@ int RunHeadless(const skycrowd::app::Options& o) {
         report["levels"] = bot->ReportJson()["levels"];
         if (!bot->done()) report["unfinished"] = true;
     }
+    // Levels that could not be loaded, each with the first line of why (the log has every line).
+    std::vector<std::string> skippedLines;
+    if (levels && !levels->skipped().empty()) {
+        nlohmann::ordered_json skipped = nlohmann::ordered_json::array();
+        for (const auto& s : levels->skipped()) {
+            const std::string why = s.why.substr(0, s.why.find('\n'));
+            skipped.push_back({{"level", s.level}, {"why", why}});
+            skippedLines.push_back("skipped: level " + std::to_string(s.level + 1) +
+                                   " could not be loaded: " + why);
+        }
+        report["skipped"] = skipped;
+    }
     if (o.report == "json") {
         std::printf("%s\n", report.dump(2).c_str());
     } else {
@@ -125,11 +144,13 @@ int RunHeadless(const skycrowd::app::Options& o) {
         if (!save.saved) std::printf("not saved: %s\n", save.why.c_str());
         else if (report.contains("level"))
             std::printf("saved: level %d, coins %d\n", report["level"].get<int>(), report["coins"].get<int>());
+        for (const std::string& line : skippedLines) std::printf("%s\n", line.c_str());
     }
     if (code != 0) return code;
     if (outputCut) return kExitOutputCut;
     if (!save.saved) return kExitNotSaved;
-    return bot && !bot->done() ? 3 : 0;
+    if (!skippedLines.empty()) return kExitLevelSkipped;
+    return bot && !bot->done() ? kExitUnfinished : 0;
 }
 
 }  // namespace

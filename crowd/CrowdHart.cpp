@@ -11,6 +11,7 @@
 #include "engine/input/Pointer.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/physics/Collider.h"
+#include "engine/scene/ValidationReport.h"
 #include "engine/scene/World.h"
 #include "engine/tween/Tween.h"
 #include "game/EventManager.h"
@@ -175,6 +176,12 @@ void CrowdHart::BossfightStarted() {
 
 void CrowdHart::BossfightEnded(bool _) {
     bossfightStarted = false;
+}
+
+void CrowdHart::Validate(engine::ValidationReport& r) const {
+    // A crowd in a template gets its board from the scene that places it.
+    if (r.wholeScene() && !mergeManager)
+        r.Fault(*this, "mergeManager", "empty; the crowd takes its first units from the merge board");
 }
 
 void CrowdHart::Reflect(engine::Fields& fields) {

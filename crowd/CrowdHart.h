@@ -96,6 +96,8 @@ class CrowdHart : public engine::Component {
     void BossfightStarted();
     void BossfightEnded(bool _);
 
+    /// A crowd without a board has no unit to start with: the run never starts.
+    void Validate(engine::ValidationReport& report) const override;
     void Reflect(engine::Fields& fields) override;
     void Awake() override;
     void Start() override;

@@ -111,6 +111,28 @@ void Mover::Validate(engine::ValidationReport& r) const {
         r.Fault(*this, "MaxY",
                 engine::ValidationReport::Number(MaxY) + " is not above MinY (" +
                     engine::ValidationReport::Number(MinY) + ")");
+    // The crowd only ever moves forward at one of these two speeds: at 0 or below it never reaches the boss,
+    // and a root far faster than the units can run leaves them behind on the surface.
+    const auto speed = [&](const char* field, float v) {
+        if (!(v > 0.0f))
+            r.Fault(*this, field,
+                    engine::ValidationReport::Number(v) +
+                        " is not above 0; the crowd would never reach the boss");
+        else if (v > kMaxSpeed)
+            r.Fault(*this, field,
+                    engine::ValidationReport::Number(v) + " is above " +
+                        engine::ValidationReport::Number(kMaxSpeed) +
+                        " units/s, faster than the units can follow");
+    };
+    speed("SlowSpeed", SlowSpeed);
+    speed("FastSpeed", FastSpeed);
+    // A negative lead pulls the root behind the front unit every frame: the crowd chases itself backwards.
+    if (MaxZDistanceFromPlaner < 0.0f)
+        r.Fault(*this, "MaxZDistanceFromPlaner",
+                engine::ValidationReport::Number(MaxZDistanceFromPlaner) + " is below 0");
+    if (MaxYDistanceFromPlaner < 0.0f)
+        r.Fault(*this, "MaxYDistanceFromPlaner",
+                engine::ValidationReport::Number(MaxYDistanceFromPlaner) + " is below 0");
 }
 
 }  // namespace skycrowd

@@ -29,6 +29,8 @@ class Mover : public engine::Component {
   public:
     ENGINE_COMPONENT(Mover)
 
+    /// The fastest forward speed the validator accepts (units/s); the units run at about 24 at most.
+    static constexpr float kMaxSpeed = 100.0f;
     /// Scene: forward speed before the flight and during fights, units/s.
     float SlowSpeed = 3.5f;
     /// Scene: forward speed in flight, units/s.

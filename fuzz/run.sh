@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for SECONDS (default 30):
 #   fuzz/run.sh [SECONDS]
-# Seeds come from the shipped content and the default save document; findings (crash-*, leak-*,
+# Seeds come from the shipped content, fuzz/seeds/scene (deep nesting, non-finite numbers) and the save
+# documents of fuzz/seeds/save; findings (crash-*, leak-*,
 # timeout-*) land in build/fuzz/findings/<target>/ and fail the run. The corpus grows in
 # build/fuzz/corpus/<target>/ and is reused by the next run.
 set -euo pipefail
@@ -16,6 +17,8 @@ cmake --build "$out" -j "$jobs" --target fuzz_save fuzz_scene
 # Seeds: every scene, template and data file, and save documents (the default one, an old one, broken ones).
 mkdir -p "$out/seeds/scene" "$out/seeds/save" "$out/corpus/scene" "$out/corpus/save"
 find "$root/content" -name '*.json' ! -name build.json ! -name layers.json -exec cp {} "$out/seeds/scene/" \;
+# Files at the loader's limits: nested tens of thousands deep, numbers beyond a float or an int.
+cp "$root"/fuzz/seeds/scene/* "$out/seeds/scene/"
 cp "$root"/fuzz/seeds/save/* "$out/seeds/save/"
 # Tokens of the content's keys and type names help the mutator reach the loader's checks.
 grep -rhoE '"[A-Za-z_][A-Za-z0-9_.]*"' "$root/content" | sort -u > "$out/scene.dict"

@@ -12,22 +12,34 @@ namespace skycrowd {
 // ---------------------------------------------------------------------------------------------------------
 // [SECTION] SceneLevelsProvider
 
-void SceneLevelsProvider::Reflect(engine::Fields& f) { f.Field("activateNewScene", activateNewScene); }
+void SceneLevelsProvider::Reflect(engine::Fields& f) {
+    f.Field("activateNewScene", activateNewScene);
+}
 
-int SceneLevelsProvider::LevelsCount() const { return world().scenes().sceneCountInBuildSettings() - 1; }
+int SceneLevelsProvider::LevelsCount() const {
+    return world().scenes().sceneCountInBuildSettings() - 1;
+}
 
-void SceneLevelsProvider::LoadLevel(int number) { StartRoutine(LoadLevelCor(number)); }
+void SceneLevelsProvider::LoadLevel(int number) {
+    StartRoutine(LoadLevelCor(number));
+}
 
-void SceneLevelsProvider::Reload() { StartRoutine(ReloadLevelCor()); }
+void SceneLevelsProvider::Reload() {
+    StartRoutine(ReloadLevelCor());
+}
 
-bool SceneLevelsProvider::CheckLevelScene(int buildIndex) const {
+bool SceneLevelsProvider::CheckLevelScene(int buildIndex, std::string& why) const {
     const int count = world().scenes().sceneCountInBuildSettings();
     if (buildIndex >= 1 && buildIndex < count) return true;
-    engine::Log::Error("level scene with build index " + std::to_string(buildIndex) +
-                       (buildIndex == 0 ? " is the persistent scene" : " is not in the build (" +
-                                                                           std::to_string(count) + " scenes)") +
-                       "; nothing is loaded");
+    why = "level scene with build index " + std::to_string(buildIndex) +
+          (buildIndex == 0 ? " is the persistent scene"
+                           : " is not in the build (" + std::to_string(count) + " scenes)");
     return false;
+}
+
+void SceneLevelsProvider::Fail(const std::string& why) {
+    engine::Log::Error("level not loaded: " + why);
+    if (!onLevelLoadFailed_.Empty()) onLevelLoadFailed_.Raise(why);
 }
 
 engine::Routine SceneLevelsProvider::UnloadScenes(int startFrom) {
@@ -41,17 +53,32 @@ engine::Routine SceneLevelsProvider::UnloadScenes(int startFrom) {
 
 engine::Routine SceneLevelsProvider::Load() {
     engine::SceneManager& sm = world().scenes();
+    loadError_.clear();
     engine::AsyncOperation op = sm.LoadSceneAsync(currentScene);
     co_await op;
+    if (op.failed()) {
+        const std::string path = sm.GetScenePathByBuildIndex(currentScene);
+        loadError_ = op.error().empty() ? path + ": the scene could not be loaded" : op.error();
+        co_return;
+    }
     if (activateNewScene) sm.SetActiveScene(sm.GetSceneAt(1));
 }
 
 engine::Routine SceneLevelsProvider::LoadLevelCor(int number) {
     // Checked before anything is unloaded, so a bad number leaves the level in play untouched.
-    if (!CheckLevelScene(number + 1)) co_return;
+    std::string why;
+    if (!CheckLevelScene(number + 1, why)) {
+        Fail(why);
+        co_return;
+    }
     co_await UnloadScenes(1);
     currentScene = number + 1;
     co_await Load();
+    // A scene that did not load is not a level in play: nothing of it is left, and no one is told it loaded.
+    if (!loadError_.empty()) {
+        Fail(loadError_);
+        co_return;
+    }
     co_await engine::NextFrame();
     if (!onLevelLoaded_.Empty()) onLevelLoaded_.Raise();
 }
@@ -64,6 +91,10 @@ engine::Routine SceneLevelsProvider::ReloadLevelCor() {
         co_await op;
     }
     co_await Load();
+    if (!loadError_.empty()) {
+        Fail(loadError_);
+        co_return;
+    }
     co_await engine::NextFrame();
     if (!onLevelLoaded_.Empty()) onLevelLoaded_.Raise();
 }
@@ -85,16 +116,28 @@ engine::Routine SceneLevelsProvider::LoadTestScene() {
 // ---------------------------------------------------------------------------------------------------------
 // [SECTION] TemplateLevelsProvider
 
-void TemplateLevelsProvider::Reflect(engine::Fields& f) { f.Field("levels", levels); }
+void TemplateLevelsProvider::Reflect(engine::Fields& f) {
+    f.Field("levels", levels);
+}
 
 void TemplateLevelsProvider::LoadLevel(int number) {
     currentLevelIndex = number;
-    if (!Load(number)) return;
+    if (!Load(number)) {
+        if (!onLevelLoadFailed_.Empty())
+            onLevelLoadFailed_.Raise("level template index " + std::to_string(number) + " is out of range (" +
+                                     std::to_string(levels.size()) + " templates)");
+        return;
+    }
     if (!onLevelLoaded_.Empty()) onLevelLoaded_.Raise();
 }
 
 void TemplateLevelsProvider::Reload() {
-    if (!Load(currentLevelIndex)) return;
+    if (!Load(currentLevelIndex)) {
+        if (!onLevelLoadFailed_.Empty())
+            onLevelLoadFailed_.Raise("level template index " + std::to_string(currentLevelIndex) +
+                                     " is out of range (" + std::to_string(levels.size()) + " templates)");
+        return;
+    }
     if (!onLevelLoaded_.Empty()) onLevelLoaded_.Raise();
 }
 

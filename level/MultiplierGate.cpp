@@ -97,6 +97,16 @@ void MultiplierGate::ApplyFade(float value) {
 void MultiplierGate::Validate(engine::ValidationReport& r) const {
     if (multiplier < 1)
         r.Fault(*this, "multiplier", std::to_string(multiplier) + " is below 1; a gate multiplies the crowd");
+    // Cloning runs one pass a frame for m - 1 frames: a factor beyond what fills the crowd only stalls it.
+    if (multiplier > kMaxMultiplier)
+        r.Fault(*this, "multiplier",
+                std::to_string(multiplier) + " is above " + std::to_string(kMaxMultiplier) +
+                    ", the largest factor a gate may carry");
+    for (const CrowdHart* crowd : r.All<CrowdHart>())
+        if (multiplier <= kMaxMultiplier && multiplier > crowd->maxStickmansCount)
+            r.Fault(*this, "multiplier",
+                    std::to_string(multiplier) + " is above the crowd's maximum (maxStickmansCount " +
+                        std::to_string(crowd->maxStickmansCount) + ")");
     // Units find the gate through this same volume.
     const engine::Collider* volume = TriggerVolume();
     if (!volume)

@@ -29,6 +29,9 @@ class MultiplierGate : public engine::Component, public ITrigger {
   public:
     ENGINE_COMPONENT(MultiplierGate)
 
+    /// The largest multiplier the validator accepts anywhere; within a level it must also not exceed the
+    /// crowd's maximum.
+    static constexpr int kMaxMultiplier = 1000;
     /// Scene: the factor shown and passed to the crowd, >= 1.
     int multiplier = 1;
     /// Scene: composite format of the label; argument 0 is the multiplier.

@@ -4,6 +4,7 @@
 
 #include "crowd/CrowdHart.h"
 #include "engine/content/Fields.h"
+#include "engine/scene/ValidationReport.h"
 #include "engine/scene/World.h"
 #include "level/Enemy.h"
 #include "level/EnemyGroup.h"
@@ -29,6 +30,18 @@ void SmartEnemyGroup::Reflect(engine::Fields& f) {
     f.Field("StickmansMultiplierBeforeCollision", StickmansMultiplierBeforeCollision);
     f.Field("StickmansWillCome", StickmansWillCome);
     f.Field("StickmansWillLeave", StickmansWillLeave);
+}
+
+void SmartEnemyGroup::Validate(engine::ValidationReport& r) const {
+    const auto atLeast = [&](const char* field, int value, int minimum) {
+        if (value < minimum)
+            r.Fault(*this, field, std::to_string(value) + " is below " + std::to_string(minimum));
+    };
+    // The level editor keeps each at its minimum whichever mode is shown.
+    atLeast("MaxStickmans", MaxStickmans, 1);
+    atLeast("StickmansMultiplierBeforeCollision", StickmansMultiplierBeforeCollision, 1);
+    atLeast("StickmansWillCome", StickmansWillCome, 0);
+    atLeast("StickmansWillLeave", StickmansWillLeave, 0);
 }
 
 void SmartEnemyGroup::Start() {

@@ -36,6 +36,8 @@ class SmartEnemyGroup : public engine::Component {
     void InitStickmans(int stickmenCount);
 
     void Reflect(engine::Fields& f) override;
+    /// The minimums above (each, whichever mode is chosen).
+    void Validate(engine::ValidationReport& report) const override;
     /// Subscribes InitStickmans to CrowdHart::Instance()->OnStickmanCountChanged.
     void Start() override;
     void OnDisable() override;

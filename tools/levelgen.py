@@ -360,6 +360,7 @@ def persistent():
         {"type": "MenuUI", "settingsUI": {"ref": "settings"}, "winUI": {"ref": "win"}, "loseUI": {"ref": "lose"},
          "levelUI": {"ref": "level-screen"}, "coinsUI": {"ref": "coins"},
          "blackImage": {"ref": "overlay", "component": "Image"},
+         "loadFailedText": {"ref": "load-failed", "component": "Text"},
          "restartButton": {"ref": "restart", "component": "Button"}}],
         children=[
             # The in-level screen: level label, restart, coins, settings.
@@ -463,7 +464,10 @@ def persistent():
                                  pos=(0, -200), size=(560, 190),
                                  binding={"ref": "lose", "component": "LoseUI", "method": "Hide"})]),
             # The black overlay over level loading (fades out when a level is ready).
-            image("overlay", "BlackOverlay", (0, 0, 0, 1), sprite="", stretch=True),
+            image("overlay", "BlackOverlay", (0, 0, 0, 1), sprite="", stretch=True, children=[
+                # Shown by the menu when a level could not be loaded (the game goes on to the next one).
+                dict(label("load-failed", "This level could not be loaded", size=60, box=(1000, 160)),
+                     active=False)]),
         ])
     developer = rect("developer", "DeveloperTools", stretch=True, active=False, components=[
         {"type": "Canvas", "sortingOrder": 50, "overrideSorting": True}],

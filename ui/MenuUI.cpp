@@ -1,8 +1,10 @@
 #include "ui/MenuUI.h"
 
 #include "engine/content/Fields.h"
+#include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "game/Extensions.h"
 #include "game/GameC.h"
 #include "game/LevelsController.h"
@@ -33,6 +35,7 @@ void MenuUI::Reflect(engine::Fields& f) {
     f.Field("coinsUI", coinsUI);
     f.Field("blackImage", blackImage);
     f.Field("restartButton", restartButton);
+    f.Field("loadFailedText", loadFailedText);
 }
 
 void MenuUI::Awake() {
@@ -50,6 +53,7 @@ void MenuUI::Init() {
     if (LevelsController* levels = levels_.get()) {
         levels->OnLevelLoadingStart.Add(this, &MenuUI::OnLevelLoadingStart);
         levels->OnLevelLoaded.Add(this, &MenuUI::OnLevelLoaded);
+        levels->OnLevelLoadFailed.Add(this, &MenuUI::OnLevelLoadFailed);
     }
 }
 
@@ -62,7 +66,16 @@ void MenuUI::OnLevelLoadingStart() {
     }
 }
 
+void MenuUI::OnLevelLoadFailed(std::string) {
+    // The overlay stays opaque; the reason goes to the log, the player reads only that the level is skipped.
+    if (engine::Text* label = loadFailedText.get()) {
+        label->SetText(kLoadFailedText);
+        label->gameObject().SetActive(true);
+    }
+}
+
 void MenuUI::OnLevelLoaded() {
+    if (engine::Text* label = loadFailedText.get()) label->gameObject().SetActive(false);
     if (engine::Button* b = restartButton.get()) b->interactable = true;
     if (engine::Image* overlay = blackImage.get()) {
         overlay->StopRoutine(overlayFade_);
@@ -86,6 +99,7 @@ void MenuUI::OnDestroy() {
     if (LevelsController* levels = levels_.get()) {
         levels->OnLevelLoadingStart.Remove(this, &MenuUI::OnLevelLoadingStart);
         levels->OnLevelLoaded.Remove(this, &MenuUI::OnLevelLoaded);
+        levels->OnLevelLoadFailed.Remove(this, &MenuUI::OnLevelLoadFailed);
     }
     if (g_instance.get() == this) g_instance.reset();
 }

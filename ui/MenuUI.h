@@ -2,6 +2,8 @@
 // MenuUI: the menu root of the persistent scene. Covers every level load with a black overlay (opaque at
 // once when a load starts, a 0.2 s fade out when it has finished) and shows the win or lose screen when a
 // level ends. Listens to GameC and LevelsController only, from GameC::OnInitComplite on.
+#include <string>
+
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/Object.h"
 #include "engine/routine/Routine.h"
@@ -11,6 +13,7 @@ namespace engine {
 class Button;
 class GameObject;
 class Image;
+class Text;
 }  // namespace engine
 
 namespace skycrowd {
@@ -40,6 +43,11 @@ class MenuUI : public engine::Component {
     engine::Ref<engine::Image> blackImage;
     /// Disabled while a level loads.
     engine::Ref<engine::Button> restartButton;
+    /// On the overlay, hidden: shown with kLoadFailedText when a level could not be loaded, hidden again
+    /// when a level has loaded. May be empty.
+    engine::Ref<engine::Text> loadFailedText;
+
+    static constexpr const char* kLoadFailedText = "This level could not be loaded";
 
     /// On GameC::OnInitComplite: listens to level ends and to the start and end of every load.
     void Init();
@@ -47,6 +55,8 @@ class MenuUI : public engine::Component {
     void OnLevelLoadingStart();
     /// The restart control on; the overlay fades to alpha 0 over 0.2 s.
     void OnLevelLoaded();
+    /// The overlay stays; the label says that the level could not be loaded.
+    void OnLevelLoadFailed(std::string why);
     /// The win screen on a win, the lose screen otherwise.
     void OnLevelEnd(bool playerWon);
 

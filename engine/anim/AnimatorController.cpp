@@ -1,5 +1,6 @@
 #include "engine/anim/AnimatorController.h"
 
+#include <cmath>
 #include <algorithm>
 #include <initializer_list>
 #include <map>
@@ -123,9 +124,15 @@ std::shared_ptr<const AnimatorController> Parse(std::string_view text, std::stri
         auto it = o.find(key);
         return it != o.end() && it->is_string() ? it->get<std::string>() : fallback;
     };
-    auto num = [](const json& o, const char* key, float fallback) {
+    std::string tooBig;  // the first number that does not fit a float
+    auto num = [&tooBig](const json& o, const char* key, float fallback) {
         auto it = o.find(key);
-        return it != o.end() && it->is_number() ? it->get<float>() : fallback;
+        if (it == o.end() || !it->is_number()) return fallback;
+        if (!(std::fabs(it->get<double>()) <= 3.4e38)) {
+            if (tooBig.empty()) tooBig = std::string("\"") + key + "\": " + it->dump() + " does not fit a float";
+            return fallback;
+        }
+        return it->get<float>();
     };
     AnimatorController c;
     c.name = "(inline)";
@@ -159,6 +166,10 @@ std::shared_ptr<const AnimatorController> Parse(std::string_view text, std::stri
         for (const json& jt : *trs)
             if (jt.is_object())
                 c.transitions.push_back({str(jt, "from", "*"), str(jt, "to"), str(jt, "trigger")});
+    if (!tooBig.empty()) {
+        Fail(error, tooBig);
+        return nullptr;
+    }
     if (!Check(c, error)) return nullptr;
     return std::make_shared<AnimatorController>(std::move(c));
 }

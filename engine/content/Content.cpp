@@ -247,6 +247,17 @@ GameObject* Content::Prefab(World& world, const std::string& path, std::string* 
         }
         // Built once and destroyed since: build again.
     }
+    if (prefabDepth_ >= kMaxPrefabChain) {
+        if (error)
+            *error = path + ": a chain of more than " + std::to_string(kMaxPrefabChain) +
+                     " templates, each naming the next through a {\"prefab\"} field; refused";
+        return nullptr;
+    }
+    struct Deeper {
+        int& depth;
+        explicit Deeper(int& d) : depth(d) { ++depth; }
+        ~Deeper() { --depth; }
+    } deeper(prefabDepth_);
     std::vector<std::string> errors;
     world.BeginBatch();
     SceneBuilder builder(*this, world, errors);

@@ -102,7 +102,12 @@ class Content {
     std::map<std::string, std::vector<std::pair<ObjectId, std::string>>, std::less<>> origins_;
     std::map<std::string, nlohmann::json, std::less<>> overrides_;
     std::vector<std::pair<ObjectId, std::string>>* recordOrigins_ = nullptr;
+    int prefabDepth_ = 0;  // prototypes being built, one naming the next
 };
+
+/// The longest chain of templates a template may start through { "prefab": ... } fields (each building
+/// the next while its own fields are read).
+inline constexpr int kMaxPrefabChain = 32;
 
 /// Parses a scene file ({"objects": ...}) or a template file ({"object": ...}) into a scratch world in
 /// which nothing wakes, and lists every fault on its own line as "file: object: field: what is wrong".

@@ -1,11 +1,52 @@
 #include "engine/content/JsonValues.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cfloat>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
+#include <cstring>
 #include <limits>
-#include <sstream>
+#include <utility>
+#include <vector>
 
 namespace engine {
+namespace {
+
+// A number as plain text for messages (never a 39-digit expansion).
+std::string Plain(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+bool ToFloat(const nlohmann::json& value, float& out, std::string& what) {
+    const double d = value.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > double(FLT_MAX)) {
+        what = Plain(d) + " does not fit a float (at most 3.4e+38 either way)";
+        return false;
+    }
+    out = float(d);
+    return true;
+}
+
+}  // namespace
+
+bool JsonDeeperThan(const nlohmann::json& value, int limit) {
+    std::vector<std::pair<const nlohmann::json*, int>> todo{{&value, 0}};
+    while (!todo.empty()) {
+        auto [v, depth] = todo.back();
+        todo.pop_back();
+        if (!v->is_structured()) continue;
+        if (depth + 1 > limit) return true;
+        for (const auto& child : *v)
+            if (child.is_structured()) todo.emplace_back(&child, depth + 1);
+    }
+    return false;
+}
 
 std::string DescribeJson(const nlohmann::json& value) {
     if (value.is_object()) return "an object";
@@ -20,8 +61,7 @@ bool JsonToFloat(const nlohmann::json& value, float& out, std::string& what) {
         what = "expected a number, got " + DescribeJson(value);
         return false;
     }
-    out = float(value.get<double>());
-    return true;
+    return ToFloat(value, out, what);
 }
 
 bool JsonToInt(const nlohmann::json& value, int& out, std::string& what) {
@@ -33,7 +73,7 @@ bool JsonToInt(const nlohmann::json& value, int& out, std::string& what) {
             d = double(value.get<std::int64_t>());
     } else if (value.is_number_float()) {
         d = value.get<double>();
-        if (std::floor(d) != d) {
+        if (!std::isfinite(d) || std::floor(d) != d) {
             what = "expected an integer, got " + DescribeJson(value);
             return false;
         }
@@ -42,7 +82,8 @@ bool JsonToInt(const nlohmann::json& value, int& out, std::string& what) {
         return false;
     }
     if (d < double(std::numeric_limits<int>::min()) || d > double(std::numeric_limits<int>::max())) {
-        what = "integer out of range: " + DescribeJson(value);
+        what =
+            "integer out of range: " + DescribeJson(value) + " (a 32-bit integer: -2147483648 to 2147483647)";
         return false;
     }
     out = int(d);
@@ -61,7 +102,11 @@ bool JsonToFloats(const nlohmann::json& value, float* out, int n, std::string& w
                    DescribeJson(value[std::size_t(i)]) + " at position " + std::to_string(i);
             return false;
         }
-        tmp[i] = float(value[std::size_t(i)].get<double>());
+        std::string why;
+        if (!ToFloat(value[std::size_t(i)], tmp[i], why)) {
+            what = why + " at position " + std::to_string(i);
+            return false;
+        }
     }
     for (int i = 0; i < n; ++i) out[i] = tmp[i];
     return true;
@@ -77,18 +122,51 @@ bool JsonToVec4(const nlohmann::json& value, Vec4& out, std::string& what) {
     return JsonToFloats(value, &out.x, 4, what);
 }
 
-bool ReadJsonFile(const std::string& path, nlohmann::json& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot open the file";
+bool ReadRegularFile(const std::string& path, std::string& out, std::string& error) {
+    // Non-blocking, so that a FIFO without a writer cannot hold the open; the check comes before any read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = path + ": cannot open the file (" + std::strerror(errno) + ")";
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool folder = S_ISDIR(st.st_mode);
+        ::close(fd);
+        error = path + (folder ? ": is a folder, not a file"
+                               : ": not a regular file (a FIFO, socket or device); refused");
+        return false;
+    }
+    out.clear();
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = path + ": cannot read the file (" + std::strerror(errno) + ")";
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        out.append(buf, std::size_t(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+bool ReadJsonFile(const std::string& path, nlohmann::json& out, std::string& error) {
+    std::string text;
+    if (!ReadRegularFile(path, text, error)) return false;
     try {
-        out = nlohmann::json::parse(text.str());
+        out = nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& e) {
         error = path + ": not valid JSON: " + e.what();
+        return false;
+    }
+    if (JsonDeeperThan(out, kMaxJsonDepth)) {
+        out = nullptr;
+        error = path + ": nested deeper than " + std::to_string(kMaxJsonDepth) +
+                " levels of arrays and objects (the limit of a content file)";
         return false;
     }
     return true;

@@ -56,6 +56,11 @@ SceneBuilder::~SceneBuilder() = default;
 std::vector<GameObject*> SceneBuilder::BuildScene(const json& document, const std::string& file, Scene* scene,
                                                   Transform* parent) {
     std::vector<GameObject*> roots;
+    if (JsonDeeperThan(document, kMaxJsonDepth)) {
+        Fault(file + ": nested deeper than " + std::to_string(kMaxJsonDepth) +
+              " levels of arrays and objects (the limit of a content file)");
+        return roots;
+    }
     auto objects = document.is_object() ? document.find("objects") : document.end();
     if (!document.is_object() || objects == document.end() || !objects->is_array()) {
         Fault(file + ": expected a scene file {\"objects\": [...]}");
@@ -77,8 +82,15 @@ std::vector<GameObject*> SceneBuilder::BuildScene(const json& document, const st
 GameObject* SceneBuilder::BuildTemplate(const std::string& path, Scene* scene, Transform* parent,
                                         const std::string& where) {
     const std::string prefix = where.empty() ? std::string() : where + ": ";
-    if (std::find(templateStack_.begin(), templateStack_.end(), path) != templateStack_.end()) {
-        Fault(prefix + "template '" + path + "' contains an instance of itself");
+    if (auto at = std::find(templateStack_.begin(), templateStack_.end(), path); at != templateStack_.end()) {
+        // One line for the whole cycle, the same from wherever it is entered (it starts at its first file in
+        // name order), so that it reads once.
+        std::vector<std::string> cycle(at, templateStack_.end());
+        std::rotate(cycle.begin(), std::min_element(cycle.begin(), cycle.end()), cycle.end());
+        std::string text;
+        for (const std::string& f : cycle) text += f + " -> ";
+        Fault(cycle.front() + ": template cycle: " + text + cycle.front() +
+              " (a template cannot contain itself)");
         return nullptr;
     }
     std::string error;
@@ -92,6 +104,11 @@ GameObject* SceneBuilder::BuildTemplate(const std::string& path, Scene* scene, T
 
 GameObject* SceneBuilder::BuildTemplateDocument(const json& document, const std::string& file, Scene* scene,
                                                 Transform* parent) {
+    if (JsonDeeperThan(document, kMaxJsonDepth)) {
+        Fault(file + ": nested deeper than " + std::to_string(kMaxJsonDepth) +
+              " levels of arrays and objects (the limit of a content file)");
+        return nullptr;
+    }
     auto object = document.is_object() ? document.find("object") : document.end();
     if (object == document.end() || document.size() != 1) {
         Fault(file + ": expected a template file {\"object\": {...}}");
@@ -111,6 +128,19 @@ GameObject* SceneBuilder::BuildObject(const json& j, Scope& scope, Scene* scene,
         Fault(scope.file + ": " + at + ": expected an object, got " + DescribeJson(j));
         return nullptr;
     }
+    if (depth_ >= kMaxObjectDepth) {
+        if (!tooDeep_)
+            Fault(scope.file + ": " + (parentPath.empty() ? "" : "object '" + parentPath + "': ") + at +
+                  ": objects nested deeper than " + std::to_string(kMaxObjectDepth) +
+                  " levels (children and template instances together); the branch is refused");
+        tooDeep_ = true;
+        return nullptr;
+    }
+    struct Deeper {
+        int& depth;
+        explicit Deeper(int& d) : depth(d) { ++depth; }
+        ~Deeper() { --depth; }
+    } deeper(depth_);
     auto text = [&](const char* key, std::string& out, const std::string& where) {
         auto it = j.find(key);
         if (it == j.end()) return false;

@@ -19,6 +19,10 @@ class Scene;
 class Transform;
 class World;
 
+/// The deepest tree of objects a scene may build: children and template instances together, counted from
+/// a scene's roots (the shipped content needs 9). Deeper branches are refused, never recursed into.
+inline constexpr int kMaxObjectDepth = 64;
+
 class SceneBuilder {
   public:
     /// Faults are appended to `errors`, one a line.
@@ -64,9 +68,10 @@ class SceneBuilder {
     Fields::Mode mode_;
     std::vector<std::unique_ptr<Scope>> scopes_;
     std::vector<Pending> pending_;
-    std::vector<std::string> templateStack_;
-    std::vector<std::pair<ObjectId, std::string>>* origins_ =
-        nullptr;  // templates being built, to refuse one that includes itself
+    std::vector<std::string> templateStack_;  // templates being built, to refuse one that includes itself
+    std::vector<std::pair<ObjectId, std::string>>* origins_ = nullptr;
+    int depth_ = 0;         // objects being built, one inside the other
+    bool tooDeep_ = false;  // the depth fault is told once
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/curve/CurveJson.h"
 
 #include <cmath>
+#include <limits>
 
 namespace engine {
 namespace {
@@ -39,7 +40,12 @@ bool KeysFromJson(const nlohmann::json& list, AnimationCurve& out, std::string& 
                 error = where + "expected numbers, got " + k.dump();
                 return false;
             }
-            n[c] = k[c].get<float>();
+            const double v = k[c].get<double>();
+            if (!(std::fabs(v) <= double(std::numeric_limits<float>::max()))) {
+                error = where + k[c].dump() + " does not fit a float (at most 3.4e+38 either way)";
+                return false;
+            }
+            n[c] = float(v);
         }
         if (!curve.keys.empty() && n[0] < curve.keys.back().time) {
             error = where + "time " + k[0].dump() + " comes before the previous key's time";

@@ -15,7 +15,9 @@ namespace {
 
 using GameFlow = test::GameFixture;
 
-engine::Scene* LevelScene(engine::World& w) { return w.scenes().GetSceneAt(1); }
+engine::Scene* LevelScene(engine::World& w) {
+    return w.scenes().GetSceneAt(1);
+}
 
 TEST_F(GameFlow, InitCompleteOneFrameAfterFirstFrameThenLevelZeroLoads) {
     Boot();
@@ -59,7 +61,8 @@ TEST(LevelsControllerWrap, LevelNumberWrapsAroundTheProviderCount) {
     struct Case {
         int level, count, index;
     };
-    for (Case c : {Case{7, 5, 2}, Case{5, 5, 0}, Case{3, 0, 3}, Case{0, 3, 0}, Case{-1, 3, -1}, Case{4, -1, 0}})
+    for (Case c :
+         {Case{7, 5, 2}, Case{5, 5, 0}, Case{3, 0, 3}, Case{0, 3, 0}, Case{-1, 3, -1}, Case{4, -1, 0}})
         EXPECT_EQ(LevelsController::WrapLevel(c.level, c.count), c.index) << c.level << " % " << c.count;
 }
 
@@ -69,7 +72,8 @@ TEST(LevelRewardTable, TruncatesTheScaledProduct) {
         bool win;
         int reward;
     };
-    for (Case c : {Case{0, true, 5}, Case{0, false, 1}, Case{2, true, 15}, Case{2, false, 3}, Case{3, false, 5}})
+    for (Case c :
+         {Case{0, true, 5}, Case{0, false, 1}, Case{2, true, 15}, Case{2, false, 3}, Case{3, false, 5}})
         EXPECT_EQ(LevelReward(5, c.level, c.win), c.reward) << c.level << (c.win ? " win" : " loss");
 }
 
@@ -162,6 +166,42 @@ TEST_F(GameFlow, SceneProviderRefusesThePersistentSceneAndIndicesOutsideTheBuild
     EXPECT_EQ(LevelScene(*world)->buildIndex(), 1);
     EXPECT_TRUE(LoggedContaining("is the persistent scene"));
     EXPECT_TRUE(LoggedContaining("is not in the build"));
+}
+
+// A level that does not load is not played: no OnLevelLoaded, the game stays inactive while the loading
+// screen says so, then the next level of the build is started (the saved number moves past the broken one).
+TEST_F(GameFlow, AFailedLoadIsSkippedForTheNextLevel) {
+    brokenLevels = {1};
+    Boot();
+    ASSERT_TRUE(StepUntil([] { return !LevelsController::Instance()->skipped().empty(); }));
+    EXPECT_EQ(IndexOf("OnLevelLoaded"), -1);
+    EXPECT_FALSE(GameC::isGameActive);
+    EXPECT_EQ(LevelScene(*world), nullptr) << "nothing of the broken level is loaded";
+    EXPECT_TRUE(LoggedContaining("level1: broken on purpose"));
+    const auto& skipped = LevelsController::Instance()->skipped();
+    EXPECT_EQ(skipped[0].level, 0);
+    EXPECT_EQ(skipped[0].why, "level1: broken on purpose");
+    Step(int(LevelsController::kFailedLevelPause * 60.0f) - 10);
+    EXPECT_FALSE(GameC::isGameActive) << "the message stays up for the pause";
+    ASSERT_TRUE(StepUntil([] { return GameC::isGameActive; }));
+    EXPECT_EQ(LevelScene(*world)->buildIndex(), 2);
+    EXPECT_EQ(SLS::Data()->Game.Level.Value(), 1);
+    const auto starts = Events("OnLevelStart");
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[1]["arg"], 1);
+    EXPECT_FALSE(LevelsController::Instance()->noLevelLoads());
+}
+
+// Every level broken: each is tried once, then nothing more.
+TEST_F(GameFlow, WhenNoLevelLoadsEachIsTriedOnceThenNothingMore) {
+    brokenLevels = {1, 2, 3};
+    Boot();
+    ASSERT_TRUE(StepUntil([] { return LevelsController::Instance()->noLevelLoads(); }));
+    EXPECT_EQ(LevelsController::Instance()->skipped().size(), 3u);
+    Step(600);
+    EXPECT_EQ(Events("OnLevelStart").size(), 3u);
+    EXPECT_EQ(IndexOf("OnLevelLoaded"), -1);
+    EXPECT_FALSE(GameC::isGameActive);
 }
 
 class LevelMark : public engine::Component {

@@ -19,7 +19,8 @@ void GameFixture::SetUp() {
     RegisterGameComponents();
     RegisterSaveComponents();
     traceSink_ = engine::Trace::AddSink([this](const nlohmann::json& line) { trace.push_back(line); });
-    logSink_ = engine::Log::AddSink([this](engine::LogLevel l, std::string_view m) { logs.emplace_back(l, std::string(m)); });
+    logSink_ = engine::Log::AddSink(
+        [this](engine::LogLevel l, std::string_view m) { logs.emplace_back(l, std::string(m)); });
 }
 
 void GameFixture::TearDown() {
@@ -50,16 +51,22 @@ void GameFixture::Boot() {
     std::vector<std::string> build{"persistent"};
     for (int i = 1; i <= levelCount; ++i) build.push_back("level" + std::to_string(i));
     world->scenes().SetBuildList(build);
-    world->scenes().SetLoader([this](engine::Scene& scene, const std::string& path, std::string&) {
+    world->scenes().SetLoader([this](engine::Scene& scene, const std::string& path, std::string& error) {
         engine::World& w = *world;
         if (path == "persistent") {
             BuildPersistent(w, scene);
             return true;
         }
         const int index = w.scenes().GetBuildIndexByPath(path);
+        if (brokenLevels.count(index)) {
+            error = path + ": broken on purpose";
+            return false;
+        }
         auto it = levelBuilders.find(index);
-        if (it != levelBuilders.end()) it->second(w, scene);
-        else w.CreateObject("Level " + path, &scene);
+        if (it != levelBuilders.end())
+            it->second(w, scene);
+        else
+            w.CreateObject("Level " + path, &scene);
         return true;
     });
     std::string error;

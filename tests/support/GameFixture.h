@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@
 namespace skycrowd::test {
 
 class GameFixture : public ::testing::Test {
-public:
+  public:
     using SceneBuilder = std::function<void(engine::World&, engine::Scene&)>;
 
     /// The store survives Reboot(), as a save database survives a restart.
@@ -42,6 +43,8 @@ public:
     /// Scenes of the build: index 0 is the persistent scene.
     int levelCount = 3;
     std::map<int, SceneBuilder> levelBuilders;
+    /// Build indices whose load fails (the loader says why).
+    std::set<int> brokenLevels;
     bool withProvider = true;
     float saveDelay = 1.0f;
 
@@ -64,7 +67,7 @@ public:
     int IndexOf(const std::string& event, int from = 0) const;
     bool LoggedContaining(const std::string& text) const;
 
-private:
+  private:
     void BuildPersistent(engine::World& w, engine::Scene& s);
     int traceSink_ = 0;
     int logSink_ = 0;

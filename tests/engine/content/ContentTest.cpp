@@ -188,6 +188,23 @@ TEST_F(ContentTest, EachFaultIsALoadErrorNamingFileObjectAndField) {
               R"({ "object": { "name": "Plain", "components": [ { "type": "Probe" } ] } })");
     dir.Write("templates/loop.json",
               R"({ "object": { "name": "Loop", "children": [ { "template": "templates/loop.json" } ] } })");
+    // 40 levels of objects in a template, placed 30 levels deep: each file within its own limits, the tree
+    // not.
+    const auto nest = [](int depth, const std::string& leaf) {
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += R"({ "name": "n", "children": [ )";
+        text += leaf;
+        for (int i = 0; i < depth; ++i) text += " ] }";
+        return text;
+    };
+    dir.Write("templates/deep.json", R"({ "object": )" + nest(40, R"({ "name": "leaf" })") + " }");
+    // 40 templates, each naming the next through a prefab field: a chain past its limit.
+    for (int i = 0; i < 40; ++i)
+        dir.Write(
+            "templates/chain" + std::to_string(i) + ".json",
+            R"({ "object": { "name": "C", "components": [ { "type": "Probe", "target": { "prefab": "templates/chain)" +
+                std::to_string(i + 1) + R"(.json" } } ] } })");
+    dir.Write("templates/chain40.json", R"({ "object": { "name": "End" } })");
     const std::string a = "scenes/bad.json: object 'A' (id 'a'): Probe: ";
     const BadCase cases[] = {
         {"unknown field", WithProbe(R"("cuont": 3)"), "field 'cuont': unknown field (did you mean 'count'?)"},
@@ -230,7 +247,16 @@ TEST_F(ContentTest, EachFaultIsALoadErrorNamingFileObjectAndField) {
         {"missing template", R"({ "template": "templates/none.json", "id": "a" })",
          "templates/none.json: cannot open"},
         {"template inside itself", R"({ "template": "templates/loop.json", "id": "a" })",
-         "template 'templates/loop.json' contains an instance of itself"},
+         "templates/loop.json: template cycle: templates/loop.json -> templates/loop.json"},
+        {"float beyond its range", WithProbe(R"("speed": 1e39)"),
+         "field 'speed': 1e+39 does not fit a float"},
+        {"vector beyond a float", WithProbe(R"("offset": [0, -1e39, 0])"),
+         "field 'offset': -1e+39 does not fit a float (at most 3.4e+38 either way) at position 1"},
+        {"objects nested past the limit through a template",
+         nest(30, R"({ "template": "templates/deep.json" })"),
+         "objects nested deeper than 64 levels (children and template instances together)"},
+        {"templates chained past the limit", WithProbe(R"("target": { "prefab": "templates/chain0.json" })"),
+         "a chain of more than 32 templates, each naming the next"},
         {"override path not in the template",
          R"({ "template": "templates/plain.json", "id": "a", "components": [ { "type": "Probe", "path": "X" } ] })",
          "field 'path': \"X\" names no object inside the template"},
