@@ -136,6 +136,8 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
         return cli.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
         return cli.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return cli.exit(e);
     } catch (const CLI::ParseError& e) {
         // One status for every bad command line, whatever the parser's own code for the kind of fault.
         std::fprintf(stderr, "skycrowd: %s\nRun with --help for more information.\n", e.what());

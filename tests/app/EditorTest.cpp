@@ -413,7 +413,7 @@ TEST_F(EditorTest, FaultsFollowEveryEditAndNameTheirObject) {
     ASSERT_TRUE(editor_->Delete(*Object("board"), error)) << error;
     const skycrowd::app::EditorFault* dangling = nullptr;
     for (const auto& f : editor_->faults())
-        if (f.text.find("field 'mergeManager'") != std::string::npos) dangling = &f;
+        if (!dangling && f.text.find("field 'mergeManager': dangling") != std::string::npos) dangling = &f;
     ASSERT_NE(dangling, nullptr) << editor_->faults().size() << " faults";
     EXPECT_NE(dangling->text.find("scenes/level1.json: object 'Crowd' (id 'crowd'): CrowdHart:"),
               std::string::npos)

@@ -91,7 +91,7 @@ TEST_F(Refusal, SceneAndFileFaults) {
          "scenes/level1.json: nested deeper than 128 levels of arrays and objects", 1},
         {"children nested 20,000 deep, played",
          [&](const path& c, const path&) { PutFirst(c / L1, DeepChildren(20000)); }, "play",
-         "skipped: level 1 could not be loaded: ", 6},
+         "skipped: level 1 could not be loaded: ", 8},
         {"an array nested 100,000 deep under a field",
          [&](const path& c, const path&) { PutFirst(c / L1, DeepArrayField(100000)); }, "validate",
          "scenes/level1.json: nested deeper than 128 levels", 1},
@@ -233,7 +233,7 @@ TEST_F(Refusal, SceneAndFileFaults) {
         {"a FIFO where a scene file goes", [&](const path& c, const path&) { MakeFifo(c / L1); }, "validate",
          "scenes/level1.json: not a regular file (a FIFO, socket or device); refused", 1},
         {"a FIFO where a scene file goes, played", [&](const path& c, const path&) { MakeFifo(c / L1); },
-         "play", "skipped: level 1 could not be loaded: ", 6},
+         "play", "skipped: level 1 could not be loaded: ", 8},
         {"a FIFO where a template goes",
          [&](const path& c, const path&) { MakeFifo(c / "templates/gate.json"); }, "validate",
          "templates/gate.json: not a regular file", 1},
@@ -241,7 +241,7 @@ TEST_F(Refusal, SceneAndFileFaults) {
          [](const path&, const path& s) { MakeFifo(s / "analytics.jsonl"); }, "play",
          "analytics log not written: ", 0},
         {"a FIFO where the save store goes", [](const path&, const path& s) { MakeFifo(s / "skycrowd.db"); },
-         "play", "skycrowd.db is not a regular file); progress will not be saved", 0},
+         "play", "skycrowd.db is not a regular file); progress will not be saved", 5},
     };
     int n = 0;
     for (const Case& c : cases) {
