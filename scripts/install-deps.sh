@@ -12,6 +12,7 @@ packages=(
   xvfb xauth libgl1-mesa-dri
   clang libclang-rt-14-dev
   parallel
+  python3
 )
 
 missing=()

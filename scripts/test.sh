@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 jobs=${JOBS:-$(nproc)}  # JOBS caps the parallelism on a shared machine
+# The shipped scenes are written by the level generator: they must be what it writes now.
+python3 tools/levelgen.py --check
 for preset in ci ci-asan; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
