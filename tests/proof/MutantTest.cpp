@@ -107,15 +107,7 @@ json Apply(json scene, const Mutant& m) {
 
 proof::RunResult Run(const std::string& args) {
     const char* other = std::getenv("SKYCROWD_MUTANT_BIN");
-    const std::string cmd = std::string(other ? other : SKYCROWD_BIN) + " " + args + " 2>/dev/null";
-    proof::RunResult r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return proof::RunBinary(other ? other : SKYCROWD_BIN, args, "2>/dev/null");
 }
 
 struct Outcome {

@@ -24,9 +24,9 @@ struct RunResult {
     std::string out;  // stdout and stderr together
 };
 
-/// Runs `args` after the skycrowd binary through the shell, capturing both streams.
-inline RunResult Skycrowd(const std::string& args, const std::string& redirect = "2>&1") {
-    const std::string cmd = std::string(SKYCROWD_BIN) + " " + args + " " + redirect;
+/// Runs `binary args redirect` through the shell: its standard output and exit status.
+inline RunResult RunBinary(const std::string& binary, const std::string& args, const std::string& redirect) {
+    const std::string cmd = binary + " " + args + " " + redirect;
     RunResult r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -35,6 +35,11 @@ inline RunResult Skycrowd(const std::string& args, const std::string& redirect =
     const int status = pclose(p);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+/// Runs `args` after the skycrowd binary, capturing both streams unless `redirect` says otherwise.
+inline RunResult Skycrowd(const std::string& args, const std::string& redirect = "2>&1") {
+    return RunBinary(SKYCROWD_BIN, args, redirect);
 }
 
 inline std::vector<std::string> Lines(const std::string& text) {
