@@ -21,8 +21,10 @@
 // the flight (or too many units died), the level is built again, untimed.
 //
 // Counters: median_ms, p99_ms, mean_ms of the frame; lib_median_ms, lib_mean_ms of the bare library time;
-// frame_over_lib (mean frame / mean library); per_unit_us (median frame / units); the smallest crowd and
-// group seen while measuring; builds.
+// frame_over_lib (mean frame / mean library); per_unit_us (median frame / units) and lib_per_unit_us (median
+// library time / units), whose growth from 40 to 400 the report compares; allocations a frame through
+// operator new (allocs_mean, allocs_max, and allocs_frames: the share of frames that allocate at all); the
+// smallest crowd and group seen while measuring; builds.
 // Goals: median <= 0.5 ms and p99 <= 1.7 ms at 40; per_unit_us at 400 <= 1.5x that at 40;
 // frame_over_lib <= 1.5 at 40 and <= 1.3 at 400.
 #include <benchmark/benchmark.h>
@@ -30,6 +32,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +48,7 @@
 #include "app/Bot.h"
 #include "app/Game.h"
 #include "app/Options.h"
+#include "bench/game/AllocationCount.h"
 #include "crowd/CrowdHart.h"
 #include "crowd/Mover.h"
 #include "crowd/Stickman.h"
@@ -147,6 +151,7 @@ std::string PrepareContent(int units, int enemies, std::string& error) {
 struct Sample {
     double frameMs;
     double libraryMs;
+    std::uint64_t allocations;
 };
 
 // One level played up to its busiest state; Frame() steps it once.
@@ -219,13 +224,18 @@ class LevelRun {
         nav_->ResetLibraryMilliseconds();
         physics_->ResetLibraryMilliseconds();
         bot_->BeforeStep();
+        const std::uint64_t a0 = bench::AllocationCount();
+        // Every 25th measured frame, so that the kept stacks cover the whole run.
+        bench::RecordAllocationSites(recordSites_ && ++measured_ % 25 == 0);
         const auto t0 = std::chrono::steady_clock::now();
         game_->Step(kDt);
         const auto t1 = std::chrono::steady_clock::now();
+        bench::RecordAllocationSites(false);
+        const std::uint64_t a1 = bench::AllocationCount();
         minUnits_ = std::min(minUnits_, crowd_->Count());
         minEnemies_ = std::min(minEnemies_, EnemiesAlive());
         return {std::chrono::duration<double, std::milli>(t1 - t0).count(),
-                nav_->libraryMilliseconds() + physics_->libraryMilliseconds()};
+                nav_->libraryMilliseconds() + physics_->libraryMilliseconds(), a1 - a0};
     }
 
     bool Usable() const {
@@ -347,6 +357,9 @@ class LevelRun {
     engine::PhysicsSystem* physics_ = nullptr;
     skycrowd::CrowdHart* crowd_ = nullptr;
     std::vector<engine::Ref<skycrowd::Enemy>> enemies_list_;
+    // SKYCROWD_BENCH_ALLOC_SITES set: the call stacks of the frames' allocations go to stderr at the end.
+    bool recordSites_ = std::getenv("SKYCROWD_BENCH_ALLOC_SITES") != nullptr;
+    int measured_ = 0;
     int minUnits_ = 1 << 30;
     int minEnemies_ = 1 << 30;
 };
@@ -375,6 +388,7 @@ void BM_LevelFrame(benchmark::State& state) {
 
     std::unique_ptr<LevelRun> run;
     std::vector<double> frames, library;
+    std::vector<std::uint64_t> allocations;
     int builds = 0, minUnits = units, minEnemies = enemies;
     auto fold = [&] {
         if (!run) return;
@@ -396,9 +410,11 @@ void BM_LevelFrame(benchmark::State& state) {
         state.SetIterationTime(s.frameMs / 1000.0);
         frames.push_back(s.frameMs);
         library.push_back(s.libraryMs);
+        allocations.push_back(s.allocations);
     }
     fold();
     run.reset();
+    if (std::getenv("SKYCROWD_BENCH_ALLOC_SITES")) bench::PrintAllocationSites(2);
     std::error_code ec;
     fs::remove_all(content, ec);
     if (frames.empty()) return;
@@ -415,6 +431,13 @@ void BM_LevelFrame(benchmark::State& state) {
     state.counters["lib_mean_ms"] = libMean;
     state.counters["frame_over_lib"] = libMean > 0.0 ? mean / libMean : 0.0;
     state.counters["per_unit_us"] = median * 1000.0 / double(units);
+    state.counters["lib_per_unit_us"] = Percentile(library, 0.5) * 1000.0 / double(units);
+    const std::uint64_t allocs = std::accumulate(allocations.begin(), allocations.end(), std::uint64_t(0));
+    state.counters["allocs_mean"] = double(allocs) / double(allocations.size());
+    state.counters["allocs_max"] = double(*std::max_element(allocations.begin(), allocations.end()));
+    state.counters["allocs_frames"] =
+        double(std::count_if(allocations.begin(), allocations.end(), [](std::uint64_t n) { return n > 0; })) /
+        double(allocations.size());
     state.counters["min_units"] = minUnits;
     state.counters["min_enemies"] = minEnemies;
     state.counters["builds"] = builds;
