@@ -21,10 +21,13 @@ void Transform::MarkDirty() {
 
 // A transform is only ever clean below clean ancestors (reading one recomputes its parents first), so the
 // subtree of a dirty one is dirty already and the walk stops there.
+// Children that are all dirty already (cleanChildren_ 0) are not visited at all.
 void Transform::MarkSubtreeDirty() {
     if (dirty_) return;
     dirty_ = true;
     inverseValid_ = false;
+    if (parent_) --parent_->cleanChildren_;
+    if (cleanChildren_ == 0) return;
     for (Transform* c : children_) c->MarkSubtreeDirty();
 }
 
@@ -38,6 +41,7 @@ void Transform::Recompute() const {
         world_ = local;
         worldRotation_ = localRotation_;
     }
+    if (parent_) ++parent_->cleanChildren_;
     dirty_ = false;
     inverseValid_ = false;
 }
@@ -121,6 +125,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     const Vec3 wp = position();
     const Quat wr = rotation();
     const Vec3 ws = lossyScale();
+    // Dirty before it leaves: the old parent counts its clean children.
+    MarkSubtreeDirty();
     GameObject& go = gameObject();
     if (parent_) {
         auto& siblings = parent_->children_;

@@ -92,6 +92,9 @@ class Transform {
     mutable Mat4 inverseWorld_{1.0f};
     mutable bool dirty_ = false;
     mutable bool inverseValid_ = false;
+    // Children whose world pose is up to date; it may count too many (a clean child destroyed), never too
+    // few, so that marking the subtree can skip children that are all dirty already.
+    mutable std::uint32_t cleanChildren_ = 0;
     std::uint64_t stamp_ = 0;
 };
 
