@@ -295,7 +295,9 @@ struct PhysicsSystem::Impl {
     std::vector<Touch> current;
     struct Move {
         ColliderProxy* sweep;  // the collider to sweep, or null
-        btTransform from, to;  // poses of the collider's centre
+        btTransform from, to;  // poses of the object
+        btTransform centre;    // the collider's centre in the object's frame
+        btVector3 fromC, toC;  // where that centre is at either end
     };
     std::vector<Move> moves;
     std::vector<std::uint64_t> currentKeys;
@@ -1035,25 +1037,27 @@ void PhysicsSystem::Impl::SubStep(int k, int n) {
     // Followers move a fraction of the frame's way each step, so that kinematic pushes stay smooth.
     moves.clear();
     const float inv = 1.0f / PhysicsSystem::kFixedStep;
+    // With one step a frame the sync has put every follower at its target already. The centre's poses at
+    // either end are only needed for a sweep; where the centre is decides whether one is.
     for (ColliderProxy* c : movingColliders) {
         const btTransform from = k == 1 ? c->stepPose : Lerp(c->stepPose, c->target, float(k - 1) / float(n));
         const btTransform to = k == n ? c->target : Lerp(c->stepPose, c->target, t);
-        c->own->setWorldTransform(to * c->centre);
+        if (n > 1) c->own->setWorldTransform(to * c->centre);
         c->moveVelocity = (to.getOrigin() - from.getOrigin()) * inv;
         c->moveStamp = steps;
-        moves.push_back({c, from * c->centre, to * c->centre});
+        moves.push_back({c, from, to, c->centre, from(c->centre.getOrigin()), to(c->centre.getOrigin())});
         if (k == n) c->stepPose = c->target;
     }
     for (BodyProxy* b : movingBodies) {
         const btTransform from = k == 1 ? b->stepPose : Lerp(b->stepPose, b->target, float(k - 1) / float(n));
         const btTransform to = k == n ? b->target : Lerp(b->stepPose, b->target, t);
         const btTransform offset = b->Offset();
-        b->body->setWorldTransform(to * offset);
+        if (n > 1) b->body->setWorldTransform(to * offset);
         if (b->primary) {
             b->primary->moveVelocity = (to.getOrigin() - from.getOrigin()) * inv;
             b->primary->moveStamp = steps;
+            moves.push_back({b->primary, from, to, offset, from(offset.getOrigin()), to(offset.getOrigin())});
         }
-        moves.push_back({b->primary, from * offset, to * offset});
         if (k == n) b->stepPose = b->target;
     }
     for (BodyProxy* b : dynamicBodies) {
@@ -1069,8 +1073,8 @@ void PhysicsSystem::Impl::SubStep(int k, int n) {
     // Contacts found by Bullet in this step, then the crossings that a step's jump would skip.
     Collect();
     for (const Move& mv : moves)
-        if (mv.sweep && (mv.to.getOrigin() - mv.from.getOrigin()).length() > mv.sweep->thickness)
-            Sweep(*mv.sweep, mv.from, mv.to);
+        if ((mv.toC - mv.fromC).length() > mv.sweep->thickness)
+            Sweep(*mv.sweep, mv.from * mv.centre, mv.to * mv.centre);
     for (BodyProxy* b : dynamicBodies)
         if (b->primary && b->body->isActive()) {
             const btTransform& to = b->body->getWorldTransform();
