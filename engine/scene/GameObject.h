@@ -18,7 +18,7 @@ class Scene;
 class World;
 
 class GameObject : public Object {
-public:
+  public:
     GameObject(World& world, std::string name);
     ~GameObject() override;
 
@@ -65,6 +65,14 @@ public:
                 if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
         return out;
     }
+    /// fn(T&) for each live component of type T in order, without building a list; fn must not add or
+    /// remove components of this object.
+    template <class T, class F>
+    void ForEachComponent(F&& fn) const {
+        for (auto& c : components_)
+            if (!c->destroyRequested())
+                if (auto* t = dynamic_cast<T*>(c.get())) fn(*t);
+    }
     /// This object first, then its descendants depth first; inactive ones only when asked.
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const {
@@ -90,7 +98,7 @@ public:
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
-private:
+  private:
     friend class Transform;
     friend class World;
     friend class Scene;
