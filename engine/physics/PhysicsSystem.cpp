@@ -17,6 +17,7 @@
 #include <cassert>
 #include <chrono>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "engine/physics/Collider.h"
@@ -300,8 +301,10 @@ struct PhysicsSystem::Impl {
         btVector3 fromC, toC;  // where that centre is at either end
     };
     std::vector<Move> moves;
+    std::vector<std::pair<ColliderProxy*, btVector3>> sweepHits;
     std::vector<std::uint64_t> currentKeys;
     std::vector<Event> events;
+    std::vector<Event> spareEvents;
 
     int Group(int layer) const { return int(1u << std::clamp(layer, 0, 31)); }
     int Mask(int layer) const { return int(matrix[std::size_t(std::clamp(layer, 0, 31))]); }
@@ -1113,7 +1116,9 @@ void PhysicsSystem::Impl::WriteBack() {
 
 void PhysicsSystem::Impl::Deliver() {
     if (events.empty()) return;
+    // Borrows the room kept from the last delivery; callbacks may queue events of their own meanwhile.
     std::vector<Event> list;
+    list.swap(spareEvents);
     list.swap(events);
     // A collider disabled, or an object destroyed, by an earlier callback of this list is skipped.
     auto live = [](Collider* c) {
@@ -1140,6 +1145,8 @@ void PhysicsSystem::Impl::Deliver() {
             world.SendCollisionEnter(b->gameObject(), toB);
         }
     }
+    list.clear();
+    spareEvents.swap(list);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1178,8 +1185,12 @@ void PhysicsSystem::Impl::Collect() {
 namespace {
 
 struct SweepCallback : btCollisionWorld::ConvexResultCallback {
-    ColliderProxy* self = nullptr;
-    std::vector<std::pair<ColliderProxy*, btVector3>> hits;
+    SweepCallback(ColliderProxy& mover, std::vector<std::pair<ColliderProxy*, btVector3>>& found)
+        : self(&mover), hits(found) {
+        hits.clear();
+    }
+    ColliderProxy* self;
+    std::vector<std::pair<ColliderProxy*, btVector3>>& hits;  // the system's, kept between sweeps
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         ColliderProxy* other = ProxyOf(proxy);
@@ -1197,8 +1208,7 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
 
 void PhysicsSystem::Impl::Sweep(ColliderProxy& mover, const btTransform& from, const btTransform& to) {
     if (!mover.inWorld || !mover.object() || !mover.object()->getBroadphaseHandle()) return;
-    SweepCallback cb;
-    cb.self = &mover;
+    SweepCallback cb(mover, sweepHits);
     btTransform a = from, b = to;
     if (a.getOrigin() == b.getOrigin()) return;
     // A cast needs a pure translation here; the end rotation is good enough for a crossing test.
