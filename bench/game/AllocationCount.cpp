@@ -62,6 +62,14 @@ void RecordAllocationSites(bool on) {
     g_recording = on;
 }
 
+int AllocationSiteCount() {
+    return g_siteCount;
+}
+
+void DropAllocationSitesFrom(int count) {
+    if (count < g_siteCount) g_siteCount = count;
+}
+
 void PrintAllocationSites(int fd) {
     for (int i = 0; i < g_siteCount; ++i) {
         const char line[] = "--- allocation\n";

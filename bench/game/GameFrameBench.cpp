@@ -23,10 +23,11 @@
 // Counters: median_ms, p99_ms, mean_ms of the frame; lib_median_ms, lib_mean_ms of the bare library time;
 // frame_over_lib (mean frame / mean library); per_unit_us (median frame / units) and lib_per_unit_us (median
 // library time / units), whose growth from 40 to 400 the report compares; allocations a frame through
-// operator new (allocs_mean, allocs_max, and allocs_frames: the share of frames that allocate at all); the
-// smallest crowd and group seen while measuring; builds.
-// Goals: median <= 0.5 ms and p99 <= 1.7 ms at 40; per_unit_us at 400 <= 1.5x that at 40;
-// frame_over_lib <= 1.5 at 40 and <= 1.3 at 400.
+// operator new (allocs_mean, allocs_max, and allocs_frames: the share of frames that allocate at all; the
+// same over the steady frames, those that make or free no object: steady_frames,
+// steady_allocs_mean, steady_allocs_max); the smallest crowd and group seen while measuring; builds.
+// Goals: median <= 0.5 ms and p99 <= 1.7 ms at 40; frame_over_lib <= 1.15 at 40 and at 400; the growth of
+// per_unit_us from 40 to 400 no more than that of lib_per_unit_us; no allocation in a steady frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -56,6 +57,7 @@
 #include "engine/content/Content.h"
 #include "engine/content/Instantiate.h"
 #include "engine/core/Log.h"
+#include "engine/core/Object.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavSurface.h"
 #include "engine/nav/NavSystem.h"
@@ -152,6 +154,7 @@ struct Sample {
     double frameMs;
     double libraryMs;
     std::uint64_t allocations;
+    bool steady;  // no object made or freed in the frame
 };
 
 // One level played up to its busiest state; Frame() steps it once.
@@ -224,18 +227,24 @@ class LevelRun {
         nav_->ResetLibraryMilliseconds();
         physics_->ResetLibraryMilliseconds();
         bot_->BeforeStep();
+        const std::uint64_t made = engine::Object::MadeCount();
+        const std::size_t live = engine::Object::LiveCount();
         const std::uint64_t a0 = bench::AllocationCount();
-        // Every 25th measured frame, so that the kept stacks cover the whole run.
-        bench::RecordAllocationSites(recordSites_ && ++measured_ % 25 == 0);
+        // Of steady frames only (see below).
+        const int sites = bench::AllocationSiteCount();
+        bench::RecordAllocationSites(recordSites_);
         const auto t0 = std::chrono::steady_clock::now();
         game_->Step(kDt);
         const auto t1 = std::chrono::steady_clock::now();
         bench::RecordAllocationSites(false);
         const std::uint64_t a1 = bench::AllocationCount();
-        minUnits_ = std::min(minUnits_, crowd_->Count());
-        minEnemies_ = std::min(minEnemies_, EnemiesAlive());
+        const bool steady = made == engine::Object::MadeCount() && live == engine::Object::LiveCount();
+        if (!steady) bench::DropAllocationSitesFrom(sites);
+        const int unitsAfter = crowd_->Count(), enemiesAfter = EnemiesAlive();
+        minUnits_ = std::min(minUnits_, unitsAfter);
+        minEnemies_ = std::min(minEnemies_, enemiesAfter);
         return {std::chrono::duration<double, std::milli>(t1 - t0).count(),
-                nav_->libraryMilliseconds() + physics_->libraryMilliseconds(), a1 - a0};
+                nav_->libraryMilliseconds() + physics_->libraryMilliseconds(), a1 - a0, steady};
     }
 
     bool Usable() const {
@@ -357,9 +366,9 @@ class LevelRun {
     engine::PhysicsSystem* physics_ = nullptr;
     skycrowd::CrowdHart* crowd_ = nullptr;
     std::vector<engine::Ref<skycrowd::Enemy>> enemies_list_;
-    // SKYCROWD_BENCH_ALLOC_SITES set: the call stacks of the frames' allocations go to stderr at the end.
+    // SKYCROWD_BENCH_ALLOC_SITES set: the call stacks of the steady frames' allocations go to stderr at the
+    // end.
     bool recordSites_ = std::getenv("SKYCROWD_BENCH_ALLOC_SITES") != nullptr;
-    int measured_ = 0;
     int minUnits_ = 1 << 30;
     int minEnemies_ = 1 << 30;
 };
@@ -388,7 +397,7 @@ void BM_LevelFrame(benchmark::State& state) {
 
     std::unique_ptr<LevelRun> run;
     std::vector<double> frames, library;
-    std::vector<std::uint64_t> allocations;
+    std::vector<std::uint64_t> allocations, steadyAllocations;
     int builds = 0, minUnits = units, minEnemies = enemies;
     auto fold = [&] {
         if (!run) return;
@@ -411,6 +420,7 @@ void BM_LevelFrame(benchmark::State& state) {
         frames.push_back(s.frameMs);
         library.push_back(s.libraryMs);
         allocations.push_back(s.allocations);
+        if (s.steady) steadyAllocations.push_back(s.allocations);
     }
     fold();
     run.reset();
@@ -438,6 +448,18 @@ void BM_LevelFrame(benchmark::State& state) {
     state.counters["allocs_frames"] =
         double(std::count_if(allocations.begin(), allocations.end(), [](std::uint64_t n) { return n > 0; })) /
         double(allocations.size());
+    // Steady flight: the frames that make or free no object (copies of units, ragdolls and effects
+    // allocate by nature).
+    state.counters["steady_frames"] = double(steadyAllocations.size());
+    state.counters["steady_allocs_mean"] =
+        steadyAllocations.empty()
+            ? 0.0
+            : double(std::accumulate(steadyAllocations.begin(), steadyAllocations.end(), std::uint64_t(0))) /
+                  double(steadyAllocations.size());
+    state.counters["steady_allocs_max"] =
+        steadyAllocations.empty()
+            ? 0.0
+            : double(*std::max_element(steadyAllocations.begin(), steadyAllocations.end()));
     state.counters["min_units"] = minUnits;
     state.counters["min_enemies"] = minEnemies;
     state.counters["builds"] = builds;

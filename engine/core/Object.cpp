@@ -11,6 +11,7 @@ struct Table {
     std::vector<Slot> slots{Slot{}};  // slot 0 stays empty
     std::vector<std::uint32_t> free;
     std::size_t live = 0;
+    std::uint64_t made = 0;
 };
 
 Table& table() {
@@ -35,6 +36,7 @@ Object::Object() {
     t.slots[index].object = this;
     id_ = {index, t.slots[index].generation};
     ++t.live;
+    ++t.made;
 }
 
 Object::~Object() {
@@ -48,6 +50,10 @@ Object::~Object() {
 
 std::size_t Object::LiveCount() {
     return table().live;
+}
+
+std::uint64_t Object::MadeCount() {
+    return table().made;
 }
 
 }  // namespace engine

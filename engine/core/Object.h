@@ -44,6 +44,8 @@ class Object {
     }
     /// Number of live objects (for leak checks).
     static std::size_t LiveCount();
+    /// Objects made so far (for benchmarks that tell frames that make or free objects from the rest).
+    static std::uint64_t MadeCount();
 
   private:
     ObjectId id_;

@@ -273,6 +273,7 @@ struct PhysicsSystem::Impl {
     std::vector<ColliderProxy*> movingColliders;
     std::vector<BodyProxy*> movingBodies;
     std::vector<JointProxy*> dirtyJoints;
+    std::vector<JointProxy*> spareJoints;
     std::vector<JointProxy*> unresolvedJoints;
     bool dynamicUnsorted = false;
     std::uint32_t nextSerial = 1;
@@ -903,7 +904,9 @@ void PhysicsSystem::Impl::RebuildBody(BodyProxy& b) {
 // Only joints whose bodies changed (or that are new) are looked at; they are listed on the bodies they name,
 // so that the next change to either finds them.
 void PhysicsSystem::Impl::SyncJoints() {
+    // Borrows the room kept from the last pass, so that joints dirtied meanwhile land in a list with room.
     std::vector<JointProxy*> list;
+    list.swap(spareJoints);
     list.swap(dirtyJoints);
     for (JointProxy* jp : list) {
         JointProxy& j = *jp;
@@ -949,6 +952,8 @@ void PhysicsSystem::Impl::SyncJoints() {
             HoldJoint(j);
         }
     }
+    list.clear();
+    spareJoints.swap(list);
 }
 
 void PhysicsSystem::Impl::HoldJoint(JointProxy& j) {

@@ -90,7 +90,9 @@ void World::Step(float dt) {
 void World::RunStartPhase() {
     // Start() may create components that need their own Start in this same phase.
     while (!startQueue_.empty()) {
+        // Borrows the room kept from the last pass (Start may queue more meanwhile).
         std::vector<Component*> queue;
+        queue.swap(spareStartQueue_);
         queue.swap(startQueue_);
         std::stable_sort(queue.begin(), queue.end(), RunsBefore);
         for (Component* c : queue) {
@@ -107,6 +109,8 @@ void World::RunStartPhase() {
                 behaviours_.insert(std::upper_bound(behaviours_.begin(), behaviours_.end(), b), b);
             }
         }
+        queue.clear();
+        spareStartQueue_.swap(queue);
     }
 }
 
