@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -16,6 +17,16 @@ namespace engine {
 
 class Scene;
 class World;
+
+/// The component as a T, or null. A final T is told by its exact type, cheaper than a dynamic_cast; the
+/// component lookups of every frame (layout, physics, game code) go through here.
+template <class T>
+T* ComponentCast(Component* c) {
+    if constexpr (std::is_final_v<T>)
+        return c && typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+    else
+        return dynamic_cast<T*>(c);
+}
 
 class GameObject : public Object {
   public:
@@ -54,7 +65,7 @@ class GameObject : public Object {
     T* GetComponent() const {
         for (auto& c : components_)
             if (!c->destroyRequested())
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                if (auto* t = ComponentCast<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
@@ -62,7 +73,7 @@ class GameObject : public Object {
         std::vector<T*> out;
         for (auto& c : components_)
             if (!c->destroyRequested())
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
         return out;
     }
     /// fn(T&) for each live component of type T in order, without building a list; fn must not add or
@@ -71,7 +82,7 @@ class GameObject : public Object {
     void ForEachComponent(F&& fn) const {
         for (auto& c : components_)
             if (!c->destroyRequested())
-                if (auto* t = dynamic_cast<T*>(c.get())) fn(*t);
+                if (auto* t = ComponentCast<T>(c.get())) fn(*t);
     }
     /// This object first, then its descendants depth first; inactive ones only when asked.
     template <class T>

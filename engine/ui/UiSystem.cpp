@@ -33,7 +33,7 @@ template <class T>
 T* Enabled(const GameObject& object) {
     for (auto& c : object.components())
         if (!c->destroyRequested())
-            if (auto* t = dynamic_cast<T*>(c.get()); t && t->enabled()) return t;
+            if (auto* t = ComponentCast<T>(c.get()); t && t->enabled()) return t;
     return nullptr;
 }
 
