@@ -24,7 +24,8 @@
 // frame_over_lib (mean frame / mean library); per_unit_us (median frame / units) and lib_per_unit_us (median
 // library time / units), whose growth from 40 to 400 the report compares; allocations a frame through
 // operator new (allocs_mean, allocs_max, and allocs_frames: the share of frames that allocate at all; the
-// same over the steady frames, those that make or free no object: steady_frames,
+// same over the steady frames, those of plain flight (no object made or freed, no unit or enemy come or
+// gone in the frame or the one before): steady_frames,
 // steady_allocs_mean, steady_allocs_max); the smallest crowd and group seen while measuring; builds.
 // Goals: median <= 0.5 ms and p99 <= 1.7 ms at 40; frame_over_lib <= 1.15 at 40 and at 400; the growth of
 // per_unit_us from 40 to 400 no more than that of lib_per_unit_us; no allocation in a steady frame.
@@ -154,7 +155,7 @@ struct Sample {
     double frameMs;
     double libraryMs;
     std::uint64_t allocations;
-    bool steady;  // no object made or freed in the frame
+    bool steady;  // no object made or freed, no unit or enemy gone or come in this frame or the one before
 };
 
 // One level played up to its busiest state; Frame() steps it once.
@@ -238,9 +239,15 @@ class LevelRun {
         const auto t1 = std::chrono::steady_clock::now();
         bench::RecordAllocationSites(false);
         const std::uint64_t a1 = bench::AllocationCount();
-        const bool steady = made == engine::Object::MadeCount() && live == engine::Object::LiveCount();
-        if (!steady) bench::DropAllocationSitesFrom(sites);
         const int unitsAfter = crowd_->Count(), enemiesAfter = EnemiesAlive();
+        // A death shows in the count at once; its ragdoll wakes in the next frame's physics sync.
+        ++frameIndex_;
+        if (unitsAfter != lastUnits_ || enemiesAfter != lastEnemies_) lastChange_ = frameIndex_;
+        lastUnits_ = unitsAfter;
+        lastEnemies_ = enemiesAfter;
+        const bool steady = made == engine::Object::MadeCount() && live == engine::Object::LiveCount() &&
+                            frameIndex_ - lastChange_ >= 2;
+        if (!steady) bench::DropAllocationSitesFrom(sites);
         minUnits_ = std::min(minUnits_, unitsAfter);
         minEnemies_ = std::min(minEnemies_, enemiesAfter);
         return {std::chrono::duration<double, std::milli>(t1 - t0).count(),
@@ -369,6 +376,7 @@ class LevelRun {
     // SKYCROWD_BENCH_ALLOC_SITES set: the call stacks of the steady frames' allocations go to stderr at the
     // end.
     bool recordSites_ = std::getenv("SKYCROWD_BENCH_ALLOC_SITES") != nullptr;
+    int frameIndex_ = 0, lastChange_ = -100, lastUnits_ = -1, lastEnemies_ = -1;
     int minUnits_ = 1 << 30;
     int minEnemies_ = 1 << 30;
 };
@@ -448,8 +456,8 @@ void BM_LevelFrame(benchmark::State& state) {
     state.counters["allocs_frames"] =
         double(std::count_if(allocations.begin(), allocations.end(), [](std::uint64_t n) { return n > 0; })) /
         double(allocations.size());
-    // Steady flight: the frames that make or free no object (copies of units, ragdolls and effects
-    // allocate by nature).
+    // Steady flight: frames that make or free no object, with no unit or enemy come or gone in them or the
+    // frame before (copies of units, ragdolls and effects allocate by nature).
     state.counters["steady_frames"] = double(steadyAllocations.size());
     state.counters["steady_allocs_mean"] =
         steadyAllocations.empty()

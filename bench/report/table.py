@@ -83,7 +83,7 @@ row("per-unit growth, frame / bare library", growth / lib_growth if growth and l
 for b, label in ((g40, "40 + 40"), (g400, "400 + 400")):
     row("allocations a frame, %s: mean over all frames" % label, get(b, "allocs_mean"), fmt="{:.1f}")
     row("  share of frames that allocate at all", get(b, "allocs_frames"), fmt="{:.2f}")
-    row("  mean over steady frames (no object made or freed)", get(b, "steady_allocs_mean"), "", 0.0,
+    row("  mean over steady flight (nothing made, freed, come or gone)", get(b, "steady_allocs_mean"), "", 0.0,
         fmt="{:.2f}")
     if b and "steady_frames" in b:
         rows.append(("  (steady frames of all, most in one steady frame)",
