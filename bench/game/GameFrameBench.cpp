@@ -35,11 +35,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,17 @@ int EnemiesAcross(int enemies) {
 }
 constexpr float kMinAlive = 0.85f;  // a level with fewer units or enemies alive is built again
 
+// Runs on this machine may share /tmp from separate process-id spaces: a process id alone is not unique.
+std::string RunTag() {
+    static const std::string tag = [] {
+        std::random_device rd;
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%d-%08x", int(::getpid()), unsigned(rd()));
+        return std::string(buf);
+    }();
+    return tag;
+}
+
 std::string SourceContent() {
     if (const char* dir = std::getenv("SKYCROWD_CONTENT")) return dir;
     return SKYCROWD_SOURCE_DIR "/content";
@@ -100,9 +113,8 @@ std::string SourceContent() {
 
 // A copy of the content folder with level 1 patched for `units` and `enemies` (see the top of the file).
 std::string PrepareContent(int units, int enemies, std::string& error) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("skycrowd-bench-content-" + std::to_string(units) + "-" +
-                                     std::to_string(enemies) + "-" + std::to_string(::getpid()));
+    const fs::path dir = fs::temp_directory_path() / ("skycrowd-bench-content-" + std::to_string(units) +
+                                                      "-" + std::to_string(enemies) + "-" + RunTag());
     std::error_code ec;
     fs::remove_all(dir, ec);
     fs::copy(SourceContent(), dir, fs::copy_options::recursive, ec);
@@ -165,7 +177,7 @@ class LevelRun {
 
     /// Loads and plays the level up to the measured state; false with `error` set.
     bool Build(const std::string& content) {
-        saveDir_ = fs::temp_directory_path() / ("skycrowd-bench-save-" + std::to_string(::getpid()));
+        saveDir_ = fs::temp_directory_path() / ("skycrowd-bench-save-" + RunTag());
         std::error_code ec;
         fs::remove_all(saveDir_, ec);
         skycrowd::app::Options o;
