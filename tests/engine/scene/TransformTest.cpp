@@ -211,7 +211,11 @@ TEST_F(TransformTest, CachedPosesAndVersionsFollowEveryChangeAboveThem) {
         std::vector<Transform*> nodes = live();
         ASSERT_GE(nodes.size(), 3u);
         std::vector<std::uint64_t> before;
-        for (Transform* t : nodes) before.push_back(t->version());
+        std::vector<engine::Ref<engine::GameObject>> refs;
+        for (Transform* t : nodes) {
+            before.push_back(t->version());
+            refs.emplace_back(&t->gameObject());
+        }
         Transform* moved = nodes[pick(nodes.size())];
         const Vec3 p(uniform(-5, 5), uniform(-5, 5), uniform(-5, 5));
         const Quat q = EulerToQuat({uniform(0, 360), uniform(0, 360), uniform(0, 360)});
@@ -258,8 +262,8 @@ TEST_F(TransformTest, CachedPosesAndVersionsFollowEveryChangeAboveThem) {
                 break;  // a frame of reads only
         }
         for (std::size_t i = 0; i < nodes.size(); ++i) {
+            if (!refs[i]) continue;  // gone with the destroyed subtree
             Transform* t = nodes[i];
-            if (t->gameObject().destroyRequested()) continue;
             const bool under = changes && moved && (t == moved || Within(*t, *moved));
             if (under)
                 EXPECT_NE(t->version(), before[i]) << "step " << step << ": " << t->gameObject().name();
