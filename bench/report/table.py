@@ -117,7 +117,7 @@ except (OSError, ValueError, KeyError):
     result = "none"
 row("headless level 1 (skycrowd --bot --levels 1): game time", game_s, "s", fmt="{:.1f}")
 row("  wall time of the process", wall, "s", fmt="{:.2f}")
-row("  faster than real time", game_s / wall if game_s and wall else None, "x", 200, better="high", fmt="{:.0f}")
+row("  faster than real time", game_s / wall if game_s and wall else None, "x", 300, better="high", fmt="{:.0f}")
 row("  peak memory (max RSS)", rss, "MB", 100, fmt="{:.1f}")
 rows.append(("  level result", result, "-", "-"))
 try:
