@@ -21,20 +21,27 @@
 // the flight (or too many units died), the level is built again, untimed.
 //
 // Counters: median_ms, p99_ms, mean_ms of the frame; lib_median_ms, lib_mean_ms of the bare library time;
-// frame_over_lib (mean frame / mean library); per_unit_us (median frame / units); the smallest crowd and
-// group seen while measuring; builds.
-// Goals: median <= 0.5 ms and p99 <= 1.7 ms at 40; per_unit_us at 400 <= 1.5x that at 40;
-// frame_over_lib <= 1.5 at 40 and <= 1.3 at 400.
+// frame_over_lib (mean frame / mean library); per_unit_us (median frame / units) and lib_per_unit_us (median
+// library time / units), whose growth from 40 to 400 the report compares; allocations a frame through
+// operator new (allocs_mean, allocs_max, and allocs_frames: the share of frames that allocate at all; the
+// same over the steady frames, those of plain flight (no object made or freed, no unit or enemy come or
+// gone in the frame or the one before): steady_frames,
+// steady_allocs_mean, steady_allocs_max); the smallest crowd and group seen while measuring; builds.
+// Goals: median <= 0.5 ms and p99 <= 1.7 ms at 40; frame_over_lib <= 1.15 at 40 and at 400; the growth of
+// per_unit_us from 40 to 400 no more than that of lib_per_unit_us; no allocation in a steady frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -45,6 +52,7 @@
 #include "app/Bot.h"
 #include "app/Game.h"
 #include "app/Options.h"
+#include "bench/game/AllocationCount.h"
 #include "crowd/CrowdHart.h"
 #include "crowd/Mover.h"
 #include "crowd/Stickman.h"
@@ -52,6 +60,7 @@
 #include "engine/content/Content.h"
 #include "engine/content/Instantiate.h"
 #include "engine/core/Log.h"
+#include "engine/core/Object.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavSurface.h"
 #include "engine/nav/NavSystem.h"
@@ -86,6 +95,17 @@ int EnemiesAcross(int enemies) {
 }
 constexpr float kMinAlive = 0.85f;  // a level with fewer units or enemies alive is built again
 
+// Runs on this machine may share /tmp from separate process-id spaces: a process id alone is not unique.
+std::string RunTag() {
+    static const std::string tag = [] {
+        std::random_device rd;
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%d-%08x", int(::getpid()), unsigned(rd()));
+        return std::string(buf);
+    }();
+    return tag;
+}
+
 std::string SourceContent() {
     if (const char* dir = std::getenv("SKYCROWD_CONTENT")) return dir;
     return SKYCROWD_SOURCE_DIR "/content";
@@ -93,9 +113,8 @@ std::string SourceContent() {
 
 // A copy of the content folder with level 1 patched for `units` and `enemies` (see the top of the file).
 std::string PrepareContent(int units, int enemies, std::string& error) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("skycrowd-bench-content-" + std::to_string(units) + "-" +
-                                     std::to_string(enemies) + "-" + std::to_string(::getpid()));
+    const fs::path dir = fs::temp_directory_path() / ("skycrowd-bench-content-" + std::to_string(units) +
+                                                      "-" + std::to_string(enemies) + "-" + RunTag());
     std::error_code ec;
     fs::remove_all(dir, ec);
     fs::copy(SourceContent(), dir, fs::copy_options::recursive, ec);
@@ -147,6 +166,8 @@ std::string PrepareContent(int units, int enemies, std::string& error) {
 struct Sample {
     double frameMs;
     double libraryMs;
+    std::uint64_t allocations;
+    bool steady;  // no object made or freed, no unit or enemy gone or come in this frame or the one before
 };
 
 // One level played up to its busiest state; Frame() steps it once.
@@ -156,7 +177,7 @@ class LevelRun {
 
     /// Loads and plays the level up to the measured state; false with `error` set.
     bool Build(const std::string& content) {
-        saveDir_ = fs::temp_directory_path() / ("skycrowd-bench-save-" + std::to_string(::getpid()));
+        saveDir_ = fs::temp_directory_path() / ("skycrowd-bench-save-" + RunTag());
         std::error_code ec;
         fs::remove_all(saveDir_, ec);
         skycrowd::app::Options o;
@@ -219,13 +240,30 @@ class LevelRun {
         nav_->ResetLibraryMilliseconds();
         physics_->ResetLibraryMilliseconds();
         bot_->BeforeStep();
+        const std::uint64_t made = engine::Object::MadeCount();
+        const std::size_t live = engine::Object::LiveCount();
+        const std::uint64_t a0 = bench::AllocationCount();
+        // Of steady frames only (see below).
+        const int sites = bench::AllocationSiteCount();
+        bench::RecordAllocationSites(recordSites_);
         const auto t0 = std::chrono::steady_clock::now();
         game_->Step(kDt);
         const auto t1 = std::chrono::steady_clock::now();
-        minUnits_ = std::min(minUnits_, crowd_->Count());
-        minEnemies_ = std::min(minEnemies_, EnemiesAlive());
+        bench::RecordAllocationSites(false);
+        const std::uint64_t a1 = bench::AllocationCount();
+        const int unitsAfter = crowd_->Count(), enemiesAfter = EnemiesAlive();
+        // A death shows in the count at once; its ragdoll wakes in the next frame's physics sync.
+        ++frameIndex_;
+        if (unitsAfter != lastUnits_ || enemiesAfter != lastEnemies_) lastChange_ = frameIndex_;
+        lastUnits_ = unitsAfter;
+        lastEnemies_ = enemiesAfter;
+        const bool steady = made == engine::Object::MadeCount() && live == engine::Object::LiveCount() &&
+                            frameIndex_ - lastChange_ >= 2;
+        if (!steady) bench::DropAllocationSitesFrom(sites);
+        minUnits_ = std::min(minUnits_, unitsAfter);
+        minEnemies_ = std::min(minEnemies_, enemiesAfter);
         return {std::chrono::duration<double, std::milli>(t1 - t0).count(),
-                nav_->libraryMilliseconds() + physics_->libraryMilliseconds()};
+                nav_->libraryMilliseconds() + physics_->libraryMilliseconds(), a1 - a0, steady};
     }
 
     bool Usable() const {
@@ -347,6 +385,10 @@ class LevelRun {
     engine::PhysicsSystem* physics_ = nullptr;
     skycrowd::CrowdHart* crowd_ = nullptr;
     std::vector<engine::Ref<skycrowd::Enemy>> enemies_list_;
+    // SKYCROWD_BENCH_ALLOC_SITES set: the call stacks of the steady frames' allocations go to stderr at the
+    // end.
+    bool recordSites_ = std::getenv("SKYCROWD_BENCH_ALLOC_SITES") != nullptr;
+    int frameIndex_ = 0, lastChange_ = -100, lastUnits_ = -1, lastEnemies_ = -1;
     int minUnits_ = 1 << 30;
     int minEnemies_ = 1 << 30;
 };
@@ -375,6 +417,7 @@ void BM_LevelFrame(benchmark::State& state) {
 
     std::unique_ptr<LevelRun> run;
     std::vector<double> frames, library;
+    std::vector<std::uint64_t> allocations, steadyAllocations;
     int builds = 0, minUnits = units, minEnemies = enemies;
     auto fold = [&] {
         if (!run) return;
@@ -396,9 +439,12 @@ void BM_LevelFrame(benchmark::State& state) {
         state.SetIterationTime(s.frameMs / 1000.0);
         frames.push_back(s.frameMs);
         library.push_back(s.libraryMs);
+        allocations.push_back(s.allocations);
+        if (s.steady) steadyAllocations.push_back(s.allocations);
     }
     fold();
     run.reset();
+    if (std::getenv("SKYCROWD_BENCH_ALLOC_SITES")) bench::PrintAllocationSites(2);
     std::error_code ec;
     fs::remove_all(content, ec);
     if (frames.empty()) return;
@@ -415,6 +461,25 @@ void BM_LevelFrame(benchmark::State& state) {
     state.counters["lib_mean_ms"] = libMean;
     state.counters["frame_over_lib"] = libMean > 0.0 ? mean / libMean : 0.0;
     state.counters["per_unit_us"] = median * 1000.0 / double(units);
+    state.counters["lib_per_unit_us"] = Percentile(library, 0.5) * 1000.0 / double(units);
+    const std::uint64_t allocs = std::accumulate(allocations.begin(), allocations.end(), std::uint64_t(0));
+    state.counters["allocs_mean"] = double(allocs) / double(allocations.size());
+    state.counters["allocs_max"] = double(*std::max_element(allocations.begin(), allocations.end()));
+    state.counters["allocs_frames"] =
+        double(std::count_if(allocations.begin(), allocations.end(), [](std::uint64_t n) { return n > 0; })) /
+        double(allocations.size());
+    // Steady flight: frames that make or free no object, with no unit or enemy come or gone in them or the
+    // frame before (copies of units, ragdolls and effects allocate by nature).
+    state.counters["steady_frames"] = double(steadyAllocations.size());
+    state.counters["steady_allocs_mean"] =
+        steadyAllocations.empty()
+            ? 0.0
+            : double(std::accumulate(steadyAllocations.begin(), steadyAllocations.end(), std::uint64_t(0))) /
+                  double(steadyAllocations.size());
+    state.counters["steady_allocs_max"] =
+        steadyAllocations.empty()
+            ? 0.0
+            : double(*std::max_element(steadyAllocations.begin(), steadyAllocations.end()));
     state.counters["min_units"] = minUnits;
     state.counters["min_enemies"] = minEnemies;
     state.counters["builds"] = builds;

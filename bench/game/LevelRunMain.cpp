@@ -63,9 +63,12 @@ int main(int argc, char** argv) {
     int levels = 1;
     double t0 = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--content")) content = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--levels")) levels = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--t0-us")) t0 = std::atof(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--content"))
+            content = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--levels"))
+            levels = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--t0-us"))
+            t0 = std::atof(argv[i + 1]);
     }
     engine::Log::SetStderr(false);
 

@@ -65,15 +65,30 @@ get = lambda b, k: b[k] if b and k in b else None
 row("frame median, 40 units + 40 enemies", get(g40, "median_ms"), "ms", 0.5)
 row("frame p99, 40 + 40", get(g40, "p99_ms"), "ms", 1.7)
 row("bare library (crowd update + physics step) median, 40 + 40", get(g40, "lib_median_ms"), "ms")
-row("frame / bare library, 40 + 40", get(g40, "frame_over_lib"), "", 1.5, fmt="{:.2f}")
+row("frame / bare library, 40 + 40", get(g40, "frame_over_lib"), "", 1.15, fmt="{:.2f}")
 row("frame median, 400 units + 400 enemies", get(g400, "median_ms"), "ms")
 row("frame p99, 400 + 400", get(g400, "p99_ms"), "ms")
 row("bare library median, 400 + 400", get(g400, "lib_median_ms"), "ms")
-row("frame / bare library, 400 + 400", get(g400, "frame_over_lib"), "", 1.3, fmt="{:.2f}")
+row("frame / bare library, 400 + 400", get(g400, "frame_over_lib"), "", 1.15, fmt="{:.2f}")
 per40, per400 = get(g40, "per_unit_us"), get(g400, "per_unit_us")
 row("per-unit frame cost at 40 (median / units)", per40, "us")
 row("per-unit frame cost at 400", per400, "us")
-row("per-unit cost 400 / 40", per400 / per40 if per40 and per400 else None, "x", 1.5, fmt="{:.2f}")
+growth = per400 / per40 if per40 and per400 else None
+lib40, lib400 = get(g40, "lib_per_unit_us"), get(g400, "lib_per_unit_us")
+lib_growth = lib400 / lib40 if lib40 and lib400 else None
+row("per-unit cost 400 / 40: the frame", growth, "x", fmt="{:.2f}")
+row("per-unit cost 400 / 40: the bare library alone", lib_growth, "x", fmt="{:.2f}")
+row("per-unit growth, frame / bare library", growth / lib_growth if growth and lib_growth else None, "", 1.0,
+    fmt="{:.2f}")
+for b, label in ((g40, "40 + 40"), (g400, "400 + 400")):
+    row("allocations a frame, %s: mean over all frames" % label, get(b, "allocs_mean"), fmt="{:.1f}")
+    row("  share of frames that allocate at all", get(b, "allocs_frames"), fmt="{:.2f}")
+    row("  mean over steady flight (nothing made, freed, come or gone)", get(b, "steady_allocs_mean"), "", 0.0,
+        fmt="{:.2f}")
+    if b and "steady_frames" in b:
+        rows.append(("  (steady frames of all, most in one steady frame)",
+                     "{:.0f} of {:.0f}; {:.0f}".format(b["steady_frames"], b["iterations"], b["steady_allocs_max"]),
+                     "-", "-"))
 for b, label in ((g40, "40"), (g400, "400")):
     if b:
         rows.append(("  (smallest crowd / group while measuring at " + label + ")",
@@ -102,7 +117,7 @@ except (OSError, ValueError, KeyError):
     result = "none"
 row("headless level 1 (skycrowd --bot --levels 1): game time", game_s, "s", fmt="{:.1f}")
 row("  wall time of the process", wall, "s", fmt="{:.2f}")
-row("  faster than real time", game_s / wall if game_s and wall else None, "x", 200, better="high", fmt="{:.0f}")
+row("  faster than real time", game_s / wall if game_s and wall else None, "x", 300, better="high", fmt="{:.0f}")
 row("  peak memory (max RSS)", rss, "MB", 100, fmt="{:.1f}")
 rows.append(("  level result", result, "-", "-"))
 try:

@@ -5,15 +5,13 @@
 namespace engine {
 namespace {
 
-struct Slot {
-    Object* object = nullptr;
-    std::uint32_t generation = 1;
-};
+using Slot = detail::ObjectSlot;
 
 struct Table {
     std::vector<Slot> slots{Slot{}};  // slot 0 stays empty
     std::vector<std::uint32_t> free;
     std::size_t live = 0;
+    std::uint64_t made = 0;
 };
 
 Table& table() {
@@ -32,10 +30,13 @@ Object::Object() {
     } else {
         index = static_cast<std::uint32_t>(t.slots.size());
         t.slots.push_back({});
+        detail::g_objectSlots = t.slots.data();
+        detail::g_objectSlotCount = t.slots.size();
     }
     t.slots[index].object = this;
     id_ = {index, t.slots[index].generation};
     ++t.live;
+    ++t.made;
 }
 
 Object::~Object() {
@@ -47,14 +48,12 @@ Object::~Object() {
     --t.live;
 }
 
-Object* Object::Find(ObjectId id) {
-    if (id.generation == 0) return nullptr;
-    const Table& t = table();
-    if (id.index >= t.slots.size()) return nullptr;
-    const Slot& s = t.slots[id.index];
-    return s.generation == id.generation ? s.object : nullptr;
+std::size_t Object::LiveCount() {
+    return table().live;
 }
 
-std::size_t Object::LiveCount() { return table().live; }
+std::uint64_t Object::MadeCount() {
+    return table().made;
+}
 
 }  // namespace engine

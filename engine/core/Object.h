@@ -3,6 +3,7 @@
 //
 // Every Object gets a slot in one table (index + generation). A Ref<T> stores the slot; once the object
 // is deleted the slot's generation moves on and every Ref to it reads as empty: "gone", never freed memory.
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -14,8 +15,20 @@ struct ObjectId {
     bool operator==(const ObjectId&) const = default;
 };
 
+class Object;
+
+namespace detail {
+struct ObjectSlot {
+    Object* object = nullptr;
+    std::uint32_t generation = 1;
+};
+// The slot table as Find reads it, kept in step by Object's constructor (inline: every Ref read is one).
+inline const ObjectSlot* g_objectSlots = nullptr;
+inline std::size_t g_objectSlotCount = 0;
+}  // namespace detail
+
 class Object {
-public:
+  public:
     Object();
     virtual ~Object();
     Object(const Object&) = delete;
@@ -24,18 +37,23 @@ public:
     ObjectId id() const { return id_; }
 
     /// The live object in a slot, or null.
-    static Object* Find(ObjectId id);
+    static Object* Find(ObjectId id) {
+        if (id.generation == 0 || id.index >= detail::g_objectSlotCount) return nullptr;
+        const detail::ObjectSlot& s = detail::g_objectSlots[id.index];
+        return s.generation == id.generation ? s.object : nullptr;
+    }
     /// Number of live objects (for leak checks).
     static std::size_t LiveCount();
+    /// Objects made so far (for benchmarks that tell frames that make or free objects from the rest).
+    static std::uint64_t MadeCount();
 
-private:
+  private:
     ObjectId id_;
 };
 
 template <class T>
 class Ref {
-
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* object) {  // NOLINT: implicit on purpose, refs are assigned from pointers everywhere
@@ -56,7 +74,7 @@ public:
     /// True when the ref was set once and its target is gone (as opposed to never set).
     bool dangling() const { return id_.generation != 0 && !get(); }
 
-private:
+  private:
     ObjectId id_;
 };
 

@@ -104,8 +104,11 @@ void PointerSystem::Raise(const PointerEvent& event, PointerPhase phase) {
 }
 
 void PointerSystem::RaiseToListeners(const PointerEvent& event, PointerPhase phase) {
-    // A snapshot: handlers may add or remove listeners; the change applies from the next event.
-    const std::vector<Ref<Component>> snapshot = listeners_;
+    // A snapshot: handlers may add or remove listeners; the change applies from the next event. It borrows
+    // the room kept from the last event (a nested event gets a list of its own).
+    std::vector<Ref<Component>> snapshot;
+    snapshot.swap(spareSnapshot_);
+    snapshot.assign(listeners_.begin(), listeners_.end());
     for (const Ref<Component>& ref : snapshot) {
         Component* c = ref.get();
         if (!c || !c->isActiveAndEnabled()) continue;
@@ -121,6 +124,8 @@ void PointerSystem::RaiseToListeners(const PointerEvent& event, PointerPhase pha
                 break;
         }
     }
+    snapshot.clear();
+    spareSnapshot_.swap(snapshot);
 }
 
 }  // namespace engine

@@ -82,6 +82,7 @@ class PointerSystem : public WorldSystem {
     std::vector<Raw> queue_;
     std::vector<Raw> delivering_;
     std::vector<Ref<Component>> listeners_;
+    std::vector<Ref<Component>> spareSnapshot_;  // RaiseToListeners' room, kept between events
     UiRouter uiRouter_;
     int primary_ = kNone;
     bool pressTakenByUi_ = false;

@@ -33,7 +33,7 @@ namespace engine {
 class NavSurface;
 class NavSystem;
 
-class NavAgent : public Component {
+class NavAgent final : public Component {
   public:
     ENGINE_COMPONENT(NavAgent)
     ~NavAgent() override;

@@ -12,8 +12,8 @@
 namespace engine {
 namespace {
 
-constexpr int kTileCells = 48;   // tile edge in cells; small tiles make obstacle carving cheap
-constexpr int kMaxLayers = 4;    // a flat rectangle has one layer a tile; spare room costs nothing
+constexpr int kTileCells = 48;  // tile edge in cells; small tiles make obstacle carving cheap
+constexpr int kMaxLayers = 4;   // a flat rectangle has one layer a tile; spare room costs nothing
 constexpr int kMaxObstacles = 256;
 constexpr float kAgentHeight = 2.0f;
 constexpr int kQueryNodes = 2048;
@@ -39,8 +39,10 @@ struct RawCompressor : dtTileCacheCompressor {
 
 // Polygons come out of the tile cache with no flags, and the default query filter skips those.
 struct WalkableFlags : dtTileCacheMeshProcess {
-    void process(dtNavMeshCreateParams* params, unsigned char* polyAreas, unsigned short* polyFlags) override {
-        for (int i = 0; i < params->polyCount; ++i) polyFlags[i] = polyAreas[i] != DT_TILECACHE_NULL_AREA ? 1 : 0;
+    void process(dtNavMeshCreateParams* params, unsigned char* polyAreas,
+                 unsigned short* polyFlags) override {
+        for (int i = 0; i < params->polyCount; ++i)
+            polyFlags[i] = polyAreas[i] != DT_TILECACHE_NULL_AREA ? 1 : 0;
     }
 };
 
@@ -87,14 +89,16 @@ std::unique_ptr<NavSurfaceMesh> NavSurfaceMesh::Build(const NavMeshSettings& s, 
     const int tilesX = (gridW + kTileCells - 1) / kTileCells;
     const int tilesZ = (gridH + kTileCells - 1) / kTileCells;
     if (kTileCells + 2 * border > 255) return fail("agentRadius is too large for the cell size");
-    if (tilesX * tilesZ * kMaxLayers > (1 << 20)) return fail("the surface has too many cells; raise cellSize");
+    if (tilesX * tilesZ * kMaxLayers > (1 << 20))
+        return fail("the surface has too many cells; raise cellSize");
 
     const float half[2] = {s.size.x * 0.5f, s.size.y * 0.5f};
     const float orig[3] = {-half[0], -1.0f, -half[1]};
     m->halfHeight = 1.0f;
 
     // The rectangle as two triangles in the surface frame.
-    const float verts[12] = {-half[0], 0, -half[1], half[0], 0, -half[1], half[0], 0, half[1], -half[0], 0, half[1]};
+    const float verts[12] = {-half[0], 0, -half[1], half[0],  0, -half[1],
+                             half[0],  0, half[1],  -half[0], 0, half[1]};
     const int tris[6] = {0, 2, 1, 0, 3, 2};
     const unsigned char areas[2] = {RC_WALKABLE_AREA, RC_WALKABLE_AREA};
 
@@ -115,7 +119,8 @@ std::unique_ptr<NavSurfaceMesh> NavSurfaceMesh::Build(const NavMeshSettings& s, 
     m->compressor = std::make_unique<RawCompressor>();
     m->process = std::make_unique<WalkableFlags>();
     m->cache = dtAllocTileCache();
-    if (!m->cache || dtStatusFailed(m->cache->init(&tcp, m->alloc.get(), m->compressor.get(), m->process.get())))
+    if (!m->cache ||
+        dtStatusFailed(m->cache->init(&tcp, m->alloc.get(), m->compressor.get(), m->process.get())))
         return fail("the tile cache could not be set up");
 
     dtNavMeshParams nmp{};
@@ -126,7 +131,8 @@ std::unique_ptr<NavSurfaceMesh> NavSurfaceMesh::Build(const NavMeshSettings& s, 
     nmp.maxTiles = 1 << tileBits;
     nmp.maxPolys = 1 << std::min(22 - tileBits, 14);
     m->mesh = dtAllocNavMesh();
-    if (!m->mesh || dtStatusFailed(m->mesh->init(&nmp))) return fail("the navigation mesh could not be set up");
+    if (!m->mesh || dtStatusFailed(m->mesh->init(&nmp)))
+        return fail("the navigation mesh could not be set up");
 
     // Recast rasterises each tile (with a border so erosion matches across tiles) into height layers.
     rcContext ctx(false);
@@ -139,7 +145,8 @@ std::unique_ptr<NavSurfaceMesh> NavSurfaceMesh::Build(const NavMeshSettings& s, 
             rcHeightfield* hf = rcAllocHeightfield();
             rcCompactHeightfield* chf = rcAllocCompactHeightfield();
             rcHeightfieldLayerSet* lset = rcAllocHeightfieldLayerSet();
-            bool ok = hf && chf && lset && rcCreateHeightfield(&ctx, *hf, fieldSize, fieldSize, bmin, bmax, cs, ch) &&
+            bool ok = hf && chf && lset &&
+                      rcCreateHeightfield(&ctx, *hf, fieldSize, fieldSize, bmin, bmax, cs, ch) &&
                       rcRasterizeTriangles(&ctx, verts, 4, tris, areas, 2, *hf, walkableClimb) &&
                       rcBuildCompactHeightfield(&ctx, walkableHeight, walkableClimb, *hf, *chf) &&
                       (walkableRadius == 0 || rcErodeWalkableArea(&ctx, walkableRadius, *chf)) &&
@@ -164,8 +171,8 @@ std::unique_ptr<NavSurfaceMesh> NavSurfaceMesh::Build(const NavMeshSettings& s, 
                 header.hmax = (unsigned short)layer.hmax;
                 unsigned char* data = nullptr;
                 int dataSize = 0;
-                ok = dtStatusSucceed(dtBuildTileCacheLayer(m->compressor.get(), &header, layer.heights, layer.areas,
-                                                           layer.cons, &data, &dataSize)) &&
+                ok = dtStatusSucceed(dtBuildTileCacheLayer(m->compressor.get(), &header, layer.heights,
+                                                           layer.areas, layer.cons, &data, &dataSize)) &&
                      dtStatusSucceed(m->cache->addTile(data, dataSize, DT_COMPRESSEDTILE_FREE_DATA, nullptr));
                 if (!ok) dtFree(data);
             }
@@ -181,7 +188,8 @@ std::unique_ptr<NavSurfaceMesh> NavSurfaceMesh::Build(const NavMeshSettings& s, 
                 return fail(Format("tile ({0}, {1}) failed to become a mesh", tx, tz));
 
     m->query = dtAllocNavMeshQuery();
-    if (!m->query || dtStatusFailed(m->query->init(m->mesh, kQueryNodes))) return fail("the mesh query failed");
+    if (!m->query || dtStatusFailed(m->query->init(m->mesh, kQueryNodes)))
+        return fail("the mesh query failed");
 
     // The crowd's neighbour grid has cells of three times this radius and a query keeps the first 32
     // agents of the cells it touches: cells about one agent across keep that from missing touching ones.
@@ -199,11 +207,21 @@ std::unique_ptr<NavSurfaceMesh> NavSurfaceMesh::Build(const NavMeshSettings& s, 
 }
 
 bool NavSurfaceMesh::Nearest(const float* local, float reach, dtPolyRef* ref, float* out) const {
-    const float center[3] = {local[0], 0.0f, local[2]};
-    const float extents[3] = {reach, halfHeight, reach};
-    dtPolyRef found = 0;
-    if (dtStatusFailed(query->findNearestPoly(center, extents, &filter, &found, out)) || !found) return false;
-    if (ref) *ref = found;
+    NearestAnswer& a = nearest_;
+    if (!a.valid || a.x != local[0] || a.z != local[2] || a.reach != reach) {
+        const float center[3] = {local[0], 0.0f, local[2]};
+        const float extents[3] = {reach, halfHeight, reach};
+        dtPolyRef found = 0;
+        a.found = dtStatusSucceed(query->findNearestPoly(center, extents, &filter, &found, a.out)) && found;
+        a.ref = found;
+        a.x = local[0];
+        a.z = local[2];
+        a.reach = reach;
+        a.valid = true;
+    }
+    if (!a.found) return false;
+    dtVcopy(out, a.out);
+    if (ref) *ref = a.ref;
     return true;
 }
 

@@ -34,7 +34,7 @@ struct NavSurfaceMesh {
     static std::unique_ptr<NavSurfaceMesh> Build(const NavMeshSettings& settings, std::string* error);
 
     NavMeshSettings settings;
-    float halfHeight = 0;         // local y range searched around the plane
+    float halfHeight = 0;  // local y range searched around the plane
     dtNavMesh* mesh = nullptr;
     dtTileCache* cache = nullptr;
     dtNavMeshQuery* query = nullptr;
@@ -49,6 +49,19 @@ struct NavSurfaceMesh {
 
     /// Nearest mesh point to a surface-frame point within the given in-plane reach; false when none.
     bool Nearest(const float* local, float reach, dtPolyRef* ref, float* out) const;
+    /// The tiles may have changed (the tile cache was updated): the last Nearest answer is forgotten.
+    void MeshMayHaveChanged() { nearest_.valid = false; }
+
+  private:
+    // The last Nearest question and its answer: a group sent to one point asks the same many times a frame.
+    struct NearestAnswer {
+        bool valid = false;
+        float x = 0, z = 0, reach = 0;
+        bool found = false;
+        dtPolyRef ref = 0;
+        float out[3] = {0, 0, 0};
+    };
+    mutable NearestAnswer nearest_;
 };
 
 }  // namespace engine

@@ -74,6 +74,7 @@ dtStatus WithRoom(NavSurfaceMesh& m, F request) {
     dtStatus st = request();
     if (dtStatusFailed(st) && dtStatusDetail(st, DT_BUFFER_TOO_SMALL)) {
         m.cache->update(0.0f, m.mesh);
+        m.MeshMayHaveChanged();
         st = request();
     }
     return st;
@@ -362,6 +363,7 @@ void NavSystem::StepSurface(NavSurface& s, float dt) {
     // 1. Tiles touched by obstacle changes are rebuilt; the cache does one tile a call.
     bool upToDate = false;
     for (int i = 0; i < 256 && !upToDate; ++i) m.cache->update(dt, m.mesh, &upToDate);
+    m.MeshMayHaveChanged();
 
     // 2. Parameters for this step: speed capped by braking, the crowd's own end slowdown undone.
     for (NavAgent* a : m.members) {

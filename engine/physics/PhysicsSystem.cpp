@@ -17,6 +17,7 @@
 #include <cassert>
 #include <chrono>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "engine/physics/Collider.h"
@@ -272,6 +273,7 @@ struct PhysicsSystem::Impl {
     std::vector<ColliderProxy*> movingColliders;
     std::vector<BodyProxy*> movingBodies;
     std::vector<JointProxy*> dirtyJoints;
+    std::vector<JointProxy*> spareJoints;
     std::vector<JointProxy*> unresolvedJoints;
     bool dynamicUnsorted = false;
     std::uint32_t nextSerial = 1;
@@ -295,11 +297,15 @@ struct PhysicsSystem::Impl {
     std::vector<Touch> current;
     struct Move {
         ColliderProxy* sweep;  // the collider to sweep, or null
-        btTransform from, to;  // poses of the collider's centre
+        btTransform from, to;  // poses of the object
+        btTransform centre;    // the collider's centre in the object's frame
+        btVector3 fromC, toC;  // where that centre is at either end
     };
     std::vector<Move> moves;
+    std::vector<std::pair<ColliderProxy*, btVector3>> sweepHits;
     std::vector<std::uint64_t> currentKeys;
     std::vector<Event> events;
+    std::vector<Event> spareEvents;
 
     int Group(int layer) const { return int(1u << std::clamp(layer, 0, 31)); }
     int Mask(int layer) const { return int(matrix[std::size_t(std::clamp(layer, 0, 31))]); }
@@ -898,7 +904,9 @@ void PhysicsSystem::Impl::RebuildBody(BodyProxy& b) {
 // Only joints whose bodies changed (or that are new) are looked at; they are listed on the bodies they name,
 // so that the next change to either finds them.
 void PhysicsSystem::Impl::SyncJoints() {
+    // Borrows the room kept from the last pass, so that joints dirtied meanwhile land in a list with room.
     std::vector<JointProxy*> list;
+    list.swap(spareJoints);
     list.swap(dirtyJoints);
     for (JointProxy* jp : list) {
         JointProxy& j = *jp;
@@ -944,6 +952,8 @@ void PhysicsSystem::Impl::SyncJoints() {
             HoldJoint(j);
         }
     }
+    list.clear();
+    spareJoints.swap(list);
 }
 
 void PhysicsSystem::Impl::HoldJoint(JointProxy& j) {
@@ -1035,25 +1045,27 @@ void PhysicsSystem::Impl::SubStep(int k, int n) {
     // Followers move a fraction of the frame's way each step, so that kinematic pushes stay smooth.
     moves.clear();
     const float inv = 1.0f / PhysicsSystem::kFixedStep;
+    // With one step a frame the sync has put every follower at its target already. The centre's poses at
+    // either end are only needed for a sweep; where the centre is decides whether one is.
     for (ColliderProxy* c : movingColliders) {
         const btTransform from = k == 1 ? c->stepPose : Lerp(c->stepPose, c->target, float(k - 1) / float(n));
         const btTransform to = k == n ? c->target : Lerp(c->stepPose, c->target, t);
-        c->own->setWorldTransform(to * c->centre);
+        if (n > 1) c->own->setWorldTransform(to * c->centre);
         c->moveVelocity = (to.getOrigin() - from.getOrigin()) * inv;
         c->moveStamp = steps;
-        moves.push_back({c, from * c->centre, to * c->centre});
+        moves.push_back({c, from, to, c->centre, from(c->centre.getOrigin()), to(c->centre.getOrigin())});
         if (k == n) c->stepPose = c->target;
     }
     for (BodyProxy* b : movingBodies) {
         const btTransform from = k == 1 ? b->stepPose : Lerp(b->stepPose, b->target, float(k - 1) / float(n));
         const btTransform to = k == n ? b->target : Lerp(b->stepPose, b->target, t);
         const btTransform offset = b->Offset();
-        b->body->setWorldTransform(to * offset);
+        if (n > 1) b->body->setWorldTransform(to * offset);
         if (b->primary) {
             b->primary->moveVelocity = (to.getOrigin() - from.getOrigin()) * inv;
             b->primary->moveStamp = steps;
+            moves.push_back({b->primary, from, to, offset, from(offset.getOrigin()), to(offset.getOrigin())});
         }
-        moves.push_back({b->primary, from * offset, to * offset});
         if (k == n) b->stepPose = b->target;
     }
     for (BodyProxy* b : dynamicBodies) {
@@ -1069,8 +1081,8 @@ void PhysicsSystem::Impl::SubStep(int k, int n) {
     // Contacts found by Bullet in this step, then the crossings that a step's jump would skip.
     Collect();
     for (const Move& mv : moves)
-        if (mv.sweep && (mv.to.getOrigin() - mv.from.getOrigin()).length() > mv.sweep->thickness)
-            Sweep(*mv.sweep, mv.from, mv.to);
+        if ((mv.toC - mv.fromC).length() > mv.sweep->thickness)
+            Sweep(*mv.sweep, mv.from * mv.centre, mv.to * mv.centre);
     for (BodyProxy* b : dynamicBodies)
         if (b->primary && b->body->isActive()) {
             const btTransform& to = b->body->getWorldTransform();
@@ -1109,7 +1121,9 @@ void PhysicsSystem::Impl::WriteBack() {
 
 void PhysicsSystem::Impl::Deliver() {
     if (events.empty()) return;
+    // Borrows the room kept from the last delivery; callbacks may queue events of their own meanwhile.
     std::vector<Event> list;
+    list.swap(spareEvents);
     list.swap(events);
     // A collider disabled, or an object destroyed, by an earlier callback of this list is skipped.
     auto live = [](Collider* c) {
@@ -1136,6 +1150,8 @@ void PhysicsSystem::Impl::Deliver() {
             world.SendCollisionEnter(b->gameObject(), toB);
         }
     }
+    list.clear();
+    spareEvents.swap(list);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1174,8 +1190,12 @@ void PhysicsSystem::Impl::Collect() {
 namespace {
 
 struct SweepCallback : btCollisionWorld::ConvexResultCallback {
-    ColliderProxy* self = nullptr;
-    std::vector<std::pair<ColliderProxy*, btVector3>> hits;
+    SweepCallback(ColliderProxy& mover, std::vector<std::pair<ColliderProxy*, btVector3>>& found)
+        : self(&mover), hits(found) {
+        hits.clear();
+    }
+    ColliderProxy* self;
+    std::vector<std::pair<ColliderProxy*, btVector3>>& hits;  // the system's, kept between sweeps
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         ColliderProxy* other = ProxyOf(proxy);
@@ -1193,8 +1213,7 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
 
 void PhysicsSystem::Impl::Sweep(ColliderProxy& mover, const btTransform& from, const btTransform& to) {
     if (!mover.inWorld || !mover.object() || !mover.object()->getBroadphaseHandle()) return;
-    SweepCallback cb;
-    cb.self = &mover;
+    SweepCallback cb(mover, sweepHits);
     btTransform a = from, b = to;
     if (a.getOrigin() == b.getOrigin()) return;
     // A cast needs a pure translation here; the end rotation is good enough for a crossing test.

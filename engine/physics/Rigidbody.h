@@ -19,7 +19,7 @@ namespace engine {
 class PhysicsSystem;
 struct BodyProxy;
 
-class Rigidbody : public Component {
+class Rigidbody final : public Component {
   public:
     ENGINE_COMPONENT(Rigidbody)
     ~Rigidbody() override;

@@ -44,10 +44,16 @@ void Routine::await_suspend(std::coroutine_handle<promise_type> parent) {
 
 RoutineScheduler::RoutineScheduler() = default;
 
-RoutineScheduler::~RoutineScheduler() { StopEverything(); }
+RoutineScheduler::~RoutineScheduler() {
+    StopEverything();
+}
 
-RoutineScheduler* RoutineScheduler::Current() { return g_context.scheduler; }
-const void* RoutineScheduler::CurrentOwner() { return g_context.owner; }
+RoutineScheduler* RoutineScheduler::Current() {
+    return g_context.scheduler;
+}
+const void* RoutineScheduler::CurrentOwner() {
+    return g_context.owner;
+}
 
 RoutineHandle RoutineScheduler::Start(const void* owner, Routine routine) {
     Routine::Handle h = routine.Release();
@@ -95,9 +101,15 @@ void RoutineScheduler::File(Entry& e) {
     const std::uint64_t token = ++e.waitToken;
     RoutineWait& w = e.handle.promise().wait;
     switch (w.kind) {
-        case RoutineWait::Kind::NextFrame: nextFrame_.push_back({e.id, token, frame_}); break;
-        case RoutineWait::Kind::Seconds: timers_.push({now_ + w.seconds, e.id, token, frame_}); break;
-        case RoutineWait::Kind::Until: conditions_.push_back({e.id, token, frame_}); break;
+        case RoutineWait::Kind::NextFrame:
+            nextFrame_.push_back({e.id, token, frame_});
+            break;
+        case RoutineWait::Kind::Seconds:
+            timers_.push({now_ + w.seconds, e.id, token, frame_});
+            break;
+        case RoutineWait::Kind::Until:
+            conditions_.push_back({e.id, token, frame_});
+            break;
         case RoutineWait::Kind::Child: {
             const std::uint64_t child = w.child;
             if (auto c = entries_.find(child); c != entries_.end()) c->second.awaitedBy = e.id;
@@ -155,30 +167,46 @@ bool RoutineScheduler::IsRunning(RoutineHandle handle) const {
     return it != entries_.end() && !it->second.stopRequested;
 }
 
-std::size_t RoutineScheduler::CountOf(const void* owner) const { return byOwner_.count(owner); }
+std::size_t RoutineScheduler::CountOf(const void* owner) const {
+    return byOwner_.count(owner);
+}
 
 void RoutineScheduler::Step() {
     // 1. Gather every routine whose wait is over. Stale queue entries are skipped by their token; waits
-    //    filed in this very frame wait for the next one.
+    //    filed in this very frame wait for the next one. The working lists borrow the room kept in members
+    //    and give it back at the end, so that a frame allocates nothing for its bookkeeping (and a Step
+    //    called from inside a routine still works on lists of its own).
     std::vector<std::pair<std::uint64_t, std::uint64_t>> ready;
+    ready.swap(ready_);
     if (!nextFrame_.empty()) {
         std::vector<Queued> queued;
+        queued.swap(scratch_);
         queued.swap(nextFrame_);
         for (const Queued& q : queued) {
-            if (q.frame < frame_) ready.emplace_back(q.id, q.token);
-            else nextFrame_.push_back(q);
+            if (q.frame < frame_)
+                ready.emplace_back(q.id, q.token);
+            else
+                nextFrame_.push_back(q);
         }
+        queued.clear();
+        scratch_.swap(queued);
     }
     std::vector<Timer> early;
+    early.swap(early_);
     while (!timers_.empty() && timers_.top().wake <= now_ + kTimeEpsilon) {
         const Timer t = timers_.top();
         timers_.pop();
-        if (t.frame < frame_) ready.emplace_back(t.id, t.token);
-        else early.push_back(t);
+        if (t.frame < frame_)
+            ready.emplace_back(t.id, t.token);
+        else
+            early.push_back(t);
     }
     for (const Timer& t : early) timers_.push(t);
+    early.clear();
+    early_.swap(early);
     if (!conditions_.empty()) {
         std::vector<Queued> waiting;
+        waiting.swap(scratch_);
         waiting.swap(conditions_);
         for (const Queued& q : waiting) {
             auto it = entries_.find(q.id);
@@ -188,6 +216,8 @@ void RoutineScheduler::Step() {
             else
                 conditions_.push_back(q);
         }
+        waiting.clear();
+        scratch_.swap(waiting);
     }
     // 2. Resume them in start order.
     std::sort(ready.begin(), ready.end());
@@ -196,6 +226,8 @@ void RoutineScheduler::Step() {
         if (it == entries_.end() || it->second.waitToken != token || it->second.stopRequested) continue;
         Resume(it->second);
     }
+    ready.clear();
+    ready_.swap(ready);
 }
 
 }  // namespace engine

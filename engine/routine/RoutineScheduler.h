@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <queue>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/routine/Routine.h"
@@ -15,7 +16,7 @@
 namespace engine {
 
 class RoutineScheduler {
-public:
+  public:
     RoutineScheduler();
     ~RoutineScheduler();
     RoutineScheduler(const RoutineScheduler&) = delete;
@@ -46,7 +47,7 @@ public:
     static RoutineScheduler* Current();
     static const void* CurrentOwner();
 
-private:
+  private:
     struct Entry {
         std::uint64_t id;
         const void* owner;
@@ -79,6 +80,10 @@ private:
     std::vector<Queued> nextFrame_;
     std::priority_queue<Timer, std::vector<Timer>, std::greater<Timer>> timers_;
     std::vector<Queued> conditions_;
+    // Step's working lists, kept between frames.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ready_;
+    std::vector<Queued> scratch_;
+    std::vector<Timer> early_;
     std::uint64_t nextId_ = 1;
     double now_ = 0;
     std::uint64_t frame_ = 0;

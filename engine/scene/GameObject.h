@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -17,8 +18,18 @@ namespace engine {
 class Scene;
 class World;
 
+/// The component as a T, or null. A final T is told by its exact type, cheaper than a dynamic_cast; the
+/// component lookups of every frame (layout, physics, game code) go through here.
+template <class T>
+T* ComponentCast(Component* c) {
+    if constexpr (std::is_final_v<T>)
+        return c && typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+    else
+        return dynamic_cast<T*>(c);
+}
+
 class GameObject : public Object {
-public:
+  public:
     GameObject(World& world, std::string name);
     ~GameObject() override;
 
@@ -54,7 +65,7 @@ public:
     T* GetComponent() const {
         for (auto& c : components_)
             if (!c->destroyRequested())
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                if (auto* t = ComponentCast<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
@@ -62,8 +73,16 @@ public:
         std::vector<T*> out;
         for (auto& c : components_)
             if (!c->destroyRequested())
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
         return out;
+    }
+    /// fn(T&) for each live component of type T in order, without building a list; fn must not add or
+    /// remove components of this object.
+    template <class T, class F>
+    void ForEachComponent(F&& fn) const {
+        for (auto& c : components_)
+            if (!c->destroyRequested())
+                if (auto* t = ComponentCast<T>(c.get())) fn(*t);
     }
     /// This object first, then its descendants depth first; inactive ones only when asked.
     template <class T>
@@ -90,7 +109,7 @@ public:
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
-private:
+  private:
     friend class Transform;
     friend class World;
     friend class Scene;

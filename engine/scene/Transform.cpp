@@ -1,6 +1,7 @@
 #include "engine/scene/Transform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 
 #include "engine/scene/GameObject.h"
@@ -8,15 +9,26 @@
 
 namespace engine {
 
+namespace {
+// Worlds may be built on one thread and stepped on another: one counter for all.
+std::atomic<std::uint64_t> g_stamps{0};
+}  // namespace
+
 void Transform::MarkDirty() {
-    ++version_;
-    if (dirty_) {
-        // Children of a dirty transform are dirty already, but their versions must still move.
-        for (Transform* c : children_) c->MarkDirty();
-        return;
-    }
+    stamp_ = g_stamps.fetch_add(1, std::memory_order_relaxed) + 1;
+    MarkSubtreeDirty();
+}
+
+// A transform is only ever clean below clean ancestors (reading one recomputes its parents first), so the
+// subtree of a dirty one is dirty already and the walk stops there.
+// Children that are all dirty already (cleanChildren_ 0) are not visited at all.
+void Transform::MarkSubtreeDirty() {
+    if (dirty_) return;
     dirty_ = true;
-    for (Transform* c : children_) c->MarkDirty();
+    inverseValid_ = false;
+    if (parent_) --parent_->cleanChildren_;
+    if (cleanChildren_ == 0) return;
+    for (Transform* c : children_) c->MarkSubtreeDirty();
 }
 
 void Transform::Recompute() const {
@@ -29,12 +41,23 @@ void Transform::Recompute() const {
         world_ = local;
         worldRotation_ = localRotation_;
     }
+    if (parent_) ++parent_->cleanChildren_;
     dirty_ = false;
+    inverseValid_ = false;
 }
 
 const Mat4& Transform::localToWorld() const {
     if (dirty_) Recompute();
     return world_;
+}
+
+const Mat4& Transform::worldToLocal() const {
+    const Mat4& m = localToWorld();
+    if (!inverseValid_) {
+        inverseWorld_ = glm::inverse(m);
+        inverseValid_ = true;
+    }
+    return inverseWorld_;
 }
 
 void Transform::SetLocalPosition(Vec3 p) {
@@ -55,7 +78,7 @@ Vec3 Transform::position() const {
 }
 
 void Transform::SetPosition(Vec3 p) {
-    if (parent_) p = Vec3(glm::inverse(parent_->localToWorld()) * Vec4(p, 1.0f));
+    if (parent_) p = Vec3(parent_->worldToLocal() * Vec4(p, 1.0f));
     SetLocalPosition(p);
 }
 
@@ -72,7 +95,7 @@ void Transform::SetRotation(Quat q) {
 // One change, not two: every move walks the whole subtree to mark it.
 void Transform::SetPositionAndRotation(Vec3 p, Quat q) {
     if (parent_) {
-        p = Vec3(glm::inverse(parent_->localToWorld()) * Vec4(p, 1.0f));
+        p = Vec3(parent_->worldToLocal() * Vec4(p, 1.0f));
         q = glm::inverse(parent_->rotation()) * q;
     }
     localPosition_ = p;
@@ -90,7 +113,7 @@ Vec3 Transform::TransformPoint(Vec3 p) const {
     return Vec3(localToWorld() * Vec4(p, 1.0f));
 }
 Vec3 Transform::InverseTransformPoint(Vec3 p) const {
-    return Vec3(glm::inverse(localToWorld()) * Vec4(p, 1.0f));
+    return Vec3(worldToLocal() * Vec4(p, 1.0f));
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -102,6 +125,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     const Vec3 wp = position();
     const Quat wr = rotation();
     const Vec3 ws = lossyScale();
+    // Dirty before it leaves: the old parent counts its clean children.
+    MarkSubtreeDirty();
     GameObject& go = gameObject();
     if (parent_) {
         auto& siblings = parent_->children_;
@@ -119,7 +144,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     }
     if (worldPositionStays) {
         if (parent_) {
-            const Mat4 inv = glm::inverse(parent_->localToWorld());
+            const Mat4& inv = parent_->worldToLocal();
             localPosition_ = Vec3(inv * Vec4(wp, 1.0f));
             localRotation_ = NormalizeSafe(glm::inverse(parent_->rotation()) * wr);
             const Vec3 ps = parent_->lossyScale();

@@ -12,7 +12,7 @@ namespace engine {
 class GameObject;
 
 class Transform {
-public:
+  public:
     explicit Transform(GameObject& owner) : owner_(owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
@@ -63,14 +63,23 @@ public:
     bool IsChildOf(const Transform& other) const;
     void DetachChildren();
 
-    /// Grows whenever the world pose of this transform changes (physics reads it to sync colliders).
-    std::uint64_t version() const { return version_; }
+    /// Grows whenever the world pose of this transform changes (physics reads it to sync colliders): the
+    /// latest change stamp of this transform and its ancestors. Stamps come from one counter and only grow,
+    /// so a change anywhere above gives a value never seen before, without walking the subtree to say so.
+    std::uint64_t version() const {
+        std::uint64_t v = stamp_;
+        for (const Transform* t = parent_; t; t = t->parent_) v = t->stamp_ > v ? t->stamp_ : v;
+        return v;
+    }
 
-private:
+  private:
     friend class GameObject;
     friend class World;
     void MarkDirty();
+    void MarkSubtreeDirty();
     void Recompute() const;
+    /// Inverse of localToWorld(), kept until the next change (every child set in world space needs it).
+    const Mat4& worldToLocal() const;
 
     GameObject& owner_;
     Transform* parent_ = nullptr;
@@ -80,8 +89,13 @@ private:
     Vec3 localScale_{1.0f};
     mutable Mat4 world_{1.0f};
     mutable Quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable Mat4 inverseWorld_{1.0f};
     mutable bool dirty_ = false;
-    std::uint64_t version_ = 0;
+    mutable bool inverseValid_ = false;
+    // Children whose world pose is up to date; it may count too many (a clean child destroyed), never too
+    // few, so that marking the subtree can skip children that are all dirty already.
+    mutable std::uint32_t cleanChildren_ = 0;
+    std::uint64_t stamp_ = 0;
 };
 
 }  // namespace engine

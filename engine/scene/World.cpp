@@ -22,6 +22,17 @@ bool RunsBefore(const Component* a, const Component* b) {
     return oa != ob ? oa < ob : a->sequence() < b->sequence();
 }
 
+// A few components start in a frame: sorted in place, without the buffer a merge sort takes.
+void StableSortByOrder(std::vector<Component*>& list) {
+    if (list.size() > 32) {
+        std::stable_sort(list.begin(), list.end(), RunsBefore);
+        return;
+    }
+    for (std::size_t i = 1; i < list.size(); ++i)
+        for (std::size_t j = i; j > 0 && RunsBefore(list[j], list[j - 1]); --j)
+            std::swap(list[j], list[j - 1]);
+}
+
 }  // namespace
 
 World::World() : scenes_(*this) {
@@ -90,9 +101,11 @@ void World::Step(float dt) {
 void World::RunStartPhase() {
     // Start() may create components that need their own Start in this same phase.
     while (!startQueue_.empty()) {
+        // Borrows the room kept from the last pass (Start may queue more meanwhile).
         std::vector<Component*> queue;
+        queue.swap(spareStartQueue_);
         queue.swap(startQueue_);
-        std::stable_sort(queue.begin(), queue.end(), RunsBefore);
+        StableSortByOrder(queue);
         for (Component* c : queue) {
             c->startQueued_ = false;
             if (c->destroyRequested_ || c->started_) continue;
@@ -107,6 +120,8 @@ void World::RunStartPhase() {
                 behaviours_.insert(std::upper_bound(behaviours_.begin(), behaviours_.end(), b), b);
             }
         }
+        queue.clear();
+        spareStartQueue_.swap(queue);
     }
 }
 

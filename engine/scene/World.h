@@ -162,6 +162,7 @@ class World {
     std::vector<Behaviour> behaviours_;
     std::size_t deadBehaviours_ = 0;
     std::vector<Component*> startQueue_;
+    std::vector<Component*> spareStartQueue_;
     std::vector<Component*> wakeQueue_;  // built inside a batch
     std::vector<Ref<GameObject>> destroyQueue_;
     std::vector<Ref<Component>> destroyComponentQueue_;

@@ -22,7 +22,7 @@ class Camera;
 
 enum class RenderMode { ScreenSpaceOverlay, WorldSpace };
 
-class Canvas : public Component {
+class Canvas final : public Component {
   public:
     ENGINE_COMPONENT(Canvas)
 

@@ -10,8 +10,9 @@ namespace {
 template <class F>
 void ForEachGroup(const GameObject& object, F&& fn) {
     for (const Transform* t = &object.transform(); t; t = t->parent())
-        for (CanvasGroup* g : t->gameObject().GetComponents<CanvasGroup>())
-            if (g->enabled()) fn(*g);
+        t->gameObject().ForEachComponent<CanvasGroup>([&](CanvasGroup& g) {
+            if (g.enabled()) fn(g);
+        });
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace engine {
 
 class GameObject;
 
-class CanvasGroup : public Component {
+class CanvasGroup final : public Component {
   public:
     ENGINE_COMPONENT(CanvasGroup)
 

@@ -35,7 +35,7 @@ struct UiRect {
     Vec2 max() const { return {x + width, y + height}; }
 };
 
-class RectTransform : public Component {
+class RectTransform final : public Component {
   public:
     ENGINE_COMPONENT(RectTransform)
 

@@ -1,6 +1,7 @@
 #include "engine/ui/UiSystem.h"
 
 #include <algorithm>
+#include <span>
 
 #include "engine/input/PointerSystem.h"
 #include "engine/ui/Button.h"
@@ -16,8 +17,8 @@ namespace {
 
 // Where an object sits in the world's hierarchy: scene position (kept-alive objects last), then sibling
 // indices from the root down. Compared lexicographically.
-std::vector<int> HierarchyKey(World& world, const GameObject& object) {
-    std::vector<int> key;
+void HierarchyKey(World& world, const GameObject& object, std::vector<int>& key) {
+    key.clear();
     for (const Transform* t = &object.transform(); t; t = t->parent()) key.push_back(t->GetSiblingIndex());
     SceneManager& scenes = world.scenes();
     int position = -1;
@@ -26,13 +27,13 @@ std::vector<int> HierarchyKey(World& world, const GameObject& object) {
     if (object.scene() == &scenes.keepAliveScene()) position = scenes.sceneCount();
     key.push_back(position);
     std::reverse(key.begin(), key.end());
-    return key;
 }
 
 template <class T>
 T* Enabled(const GameObject& object) {
-    for (T* c : object.GetComponents<T>())
-        if (c->enabled()) return c;
+    for (auto& c : object.components())
+        if (!c->destroyRequested())
+            if (auto* t = ComponentCast<T>(c.get()); t && t->enabled()) return t;
     return nullptr;
 }
 
@@ -76,21 +77,22 @@ void UiSystem::Layout() {
 void UiSystem::Collect() {
     nodes_.clear();
     std::erase_if(canvases_, [](const Ref<Canvas>& c) { return !c; });
-    struct Root {
-        std::vector<int> key;
-        Canvas* canvas;
-    };
-    std::vector<Root> roots;
+    // The list and its keys keep their room from frame to frame.
+    std::size_t count = 0;
     for (const Ref<Canvas>& ref : canvases_) {
         Canvas* c = ref.get();
         if (!c->isActiveAndEnabled() || c->destroyRequested() || UiLayout::RootCanvasOf(c->gameObject()) != c)
             continue;
-        roots.push_back({{}, c});
+        if (count == roots_.size()) roots_.emplace_back();
+        roots_[count].key.clear();
+        roots_[count].canvas = c;
+        ++count;
     }
+    const auto roots = std::span(roots_).first(count);
     // Keys cost a walk up and a search of the scene's roots each: only worth it when there is an order to
     // find.
     if (roots.size() > 1) {
-        for (Root& r : roots) r.key = HierarchyKey(world_, r.canvas->gameObject());
+        for (Root& r : roots) HierarchyKey(world_, r.canvas->gameObject(), r.key);
         std::sort(roots.begin(), roots.end(), [](const Root& a, const Root& b) { return a.key < b.key; });
     }
     for (const Root& r : roots) {
@@ -109,11 +111,11 @@ void UiSystem::Visit(GameObject& object, const Canvas& root, const UiFrame& pare
     if (!isRoot)
         if (const Canvas* nested = Enabled<Canvas>(object); nested && nested->overrideSorting)
             order = nested->sortingOrder;
-    for (CanvasGroup* g : object.GetComponents<CanvasGroup>()) {
-        if (!g->enabled()) continue;
-        alpha *= Clamp01(g->alpha);
-        blocks = blocks && g->blocksRaycasts;
-    }
+    object.ForEachComponent<CanvasGroup>([&](const CanvasGroup& g) {
+        if (!g.enabled()) return;
+        alpha *= Clamp01(g.alpha);
+        blocks = blocks && g.blocksRaycasts;
+    });
     nodes_.push_back({&object, &root, frame, order, alpha, blocks});
     for (Transform* child : object.transform().children())
         if (child->gameObject().activeInHierarchy() && !child->gameObject().destroyRequested())

@@ -107,6 +107,11 @@ class UiSystem : public WorldSystem {
     World& world_;
     std::vector<Ref<Canvas>> canvases_;
     std::vector<Node> nodes_;  // hierarchy order, as of the last Collect
+    struct Root {
+        std::vector<int> key;
+        Canvas* canvas = nullptr;
+    };
+    std::vector<Root> roots_;  // Collect's working list
     Ref<UiControl> pressed_;
     Ref<InputField> focused_;
 };

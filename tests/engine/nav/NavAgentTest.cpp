@@ -18,8 +18,11 @@ struct ArrivalCase {
 };
 
 TEST_F(NavAgentTest, BrakingAgentsStopAtTheDestinationWithoutOvershoot) {
-    const ArrivalCase cases[] = {{3.5f, 8.0f, 0.0f}, {1.0f, 5.0f, 0.0f}, {10.0f, 50.0f, 0.0f},
-                                 {20.0f, 5.0f, 0.0f}, {5.0f, 8.0f, 1.5f}};
+    const ArrivalCase cases[] = {{3.5f, 8.0f, 0.0f},
+                                 {1.0f, 5.0f, 0.0f},
+                                 {10.0f, 50.0f, 0.0f},
+                                 {20.0f, 5.0f, 0.0f},
+                                 {5.0f, 8.0f, 1.5f}};
     MakeSurface({20.0f, 60.0f});
     for (const ArrivalCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "speed " << c.speed << " acceleration " << c.acceleration
@@ -33,7 +36,9 @@ TEST_F(NavAgentTest, BrakingAgentsStopAtTheDestinationWithoutOvershoot) {
         float furthest = -1e9f, worstRemainingError = 0.0f;
         const bool arrived = RunUntil(60.0f, [&] {
             furthest = std::max(furthest, Pos(a).z);
-            if (!a->arrived()) worstRemainingError = std::max(worstRemainingError, std::abs(a->remainingDistance() - (target.z - Pos(a).z)));
+            if (!a->arrived())
+                worstRemainingError =
+                    std::max(worstRemainingError, std::abs(a->remainingDistance() - (target.z - Pos(a).z)));
             return a->arrived();
         });
         ASSERT_TRUE(arrived);
@@ -187,7 +192,8 @@ TEST_F(NavAgentTest, ARefusedDestinationChangesNothing) {
     const float remaining = a->remainingDistance();
     const Vec3 velocity = a->velocity();
 
-    const Vec3 refused[] = {{0.0f, 0.0f, 80.0f}, {30.0f, 0.0f, 0.0f}, {0.0f, 12.0f, 0.0f}, {0.0f, -9.0f, 5.0f}};
+    const Vec3 refused[] = {
+        {0.0f, 0.0f, 80.0f}, {30.0f, 0.0f, 0.0f}, {0.0f, 12.0f, 0.0f}, {0.0f, -9.0f, 5.0f}};
     for (Vec3 p : refused) {
         SCOPED_TRACE(testing::Message() << p.x << ", " << p.y << ", " << p.z);
         EXPECT_FALSE(a->SetDestination(p));
@@ -264,6 +270,28 @@ TEST_F(NavAgentTest, AnObstacleSwitchedOnTurnsAgentsAside) {
     wall->gameObject().SetActive(false);
     world.Step(kDt);
     EXPECT_LT(cross(-1.0f).widest, 0.05f) << "switched off, the way is straight again";
+}
+
+// Many agents sent to one point ask the mesh the same question; a carving in between must change the answer.
+TEST_F(NavAgentTest, ADestinationSentAgainAfterACarvingLandsOffTheObstacle) {
+    MakeSurface({20.0f, 40.0f});
+    NavObstacle* block = MakeBox({0.0f, 0.5f, 5.0f}, {4.0f, 2.0f, 4.0f}, /*active=*/false);
+    NavAgent* a = MakeAgent({0.0f, 0.0f, -8.0f});
+    NavAgent* b = MakeAgent({2.0f, 0.0f, -8.0f});
+    const Vec3 goal(0.0f, 0.0f, 5.0f);
+    ASSERT_TRUE(a->SetDestination(goal));
+    ASSERT_TRUE(b->SetDestination(goal));
+    EXPECT_NEAR(a->destination().z, 5.0f, 1e-3f);
+    EXPECT_EQ(a->destination(), b->destination());
+    block->gameObject().SetActive(true);
+    world.Step(kDt);
+    ASSERT_EQ(block->carvedSurfaceCount(), 1);
+    ASSERT_TRUE(a->SetDestination(goal));
+    ASSERT_TRUE(b->SetDestination(goal));
+    const Vec3 d = a->destination();
+    EXPECT_TRUE(std::abs(d.x) >= 2.0f || std::abs(d.z - 5.0f) >= 2.0f)
+        << "inside the block: " << d.x << " " << d.z;
+    EXPECT_EQ(b->destination(), d);
 }
 
 TEST_F(NavAgentTest, MovedAndRotatedObstaclesAreCarvedAtTheirNewPose) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "engine/scene/World.h"
 #include "tests/engine/scene/Probe.h"
 
@@ -26,8 +29,9 @@ void ExpectSameRotation(Quat got, Quat want, const char* what) {
 }
 
 class TransformTest : public ::testing::Test, public enginetest::WorldFixture {
-protected:
-    // root at (10, 0, 0), turned 90° about y, scale 2; mid one unit along root's local x; leaf one along mid's z.
+  protected:
+    // root at (10, 0, 0), turned 90° about y, scale 2; mid one unit along root's local x; leaf one along
+    // mid's z.
     void SetUp() override {
         root = &Make("Root")->transform();
         mid = &Make("Mid", root)->transform();
@@ -105,8 +109,10 @@ TEST_F(TransformTest, SetParentKeepsWorldOrLocalPoseAsAsked) {
         ExpectNear(leaf->position(), k.position, "position");
         ExpectNear(leaf->localPosition(), k.localPosition, "local position");
         ExpectNear(leaf->lossyScale(), k.scale, "scale");
-        if (k.worldPositionStays) ExpectSameRotation(leaf->rotation(), worldRotation, "rotation");
-        else ExpectSameRotation(leaf->localRotation(), engine::kIdentity, "local rotation");
+        if (k.worldPositionStays)
+            ExpectSameRotation(leaf->rotation(), worldRotation, "rotation");
+        else
+            ExpectSameRotation(leaf->localRotation(), engine::kIdentity, "local rotation");
     }
 }
 
@@ -140,8 +146,13 @@ TEST_F(TransformTest, FindWalksANamePath) {
         Transform* want;
     };
     const Case cases[] = {
-        {"Mid", mid}, {"Mid/Leaf", leaf}, {"Leaf", other}, {"Mid/Nope", nullptr},
-        {"Nope/Leaf", nullptr}, {"Leaf/Mid", nullptr}, {"Mid/Leaf/Deeper", nullptr},
+        {"Mid", mid},
+        {"Mid/Leaf", leaf},
+        {"Leaf", other},
+        {"Mid/Nope", nullptr},
+        {"Nope/Leaf", nullptr},
+        {"Leaf/Mid", nullptr},
+        {"Mid/Leaf/Deeper", nullptr},
     };
     for (const Case& k : cases) EXPECT_EQ(root->Find(k.path), k.want) << k.path;
     EXPECT_EQ(leaf->root(), root);
@@ -160,6 +171,111 @@ TEST_F(TransformTest, ParentInAnotherSceneMovesTheSubtreeThere) {
     EXPECT_EQ(root->gameObject().scene(), first);
     EXPECT_EQ(first->objectCount(), 1u);
     EXPECT_EQ(second->objectCount(), 3u);
+}
+
+// The cached world poses and the versions against a recomputation from the local values, over a long
+// random run of moves, reparenting, destruction and partial reads: a transform left clean after an ancestor
+// moved, or a version that stays put while the pose changed (or moves while nothing did), shows up here.
+// Only some transforms are read after each step, so that moves land on subtrees that are partly dirty.
+engine::Mat4 Expected(const Transform& t) {
+    const engine::Mat4 local = glm::translate(engine::Mat4(1.0f), t.localPosition()) *
+                               glm::mat4_cast(t.localRotation()) *
+                               glm::scale(engine::Mat4(1.0f), t.localScale());
+    return t.parent() ? Expected(*t.parent()) * local : local;
+}
+
+bool Within(const Transform& t, const Transform& ancestor) {
+    return t.IsChildOf(ancestor);
+}
+
+TEST_F(TransformTest, CachedPosesAndVersionsFollowEveryChangeAboveThem) {
+    std::mt19937 rng(1234);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto pick = [&](std::size_t n) {
+        return std::size_t(std::uniform_int_distribution<int>(0, int(n) - 1)(rng));
+    };
+    std::vector<engine::Ref<engine::GameObject>> objects{&root->gameObject(), &mid->gameObject(),
+                                                         &leaf->gameObject()};
+    for (int i = 0; i < 14; ++i) {
+        Transform* parent = i % 3 == 0 ? nullptr : &objects[pick(objects.size())]->transform();
+        objects.emplace_back(Make("Node" + std::to_string(i), parent));
+    }
+    auto live = [&] {
+        std::vector<Transform*> out;
+        for (const auto& o : objects)
+            if (engine::GameObject* go = o.get(); go && !go->destroyRequested())
+                out.push_back(&go->transform());
+        return out;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        std::vector<Transform*> nodes = live();
+        ASSERT_GE(nodes.size(), 3u);
+        std::vector<std::uint64_t> before;
+        std::vector<engine::Ref<engine::GameObject>> refs;
+        for (Transform* t : nodes) {
+            before.push_back(t->version());
+            refs.emplace_back(&t->gameObject());
+        }
+        Transform* moved = nodes[pick(nodes.size())];
+        const Vec3 p(uniform(-5, 5), uniform(-5, 5), uniform(-5, 5));
+        const Quat q = EulerToQuat({uniform(0, 360), uniform(0, 360), uniform(0, 360)});
+        bool changes = true;
+        switch (pick(9)) {
+            case 0:
+                moved->SetLocalPosition(p);
+                break;
+            case 1:
+                moved->SetLocalRotation(q);
+                break;
+            case 2:
+                moved->SetLocalScale({uniform(0.5f, 2), uniform(0.5f, 2), uniform(0.5f, 2)});
+                break;
+            case 3:
+                moved->SetPosition(p);
+                break;
+            case 4:
+                moved->SetPositionAndRotation(p, q);
+                break;
+            case 5: {
+                Transform* to = nodes[pick(nodes.size())];
+                if (to == moved || Within(*to, *moved)) to = nullptr;
+                if (to == moved->parent()) {
+                    changes = false;  // the same parent: nothing happens
+                    break;
+                }
+                moved->SetParent(to, pick(2) == 0);
+                break;
+            }
+            case 6:
+                // Gone at the end of the frame, with its subtree; the rest must not notice.
+                if (nodes.size() > 8 && moved != root) {
+                    world.Destroy(&moved->gameObject());
+                    Step(1);
+                    changes = false;
+                    moved = nullptr;
+                    break;
+                }
+                changes = false;
+                break;
+            default:
+                changes = false;
+                break;  // a frame of reads only
+        }
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            if (!refs[i]) continue;  // gone with the destroyed subtree
+            Transform* t = nodes[i];
+            const bool under = changes && moved && (t == moved || Within(*t, *moved));
+            if (under)
+                EXPECT_NE(t->version(), before[i]) << "step " << step << ": " << t->gameObject().name();
+            else
+                EXPECT_EQ(t->version(), before[i]) << "step " << step << ": " << t->gameObject().name();
+        }
+        for (Transform* t : live()) {
+            if (pick(3) != 0) continue;
+            ASSERT_EQ(t->localToWorld(), Expected(*t)) << "step " << step << ": " << t->gameObject().name();
+            ASSERT_EQ(t->position(), Vec3(Expected(*t)[3])) << "step " << step;
+        }
+    }
 }
 
 }  // namespace
