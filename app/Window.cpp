@@ -4,18 +4,22 @@
 #include <SDL_ttf.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Bot.h"
 #include "app/DevOverlay.h"
 #include "app/Game.h"
 #include "app/InputScript.h"
+#include "app/StartupSteps.h"
 #include "app/WindowHaptics.h"
 #include "engine/input/PointerSystem.h"
 #include "engine/input/Screen.h"
@@ -23,6 +27,7 @@
 #include "engine/render/WorldRenderer.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/scene/World.h"
+#include "game/LevelsController.h"
 
 namespace skycrowd::app {
 
@@ -70,7 +75,37 @@ struct Stats {
     int maxDrawCalls = 0, maxInstances = 0;
     double firstFrameMs = -1;
     Clock::time_point loopStart;
+    // Whole frames (events, step, drawing, presenting), every one after the first.
+    std::vector<double> frameMs;
+    // Level loads seen by the level controller: wall time from loading start to loaded.
+    std::vector<double> levelLoadMs;
+    Clock::time_point levelLoadStart;
+    bool levelLoading = false;
+    StartupSteps startup;
 };
+
+// Nearest-rank percentile of an unsorted list (copied, so the caller's order stays).
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t rank = std::size_t(std::ceil(p / 100.0 * double(v.size())));
+    return v[std::min(v.size() - 1, rank > 0 ? rank - 1 : 0)];
+}
+
+double MsSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+// The level controller's loads, timed for --stats; it is made by the persistent scene and lives with it.
+Stats* g_stats = nullptr;
+void OnLevelLoadingStart() {
+    if (!g_stats) return;
+    g_stats->levelLoadStart = Clock::now();
+    g_stats->levelLoading = true;
+}
+void OnLevelLoaded() {
+    if (!g_stats || !g_stats->levelLoading) return;
+    g_stats->levelLoadMs.push_back(MsSince(g_stats->levelLoadStart));
+    g_stats->levelLoading = false;
+}
 
 double PeakRssMb() {
     rusage u{};
@@ -98,11 +133,15 @@ int RunWindow(const Options& o) {
                      o.screenshots.size(), o.screenshotTimes.size());
         return 2;
     }
+    Stats stats;
+    auto stepStart = Clock::now();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "skycrowd: no display for the window (%s)%s\n", SDL_GetError(),
                      fixedStep ? "; screenshots need one: run under xvfb-run" : "");
         return 2;
     }
+    stats.startup.Add("sdlInit", MsSince(stepStart));
+    stepStart = Clock::now();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -130,6 +169,7 @@ int RunWindow(const Options& o) {
         std::fprintf(stderr, "skycrowd: SDL_ttf: %s\n", TTF_GetError());
         return 1;
     }
+    stats.startup.Add("window", MsSince(stepStart));
 
     int code = 0;
     {
@@ -140,6 +180,10 @@ int RunWindow(const Options& o) {
             std::fprintf(stderr, "skycrowd: renderer: %s\n", error.c_str());
             code = 1;
         }
+        stats.startup.Add("shaders", renderer.initTimes().shadersMs);
+        stats.startup.Add("meshes", renderer.initTimes().meshesMs);
+        stats.startup.Add("glyphAtlas", renderer.initTimes().atlasMs);
+        stepStart = Clock::now();
         Surface surface;
         surface.Read(window);
         // The developer overlays, for a visible window only; without them the game plays on.
@@ -153,6 +197,7 @@ int RunWindow(const Options& o) {
                 overlay.reset();
             }
         }
+        stats.startup.Add("overlay", MsSince(stepStart));
 
         Game game;
         std::unique_ptr<InputScript> script;
@@ -163,14 +208,17 @@ int RunWindow(const Options& o) {
                 code = 2;
             }
         }
+        game.TimeStartupInto(&stats.startup);
+        stepStart = Clock::now();
         if (code == 0 && !game.Start(o, error)) {
             std::fprintf(stderr, "skycrowd: %s\n", error.c_str());
             code = 1;
         }
+        stats.startup.Add("gameStart", MsSince(stepStart));
+        game.TimeStartupInto(nullptr);
         std::unique_ptr<Bot> bot;
         std::unique_ptr<WindowHaptics> haptics;
         std::map<SDL_FingerID, int> fingers;  // SDL finger -> pointer id (1, 2, ...; 0 is the mouse)
-        Stats stats;
         std::size_t nextShot = 0;
         bool running = code == 0;
         if (running && o.bot) {
@@ -180,13 +228,18 @@ int RunWindow(const Options& o) {
         engine::World* world = running ? &game.world() : nullptr;
         if (world) world->SetDrawn(true);
         // Sound only for a person at the window; no device means silence, not an error.
+        stepStart = Clock::now();
         if (running && !o.headless) engine::AudioSystem::Of(*world).OpenDevice();
+        stats.startup.Add("audioDevice", MsSince(stepStart));
+        g_stats = &stats;
+        bool levelHooked = false;
         engine::PointerSystem* pointer = running ? &engine::PointerSystem::Of(*world) : nullptr;
         const float fixedDt = 1.0f / float(o.fps);
         Clock::time_point last = Clock::now(), nextFrame = last;
         stats.loopStart = last;
 
         while (running) {
+            const Clock::time_point frameStart = Clock::now();
             // 1. Events: window, lifetime, pointer.
             SDL_Event e;
             while (SDL_PollEvent(&e)) {
@@ -252,7 +305,16 @@ int RunWindow(const Options& o) {
                 break;
             }
             if (bot && !bot->done()) bot->BeforeStep();
+            const Clock::time_point stepAt = Clock::now();
             game.Step(dt);
+            if (!levelHooked)
+                if (LevelsController* lc = LevelsController::Instance()) {
+                    lc->OnLevelLoadingStart.Add(&OnLevelLoadingStart);
+                    lc->OnLevelLoaded.Add(&OnLevelLoaded);
+                    levelHooked = true;
+                }
+            if (stats.frames == 0) stats.startup.Add("firstStep", MsSince(stepAt));
+            const Clock::time_point drawAt = Clock::now();
             if (overlay) overlay->Frame(*world, realDt);
 
             // 3. Draw: straight to the window, or offscreen when hidden or when a picture is due.
@@ -282,6 +344,8 @@ int RunWindow(const Options& o) {
                 engine::render::OffscreenTarget::BindDefault();
             }
             SDL_GL_SwapWindow(window);
+            if (stats.frames == 0) stats.startup.Add("firstDraw", MsSince(drawAt));
+            else stats.frameMs.push_back(MsSince(frameStart));
 
             const auto& fs = renderer.stats();
             ++stats.frames;
@@ -322,14 +386,34 @@ int RunWindow(const Options& o) {
                          o.screenshotTimes[nextShot], o.screenshots[nextShot].c_str());
             code = 3;
         }
+        if (LevelsController* lc = LevelsController::Instance(); lc && levelHooked) {
+            lc->OnLevelLoadingStart.Remove(&OnLevelLoadingStart);
+            lc->OnLevelLoaded.Remove(&OnLevelLoaded);
+        }
+        g_stats = nullptr;
         if (o.stats && stats.frames > 0) {
             const double seconds = std::chrono::duration<double>(Clock::now() - stats.loopStart).count();
+            std::string startup, loads;
+            for (const auto& [step, ms] : stats.startup.steps()) {
+                char b[96];
+                std::snprintf(b, sizeof b, "%s\"%s\": %.1f", startup.empty() ? "" : ", ", step.c_str(), ms);
+                startup += b;
+            }
+            for (double ms : stats.levelLoadMs) {
+                char b[32];
+                std::snprintf(b, sizeof b, "%s%.1f", loads.empty() ? "" : ", ", ms);
+                loads += b;
+            }
+            const double frameMax =
+                stats.frameMs.empty() ? 0.0 : *std::max_element(stats.frameMs.begin(), stats.frameMs.end());
             std::printf("{\"frames\": %ld, \"wallSeconds\": %.3f, \"fps\": %.1f, \"renderMsAvg\": %.3f, "
-                        "\"renderMsMax\": %.3f, \"drawCallsMax\": %d, \"meshInstancesMax\": %d, "
-                        "\"firstFrameMs\": %.1f, \"peakRssMb\": %.1f, \"pixels\": [%d, %d]}\n",
+                        "\"renderMsMax\": %.3f, \"frameMsMedian\": %.3f, \"frameMsP99\": %.3f, \"frameMsMax\": %.3f, "
+                        "\"drawCallsMax\": %d, \"meshInstancesMax\": %d, \"firstFrameMs\": %.1f, "
+                        "\"startupMs\": {%s}, \"levelLoadMs\": [%s], \"peakRssMb\": %.1f, \"pixels\": [%d, %d]}\n",
                         stats.frames, seconds, double(stats.frames) / seconds, stats.renderMs / double(stats.frames),
-                        stats.maxRenderMs, stats.maxDrawCalls, stats.maxInstances, stats.firstFrameMs, PeakRssMb(),
-                        surface.pixelsW, surface.pixelsH);
+                        stats.maxRenderMs, Percentile(stats.frameMs, 50), Percentile(stats.frameMs, 99), frameMax,
+                        stats.maxDrawCalls, stats.maxInstances, stats.firstFrameMs, startup.c_str(), loads.c_str(),
+                        PeakRssMb(), surface.pixelsW, surface.pixelsH);
         }
         if (haptics) engine::Platform::Get().SetHaptics(&game.haptics());
         haptics.reset();

@@ -274,7 +274,7 @@ struct WorldRenderer::Impl {
     double time = 0;
     FrameStats* stats = nullptr;
 
-    bool Init(const std::string& fontPath, std::string& error);
+    bool Init(const std::string& fontPath, std::string& error, InitTimes& times);
     void Shutdown();
 
     void Gather(World& world);
@@ -294,7 +294,14 @@ struct WorldRenderer::Impl {
     void DrawMeshes(const std::vector<Instance>& list, MeshId id, std::size_t first, std::size_t count);
 };
 
-bool WorldRenderer::Impl::Init(const std::string& fontPath, std::string& error) {
+namespace {
+double MsSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+}  // namespace
+
+bool WorldRenderer::Impl::Init(const std::string& fontPath, std::string& error, InitTimes& times) {
+    auto t = std::chrono::steady_clock::now();
     meshProgram = Link(kMeshVs, kMeshFs, error);
     if (!meshProgram) return false;
     skyProgram = Link(kSkyVs, kSkyFs, error);
@@ -314,7 +321,9 @@ bool WorldRenderer::Impl::Init(const std::string& fontPath, std::string& error) 
     skyBelow = glGetUniformLocation(skyProgram, "uBelow");
     flatViewProj = glGetUniformLocation(flatProgram, "uViewProj");
     flatAtlas = glGetUniformLocation(flatProgram, "uAtlas");
+    times.shadersMs = MsSince(t);
 
+    t = std::chrono::steady_clock::now();
     glGenVertexArrays(1, &emptyVao);
     glGenBuffers(1, &instanceVbo);
     for (int i = 0; i < kMeshCount; ++i) {
@@ -351,7 +360,11 @@ bool WorldRenderer::Impl::Init(const std::string& fontPath, std::string& error) 
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(FlatVertex), reinterpret_cast<void*>(offsetof(FlatVertex, color)));
     glBindVertexArray(0);
-    return atlas.Init(fontPath, error);
+    times.meshesMs = MsSince(t);
+    t = std::chrono::steady_clock::now();
+    const bool ok = atlas.Init(fontPath, error);
+    times.atlasMs = MsSince(t);
+    return ok;
 }
 
 void WorldRenderer::Impl::Shutdown() {
@@ -708,7 +721,10 @@ void WorldRenderer::Impl::DrawMeshes(const std::vector<Instance>& list, MeshId i
 WorldRenderer::WorldRenderer() : impl_(std::make_unique<Impl>()) {}
 WorldRenderer::~WorldRenderer() = default;
 
-bool WorldRenderer::Init(const std::string& fontPath, std::string& error) { return impl_->Init(fontPath, error); }
+bool WorldRenderer::Init(const std::string& fontPath, std::string& error) {
+    initTimes_ = {};
+    return impl_->Init(fontPath, error, initTimes_);
+}
 void WorldRenderer::Shutdown() { impl_->Shutdown(); }
 
 void WorldRenderer::Render(World& world, int width, int height) {

@@ -33,6 +33,13 @@ struct FrameStats {
     double cpuMs = 0;        // time spent in Render (CPU side; the GPU may still be working)
 };
 
+/// What Init spent, in milliseconds.
+struct InitTimes {
+    double shadersMs = 0;  // compiling and linking every program
+    double meshesMs = 0;   // building and uploading the meshes
+    double atlasMs = 0;    // the font, the fixed shapes and the icons of the atlas
+};
+
 class WorldRenderer {
   public:
     WorldRenderer();
@@ -52,11 +59,14 @@ class WorldRenderer {
 
     /// What the last Render did.
     const FrameStats& stats() const { return stats_; }
+    /// What the last Init spent.
+    const InitTimes& initTimes() const { return initTimes_; }
 
   private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     FrameStats stats_;
+    InitTimes initTimes_;
 };
 
 /// An offscreen colour + depth target, for screenshots of a hidden window.
