@@ -25,9 +25,11 @@ class StartupSteps {
     /// Times the scope it lives in into one step.
     class Scope {
       public:
-        Scope(StartupSteps* steps, std::string step) : steps_(steps), step_(std::move(step)), start_(Clock::now()) {}
+        Scope(StartupSteps* steps, std::string step)
+            : steps_(steps), step_(std::move(step)), start_(Clock::now()) {}
         ~Scope() {
-            if (steps_) steps_->Add(step_, std::chrono::duration<double, std::milli>(Clock::now() - start_).count());
+            if (steps_)
+                steps_->Add(step_, std::chrono::duration<double, std::milli>(Clock::now() - start_).count());
         }
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;

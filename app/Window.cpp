@@ -21,11 +21,11 @@
 #include "app/InputScript.h"
 #include "app/StartupSteps.h"
 #include "app/WindowHaptics.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/input/PointerSystem.h"
 #include "engine/input/Screen.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/WorldRenderer.h"
-#include "engine/audio/AudioSystem.h"
 #include "engine/scene/World.h"
 #include "game/LevelsController.h"
 
@@ -63,10 +63,13 @@ struct Surface {
     }
     // Window points (origin top-left) to drawable pixels (origin bottom-left).
     engine::Vec2 FromWindow(int x, int y) const {
-        return {float(x) * float(pixelsW) / float(windowW), float(pixelsH) - float(y) * float(pixelsH) / float(windowH)};
+        return {float(x) * float(pixelsW) / float(windowW),
+                float(pixelsH) - float(y) * float(pixelsH) / float(windowH)};
     }
     // Normalised touch coordinates (0..1, origin top-left) to drawable pixels.
-    engine::Vec2 FromTouch(float x, float y) const { return {x * float(pixelsW), (1.0f - y) * float(pixelsH)}; }
+    engine::Vec2 FromTouch(float x, float y) const {
+        return {x * float(pixelsW), (1.0f - y) * float(pixelsH)};
+    }
 };
 
 struct Stats {
@@ -92,7 +95,9 @@ double Percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, rank > 0 ? rank - 1 : 0)];
 }
 
-double MsSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+double MsSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
 
 // The level controller's loads, timed for --stats; it is made by the persistent scene and lives with it.
 Stats* g_stats = nullptr;
@@ -149,8 +154,8 @@ int RunWindow(const Options& o) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                          (hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
-    SDL_Window* window = SDL_CreateWindow("skycrowd", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.windowWidth,
-                                          o.windowHeight, flags);
+    SDL_Window* window = SDL_CreateWindow("skycrowd", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          o.windowWidth, o.windowHeight, flags);
     if (!window) {
         std::fprintf(stderr, "skycrowd: cannot open a window: %s\n", SDL_GetError());
         SDL_Quit();
@@ -246,8 +251,12 @@ int RunWindow(const Options& o) {
                 // The overlays see events first; what they keep never reaches the game's pointer.
                 if (overlay && overlay->ProcessEvent(e)) continue;
                 switch (e.type) {
-                    case SDL_QUIT: running = false; break;
-                    case SDL_APP_WILLENTERBACKGROUND: game.FlushSave(); break;
+                    case SDL_QUIT:
+                        running = false;
+                        break;
+                    case SDL_APP_WILLENTERBACKGROUND:
+                        game.FlushSave();
+                        break;
                     case SDL_WINDOWEVENT:
                         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) surface.Read(window);
                         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) game.FlushSave();
@@ -278,7 +287,8 @@ int RunWindow(const Options& o) {
                     }
                     case SDL_FINGERMOTION: {
                         auto it = fingers.find(e.tfinger.fingerId);
-                        if (it != fingers.end()) pointer->QueueMove(surface.FromTouch(e.tfinger.x, e.tfinger.y), it->second);
+                        if (it != fingers.end())
+                            pointer->QueueMove(surface.FromTouch(e.tfinger.x, e.tfinger.y), it->second);
                         break;
                     }
                     case SDL_FINGERUP: {
@@ -289,7 +299,8 @@ int RunWindow(const Options& o) {
                         }
                         break;
                     }
-                    default: break;
+                    default:
+                        break;
                 }
             }
             if (!running) break;
@@ -318,7 +329,8 @@ int RunWindow(const Options& o) {
             if (overlay) overlay->Frame(*world, realDt);
 
             // 3. Draw: straight to the window, or offscreen when hidden or when a picture is due.
-            const bool shotDue = nextShot < o.screenshots.size() && world->time() + 1e-9 >= o.screenshotTimes[nextShot];
+            const bool shotDue =
+                nextShot < o.screenshots.size() && world->time() + 1e-9 >= o.screenshotTimes[nextShot];
             const bool offscreenFrame = hidden || shotDue;
             if (offscreenFrame) {
                 if (!offscreen.Resize(surface.pixelsW, surface.pixelsH, error)) {
@@ -332,7 +344,8 @@ int RunWindow(const Options& o) {
             if (overlay) overlay->Render();
             if (shotDue) {
                 const auto pixels = engine::render::ReadPixels(surface.pixelsW, surface.pixelsH);
-                if (!engine::render::WritePng(o.screenshots[nextShot], surface.pixelsW, surface.pixelsH, pixels, error)) {
+                if (!engine::render::WritePng(o.screenshots[nextShot], surface.pixelsW, surface.pixelsH,
+                                              pixels, error)) {
                     std::fprintf(stderr, "--screenshot: %s\n", error.c_str());
                     code = 1;
                     break;
@@ -344,8 +357,10 @@ int RunWindow(const Options& o) {
                 engine::render::OffscreenTarget::BindDefault();
             }
             SDL_GL_SwapWindow(window);
-            if (stats.frames == 0) stats.startup.Add("firstDraw", MsSince(drawAt));
-            else stats.frameMs.push_back(MsSince(frameStart));
+            if (stats.frames == 0)
+                stats.startup.Add("firstDraw", MsSince(drawAt));
+            else
+                stats.frameMs.push_back(MsSince(frameStart));
 
             const auto& fs = renderer.stats();
             ++stats.frames;
@@ -354,7 +369,8 @@ int RunWindow(const Options& o) {
             stats.maxDrawCalls = std::max(stats.maxDrawCalls, fs.drawCalls);
             stats.maxInstances = std::max(stats.maxInstances, fs.meshInstances);
             if (stats.firstFrameMs < 0) {
-                stats.firstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - g_launch).count();
+                stats.firstFrameMs =
+                    std::chrono::duration<double, std::milli>(Clock::now() - g_launch).count();
                 // Rumble devices are looked for once the first frame is on screen (the scan can be slow).
                 haptics = WindowHaptics::Open();
                 if (haptics) {
@@ -371,11 +387,14 @@ int RunWindow(const Options& o) {
             // 5. Pacing at the world's target frame rate; screenshot runs go as fast as they can.
             const int target = world->targetFrameRate();
             if (!fixedStep && !o.uncapped && target > 0) {
-                nextFrame += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / target));
+                nextFrame +=
+                    std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / target));
                 const Clock::time_point after = Clock::now();
-                if (nextFrame < after - std::chrono::milliseconds(100)) nextFrame = after;  // fell behind: no catch-up burst
+                if (nextFrame < after - std::chrono::milliseconds(100))
+                    nextFrame = after;  // fell behind: no catch-up burst
                 while (Clock::now() < nextFrame) {
-                    const auto left = std::chrono::duration<double, std::milli>(nextFrame - Clock::now()).count();
+                    const auto left =
+                        std::chrono::duration<double, std::milli>(nextFrame - Clock::now()).count();
                     if (left > 2.0) SDL_Delay(Uint32(left - 1.0));
                 }
             }
@@ -406,14 +425,15 @@ int RunWindow(const Options& o) {
             }
             const double frameMax =
                 stats.frameMs.empty() ? 0.0 : *std::max_element(stats.frameMs.begin(), stats.frameMs.end());
-            std::printf("{\"frames\": %ld, \"wallSeconds\": %.3f, \"fps\": %.1f, \"renderMsAvg\": %.3f, "
-                        "\"renderMsMax\": %.3f, \"frameMsMedian\": %.3f, \"frameMsP99\": %.3f, \"frameMsMax\": %.3f, "
-                        "\"drawCallsMax\": %d, \"meshInstancesMax\": %d, \"firstFrameMs\": %.1f, "
-                        "\"startupMs\": {%s}, \"levelLoadMs\": [%s], \"peakRssMb\": %.1f, \"pixels\": [%d, %d]}\n",
-                        stats.frames, seconds, double(stats.frames) / seconds, stats.renderMs / double(stats.frames),
-                        stats.maxRenderMs, Percentile(stats.frameMs, 50), Percentile(stats.frameMs, 99), frameMax,
-                        stats.maxDrawCalls, stats.maxInstances, stats.firstFrameMs, startup.c_str(), loads.c_str(),
-                        PeakRssMb(), surface.pixelsW, surface.pixelsH);
+            std::printf(
+                "{\"frames\": %ld, \"wallSeconds\": %.3f, \"fps\": %.1f, \"renderMsAvg\": %.3f, "
+                "\"renderMsMax\": %.3f, \"frameMsMedian\": %.3f, \"frameMsP99\": %.3f, \"frameMsMax\": %.3f, "
+                "\"drawCallsMax\": %d, \"meshInstancesMax\": %d, \"firstFrameMs\": %.1f, "
+                "\"startupMs\": {%s}, \"levelLoadMs\": [%s], \"peakRssMb\": %.1f, \"pixels\": [%d, %d]}\n",
+                stats.frames, seconds, double(stats.frames) / seconds, stats.renderMs / double(stats.frames),
+                stats.maxRenderMs, Percentile(stats.frameMs, 50), Percentile(stats.frameMs, 99), frameMax,
+                stats.maxDrawCalls, stats.maxInstances, stats.firstFrameMs, startup.c_str(), loads.c_str(),
+                PeakRssMb(), surface.pixelsW, surface.pixelsH);
         }
         if (haptics) engine::Platform::Get().SetHaptics(&game.haptics());
         haptics.reset();
