@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Bot.h"
@@ -77,6 +78,7 @@ struct Stats {
     double renderMs = 0, maxRenderMs = 0;
     int maxDrawCalls = 0, maxInstances = 0;
     double firstFrameMs = -1;
+    std::chrono::system_clock::time_point firstFrameAt;  // for a caller timing the launch with its own clock
     Clock::time_point loopStart;
     // Whole frames (events, step, drawing, presenting), every one after the first.
     std::vector<double> frameMs;
@@ -139,6 +141,28 @@ int RunWindow(const Options& o) {
         return 2;
     }
     Stats stats;
+    // The game starts on a worker thread while the window, its context and the renderer come up (most of
+    // that time is the driver's). The two share nothing until the join below: the screen's size is set
+    // from the options first and the window's own is read after the join; the developer overlays, which
+    // listen to the log, are made after it too.
+    engine::Screen::SetSize(o.windowWidth, o.windowHeight);
+    auto gameHolder = std::make_unique<Game>();
+    StartupSteps gameSteps;
+    std::string startError;
+    bool started = false;
+    std::thread starter([&o, &gameSteps, &startError, &started, g = gameHolder.get()] {
+        const Clock::time_point at = Clock::now();
+        g->TimeStartupInto(&gameSteps);
+        started = g->Start(o, startError);
+        g->TimeStartupInto(nullptr);
+        gameSteps.Add("gameStart", MsSince(at));
+    });
+    struct Joiner {
+        std::thread& thread;
+        ~Joiner() {
+            if (thread.joinable()) thread.join();
+        }
+    } joiner{starter};
     auto stepStart = Clock::now();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "skycrowd: no display for the window (%s)%s\n", SDL_GetError(),
@@ -189,6 +213,15 @@ int RunWindow(const Options& o) {
         stats.startup.Add("meshes", renderer.initTimes().meshesMs);
         stats.startup.Add("glyphAtlas", renderer.initTimes().atlasMs);
         stepStart = Clock::now();
+        starter.join();
+        stats.startup.Add("gameStartWait", MsSince(stepStart));
+        for (const auto& [step, ms] : gameSteps.steps()) stats.startup.Add(step, ms);
+        Game& game = *gameHolder;
+        if (code == 0 && !started) {
+            std::fprintf(stderr, "skycrowd: %s\n", startError.c_str());
+            code = 1;
+        }
+        stepStart = Clock::now();
         Surface surface;
         surface.Read(window);
         // The developer overlays, for a visible window only; without them the game plays on.
@@ -204,7 +237,6 @@ int RunWindow(const Options& o) {
         }
         stats.startup.Add("overlay", MsSince(stepStart));
 
-        Game game;
         std::unique_ptr<InputScript> script;
         if (code == 0 && !o.inputPath.empty()) {
             script = std::make_unique<InputScript>();
@@ -213,14 +245,6 @@ int RunWindow(const Options& o) {
                 code = 2;
             }
         }
-        game.TimeStartupInto(&stats.startup);
-        stepStart = Clock::now();
-        if (code == 0 && !game.Start(o, error)) {
-            std::fprintf(stderr, "skycrowd: %s\n", error.c_str());
-            code = 1;
-        }
-        stats.startup.Add("gameStart", MsSince(stepStart));
-        game.TimeStartupInto(nullptr);
         std::unique_ptr<Bot> bot;
         std::unique_ptr<WindowHaptics> haptics;
         std::map<SDL_FingerID, int> fingers;  // SDL finger -> pointer id (1, 2, ...; 0 is the mouse)
@@ -232,12 +256,12 @@ int RunWindow(const Options& o) {
         }
         engine::World* world = running ? &game.world() : nullptr;
         if (world) world->SetDrawn(true);
-        // Sound only for a person at the window; no device means silence, not an error.
-        stepStart = Clock::now();
-        if (running && !o.headless) engine::AudioSystem::Of(*world).OpenDevice();
-        stats.startup.Add("audioDevice", MsSince(stepStart));
+        // Sound only for a person at the window; no device means silence, not an error. The device opens
+        // on a worker thread once the first frame is on screen (nothing sounds before the player acts).
+        engine::AudioSystem* audio = running && !o.headless ? &engine::AudioSystem::Of(*world) : nullptr;
         g_stats = &stats;
         bool levelHooked = false;
+        bool audioOpen = false;
         engine::PointerSystem* pointer = running ? &engine::PointerSystem::Of(*world) : nullptr;
         const float fixedDt = 1.0f / float(o.fps);
         Clock::time_point last = Clock::now(), nextFrame = last;
@@ -369,14 +393,20 @@ int RunWindow(const Options& o) {
             stats.maxDrawCalls = std::max(stats.maxDrawCalls, fs.drawCalls);
             stats.maxInstances = std::max(stats.maxInstances, fs.meshInstances);
             if (stats.firstFrameMs < 0) {
-                stats.firstFrameMs =
-                    std::chrono::duration<double, std::milli>(Clock::now() - g_launch).count();
+                stats.firstFrameMs = MsSince(g_launch);
+                stats.firstFrameAt = std::chrono::system_clock::now();
                 // Rumble devices are looked for once the first frame is on screen (the scan can be slow).
+                stepStart = Clock::now();
                 haptics = WindowHaptics::Open();
                 if (haptics) {
                     haptics->SetEnabled(game.haptics().enabled());
                     engine::Platform::Get().SetHaptics(haptics.get());
                 }
+                stats.startup.Add("hapticsAfterFirstFrame", MsSince(stepStart));
+                // After the haptics scan, so that the two never initialise SDL subsystems at once.
+                if (audio) audio->OpenDeviceInBackground();
+            } else if (audio && !audioOpen) {
+                audioOpen = audio->FinishOpeningDevice();
             }
 
             // 4. End of the run: the last screenshot, the time limit, the bot's last level.
@@ -428,18 +458,23 @@ int RunWindow(const Options& o) {
             std::printf(
                 "{\"frames\": %ld, \"wallSeconds\": %.3f, \"fps\": %.1f, \"renderMsAvg\": %.3f, "
                 "\"renderMsMax\": %.3f, \"frameMsMedian\": %.3f, \"frameMsP99\": %.3f, \"frameMsMax\": %.3f, "
-                "\"drawCallsMax\": %d, \"meshInstancesMax\": %d, \"firstFrameMs\": %.1f, "
+                "\"drawCallsMax\": %d, \"meshInstancesMax\": %d, \"firstFrameMs\": %.1f, \"firstFrameAtUs\": "
+                "%lld, "
                 "\"startupMs\": {%s}, \"levelLoadMs\": [%s], \"peakRssMb\": %.1f, \"pixels\": [%d, %d]}\n",
                 stats.frames, seconds, double(stats.frames) / seconds, stats.renderMs / double(stats.frames),
                 stats.maxRenderMs, Percentile(stats.frameMs, 50), Percentile(stats.frameMs, 99), frameMax,
-                stats.maxDrawCalls, stats.maxInstances, stats.firstFrameMs, startup.c_str(), loads.c_str(),
-                PeakRssMb(), surface.pixelsW, surface.pixelsH);
+                stats.maxDrawCalls, stats.maxInstances, stats.firstFrameMs,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                           stats.firstFrameAt.time_since_epoch())
+                                           .count()),
+                startup.c_str(), loads.c_str(), PeakRssMb(), surface.pixelsW, surface.pixelsH);
         }
         if (haptics) engine::Platform::Get().SetHaptics(&game.haptics());
         haptics.reset();
         bot.reset();
         overlay.reset();
         renderer.Shutdown();
+        gameHolder.reset();  // inside the GL context, as before the worker made it
     }
     TTF_Quit();
     SDL_GL_DeleteContext(gl);
