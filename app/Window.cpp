@@ -76,7 +76,7 @@ struct Surface {
 struct Stats {
     long frames = 0;
     double renderMs = 0, maxRenderMs = 0;
-    int maxDrawCalls = 0, maxInstances = 0;
+    int maxDrawCalls = 0, maxInstances = 0, maxFigures = 0, maxShadows = 0;
     double firstFrameMs = -1;
     std::chrono::system_clock::time_point firstFrameAt;  // for a caller timing the launch with its own clock
     Clock::time_point loopStart;
@@ -392,6 +392,8 @@ int RunWindow(const Options& o) {
             stats.maxRenderMs = std::max(stats.maxRenderMs, fs.cpuMs);
             stats.maxDrawCalls = std::max(stats.maxDrawCalls, fs.drawCalls);
             stats.maxInstances = std::max(stats.maxInstances, fs.meshInstances);
+            stats.maxFigures = std::max(stats.maxFigures, fs.figures);
+            stats.maxShadows = std::max(stats.maxShadows, fs.shadows);
             if (stats.firstFrameMs < 0) {
                 stats.firstFrameMs = MsSince(g_launch);
                 stats.firstFrameAt = std::chrono::system_clock::now();
@@ -455,19 +457,20 @@ int RunWindow(const Options& o) {
             }
             const double frameMax =
                 stats.frameMs.empty() ? 0.0 : *std::max_element(stats.frameMs.begin(), stats.frameMs.end());
+            const long long firstFrameAtUs =
+                std::chrono::duration_cast<std::chrono::microseconds>(stats.firstFrameAt.time_since_epoch())
+                    .count();
             std::printf(
                 "{\"frames\": %ld, \"wallSeconds\": %.3f, \"fps\": %.1f, \"renderMsAvg\": %.3f, "
                 "\"renderMsMax\": %.3f, \"frameMsMedian\": %.3f, \"frameMsP99\": %.3f, \"frameMsMax\": %.3f, "
-                "\"drawCallsMax\": %d, \"meshInstancesMax\": %d, \"firstFrameMs\": %.1f, \"firstFrameAtUs\": "
-                "%lld, "
-                "\"startupMs\": {%s}, \"levelLoadMs\": [%s], \"peakRssMb\": %.1f, \"pixels\": [%d, %d]}\n",
+                "\"drawCallsMax\": %d, \"meshInstancesMax\": %d, \"figuresMax\": %d, \"shadowsMax\": %d, "
+                "\"firstFrameMs\": %.1f, \"firstFrameAtUs\": %lld, \"startupMs\": {%s}, "
+                "\"levelLoadMs\": [%s], \"peakRssMb\": %.1f, \"pixels\": [%d, %d]}\n",
                 stats.frames, seconds, double(stats.frames) / seconds, stats.renderMs / double(stats.frames),
                 stats.maxRenderMs, Percentile(stats.frameMs, 50), Percentile(stats.frameMs, 99), frameMax,
-                stats.maxDrawCalls, stats.maxInstances, stats.firstFrameMs,
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                           stats.firstFrameAt.time_since_epoch())
-                                           .count()),
-                startup.c_str(), loads.c_str(), PeakRssMb(), surface.pixelsW, surface.pixelsH);
+                stats.maxDrawCalls, stats.maxInstances, stats.maxFigures, stats.maxShadows,
+                stats.firstFrameMs, firstFrameAtUs, startup.c_str(), loads.c_str(), PeakRssMb(),
+                surface.pixelsW, surface.pixelsH);
         }
         if (haptics) engine::Platform::Get().SetHaptics(&game.haptics());
         haptics.reset();

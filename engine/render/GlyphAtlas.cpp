@@ -189,13 +189,16 @@ bool GlyphAtlas::Init(const std::string& fontPath, std::string& error) {
     white_.uv0 = white_.uv1 = mid;
 
     const int n = 64;
-    std::vector<unsigned char> disc(std::size_t(n) * n), rounded(std::size_t(n) * n);
+    std::vector<unsigned char> disc(std::size_t(n) * n), rounded(std::size_t(n) * n),
+        shadow(std::size_t(n) * n);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             const float fx = (float(x) + 0.5f) / float(n) * 2.0f - 1.0f,
                         fy = (float(y) + 0.5f) / float(n) * 2.0f - 1.0f;
             const float r = std::sqrt(fx * fx + fy * fy);
             disc[std::size_t(y) * n + x] = (unsigned char)(255.0f * Clamp01((1.0f - r) * 1.6f));
+            const float fall = Clamp01(1.0f - r * r);
+            shadow[std::size_t(y) * n + x] = (unsigned char)(255.0f * fall * fall);
             // Rounded square: the corners are quarter circles of radius kRoundedCorner (in half-sides).
             const float c = 1.0f - kRoundedCorner;
             const float qx = std::max(std::abs(fx) - c, 0.0f), qy = std::max(std::abs(fy) - c, 0.0f);
@@ -204,6 +207,7 @@ bool GlyphAtlas::Init(const std::string& fontPath, std::string& error) {
         }
     disc_ = Place(n, n, disc.data(), n);
     rounded_ = Place(n, n, rounded.data(), n);
+    shadow_ = Place(n, n, shadow.data(), n);
     return true;
 }
 

@@ -69,6 +69,8 @@ class GlyphAtlas {
     AtlasRegion white() const { return white_; }
     AtlasRegion disc() const { return disc_; }
     AtlasRegion rounded() const { return rounded_; }
+    /// A round shadow: dark in the middle, fading smoothly to nothing at its rim.
+    AtlasRegion shadow() const { return shadow_; }
     /// A drawn icon for a sprite name the content uses ("gear", "restart", "soundOn", "soundOff",
     /// "vibrationOn", "vibrationOff", "star", "starEmpty", "coin"); false when the name has none.
     bool Icon(std::string_view sprite, AtlasRegion& out);
@@ -93,7 +95,7 @@ class GlyphAtlas {
     int lineHeight_ = 0;
     int penX_ = 0, penY_ = 0, rowHeight_ = 0;
     bool dirty_ = false;
-    AtlasRegion white_, disc_, rounded_;
+    AtlasRegion white_, disc_, rounded_, shadow_;
     std::unordered_map<char32_t, Glyph> glyphs_;
     std::unordered_map<std::string, AtlasRegion> icons_;
     Glyph missing_;

@@ -6,11 +6,13 @@
 //   2. the land far below the track, fogged (it gives the flight a sense of speed);
 //   3. opaque meshes of every visible Renderer, one instanced draw per mesh kind; stick figures are drawn
 //      from their bones (a capsule per limb, a sphere for the head) in the body Renderer's material colour;
-//   4. translucent gate panes;
-//   5. trails as ribbons, particle effects as billboards (one batch each);
-//   6. the UI of UiSystem::DrawList(): rectangles, fills and text, world-space canvases included, then
+//   4. a soft round shadow under every figure, on the highest level floor below it (track, arena, board,
+//      plates), fading with the figure's height; one batch;
+//   5. translucent gate panes;
+//   6. trails as ribbons, particle effects as billboards (one batch each);
+//   7. the UI of UiSystem::DrawList(): rectangles, fills and text, world-space canvases included, then
 //      the screen-space canvases on top, in one batch.
-// About 15 draw calls whatever the crowd's size.
+// About 16 draw calls whatever the crowd's size.
 //
 // Needs a current GL context (the caller owns the window). Main thread only. Init, Render and Shutdown
 // never throw; failures are returned as messages.
@@ -27,10 +29,11 @@ namespace engine::render {
 
 struct FrameStats {
     int drawCalls = 0;
-    int meshInstances = 0;   // opaque and translucent mesh instances, limbs included
-    int figures = 0;         // stick figures drawn
+    int meshInstances = 0;  // opaque and translucent mesh instances, limbs included
+    int figures = 0;        // stick figures drawn
+    int shadows = 0;        // figures' shadows drawn
     int uiQuads = 0;
-    double cpuMs = 0;        // time spent in Render (CPU side; the GPU may still be working)
+    double cpuMs = 0;  // time spent in Render (CPU side; the GPU may still be working)
 };
 
 /// What Init spent, in milliseconds.
