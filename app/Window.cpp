@@ -82,6 +82,9 @@ struct Stats {
     Clock::time_point loopStart;
     // Whole frames (events, step, drawing, presenting), every one after the first.
     std::vector<double> frameMs;
+    double loadFrameMsMax = 0,
+           otherFrameMsMax = 0;  // frames in which a level load started or ended; the others
+    int loadEvents = 0;
     // Level loads seen by the level controller: wall time from loading start to loaded.
     std::vector<double> levelLoadMs;
     Clock::time_point levelLoadStart;
@@ -106,11 +109,13 @@ Stats* g_stats = nullptr;
 void OnLevelLoadingStart() {
     if (!g_stats) return;
     g_stats->levelLoadStart = Clock::now();
+    ++g_stats->loadEvents;
     g_stats->levelLoading = true;
 }
 void OnLevelLoaded() {
     if (!g_stats || !g_stats->levelLoading) return;
     g_stats->levelLoadMs.push_back(MsSince(g_stats->levelLoadStart));
+    ++g_stats->loadEvents;
     g_stats->levelLoading = false;
 }
 
@@ -269,6 +274,7 @@ int RunWindow(const Options& o) {
 
         while (running) {
             const Clock::time_point frameStart = Clock::now();
+            const int loadEventsBefore = stats.loadEvents;
             // 1. Events: window, lifetime, pointer.
             SDL_Event e;
             while (SDL_PollEvent(&e)) {
@@ -385,6 +391,11 @@ int RunWindow(const Options& o) {
                 stats.startup.Add("firstDraw", MsSince(drawAt));
             else
                 stats.frameMs.push_back(MsSince(frameStart));
+            // Which frames a level load started or ended in, to tell its long frames from the others'.
+            if (stats.frames > 0 && stats.loadEvents != loadEventsBefore)
+                stats.loadFrameMsMax = std::max(stats.loadFrameMsMax, stats.frameMs.back());
+            else if (stats.frames > 0)
+                stats.otherFrameMsMax = std::max(stats.otherFrameMsMax, stats.frameMs.back());
 
             const auto& fs = renderer.stats();
             ++stats.frames;
@@ -465,12 +476,13 @@ int RunWindow(const Options& o) {
                 "\"renderMsMax\": %.3f, \"frameMsMedian\": %.3f, \"frameMsP99\": %.3f, \"frameMsMax\": %.3f, "
                 "\"drawCallsMax\": %d, \"meshInstancesMax\": %d, \"figuresMax\": %d, \"shadowsMax\": %d, "
                 "\"firstFrameMs\": %.1f, \"firstFrameAtUs\": %lld, \"startupMs\": {%s}, "
-                "\"levelLoadMs\": [%s], \"peakRssMb\": %.1f, \"pixels\": [%d, %d]}\n",
+                "\"levelLoadMs\": [%s], \"levelLoadFrameMsMax\": %.3f, \"otherFrameMsMax\": %.3f, "
+                "\"peakRssMb\": %.1f, \"pixels\": [%d, %d]}\n",
                 stats.frames, seconds, double(stats.frames) / seconds, stats.renderMs / double(stats.frames),
                 stats.maxRenderMs, Percentile(stats.frameMs, 50), Percentile(stats.frameMs, 99), frameMax,
                 stats.maxDrawCalls, stats.maxInstances, stats.maxFigures, stats.maxShadows,
-                stats.firstFrameMs, firstFrameAtUs, startup.c_str(), loads.c_str(), PeakRssMb(),
-                surface.pixelsW, surface.pixelsH);
+                stats.firstFrameMs, firstFrameAtUs, startup.c_str(), loads.c_str(), stats.loadFrameMsMax,
+                stats.otherFrameMsMax, PeakRssMb(), surface.pixelsW, surface.pixelsH);
         }
         if (haptics) engine::Platform::Get().SetHaptics(&game.haptics());
         haptics.reset();
