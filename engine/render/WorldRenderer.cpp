@@ -303,6 +303,8 @@ struct WorldRenderer::Impl {
     void DrawText(const Text& text, const UiRect& rect, Color color, float pixelSize);
 
     void DrawMeshes(const std::vector<Instance>& list, MeshId id, std::size_t first, std::size_t count);
+    void WarmUp();
+    bool warmedUp = false;
 };
 
 namespace {
@@ -795,6 +797,39 @@ void WorldRenderer::Impl::DrawMeshes(const std::vector<Instance>& list, MeshId i
     (void)list;
 }
 
+void WorldRenderer::Impl::WarmUp() {
+    // The driver builds a shader variant for each program and state on its first draw with them; a pass
+    // first used mid-game (the first gate pane, trail, particle or shadow) made that frame long. One
+    // degenerate triangle in each pass's state on the first frame moves those builds before play.
+    warmedUp = true;
+    const FlatVertex dot[3] = {};
+    glUseProgram(flatProgram);
+    glUniformMatrix4fv(flatViewProj, 1, GL_FALSE, &viewProj[0][0]);
+    glUniform1i(flatAtlas, 0);
+    atlas.Bind();
+    Stream(flatVbo, flatCapacity, dot, GLsizeiptr(sizeof dot));
+    glBindVertexArray(flatVao);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glDrawArrays(GL_TRIANGLES, 0, 3);  // shadows
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDrawArrays(GL_TRIANGLES, 0, 3);  // trails and particles
+    glDisable(GL_DEPTH_TEST);
+    glDrawArrays(GL_TRIANGLES, 0, 3);  // the UI
+    glEnable(GL_DEPTH_TEST);
+    glUseProgram(meshProgram);
+    const Instance nothing{Mat4(0.0f), Color(0.0f), 0.0f};
+    Stream(instanceVbo, instanceCapacity, &nothing, GLsizeiptr(sizeof nothing));
+    DrawMeshes(translucent, MeshId::GatePane, 0, 1);  // gate panes
+    stats->drawCalls += 3;
+    stats->meshInstances -= 1;
+    glDepthMask(GL_TRUE);
+    glDisable(GL_DEPTH_TEST);
+}
+
 WorldRenderer::WorldRenderer() : impl_(std::make_unique<Impl>()) {}
 WorldRenderer::~WorldRenderer() = default;
 
@@ -939,6 +974,7 @@ void WorldRenderer::Render(World& world, int width, int height) {
         glDrawArrays(GL_TRIANGLES, 0, GLsizei(m.ui.size()));
         ++stats_.drawCalls;
     }
+    if (cam && !m.warmedUp) m.WarmUp();
     glBindVertexArray(0);
     glDisable(GL_BLEND);
     stats_.cpuMs =
