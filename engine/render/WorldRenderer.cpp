@@ -97,7 +97,7 @@ out vec2 vNdc;
 void main() {
     vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
     vNdc = p;
-    gl_Position = vec4(p, 0.999, 1.0);
+    gl_Position = vec4(p, 1.0, 1.0);  // the far plane: drawn where nothing else was
 }
 )";
 
@@ -865,21 +865,7 @@ void WorldRenderer::Render(World& world, int width, int height) {
         m.camRight = glm::normalize(Vec3(inv[0]));
         m.camUp = glm::normalize(Vec3(inv[1]));
 
-        // 2. Sky.
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_BLEND);
-        glUseProgram(m.skyProgram);
-        glUniformMatrix4fv(m.skyInv, 1, GL_FALSE, &glm::inverse(m.viewProj)[0][0]);
-        glUniform3fv(m.skyEye, 1, &m.eye[0]);
-        glUniform3fv(m.skyTop, 1, &kSkyTop[0]);
-        glUniform3fv(m.skyHorizon, 1, &kSkyHorizon[0]);
-        const Vec3 below = glm::mix(kLandColor, kSkyHorizon, 0.55f);
-        glUniform3fv(m.skyBelow, 1, &below[0]);
-        glBindVertexArray(m.emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++stats_.drawCalls;
-
-        // 3. Gather the world; upload every instance once (the land plane last).
+        // 2. Gather the world; upload every instance once (the land plane last).
         m.Gather(world);
         std::vector<Instance> all;
         std::size_t firsts[kMeshCount];
@@ -903,16 +889,34 @@ void WorldRenderer::Render(World& world, int width, int height) {
         glUniform3fv(m.meshSun, 1, &kSunDir[0]);
         glUniform3fv(m.meshFog, 1, &kSkyHorizon[0]);
 
-        // 4. The land far below, in its own fog.
+        // 3. The land far below, in its own fog.
         glUniform1f(m.meshFogDensity, 0.006f);
         glUniform1f(m.meshChecker, 14.0f);
         m.DrawMeshes(all, MeshId::Box, landFirst, 1);
         stats_.meshInstances -= 1;
 
-        // 5. Opaque meshes, one instanced draw per kind.
+        // 4. Opaque meshes, one instanced draw per kind.
         glUniform1f(m.meshFogDensity, 0.0035f);
         glUniform1f(m.meshChecker, 0.0f);
         for (int i = 0; i < kMeshCount; ++i) m.DrawMeshes(all, MeshId(i), firsts[i], m.opaque[i].size());
+
+        // 5. Sky after the opaque meshes, only where the depth is still the cleared far plane: in a software
+        // renderer its per-pixel gradient over the whole screen was a full pass of fill for nothing where
+        // the board, the track or the land covers it.
+        glDepthMask(GL_FALSE);
+        glDisable(GL_BLEND);
+        glUseProgram(m.skyProgram);
+        glUniformMatrix4fv(m.skyInv, 1, GL_FALSE, &glm::inverse(m.viewProj)[0][0]);
+        glUniform3fv(m.skyEye, 1, &m.eye[0]);
+        glUniform3fv(m.skyTop, 1, &kSkyTop[0]);
+        glUniform3fv(m.skyHorizon, 1, &kSkyHorizon[0]);
+        const Vec3 below = glm::mix(kLandColor, kSkyHorizon, 0.55f);
+        glUniform3fv(m.skyBelow, 1, &below[0]);
+        glBindVertexArray(m.emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats_.drawCalls;
+        glUseProgram(m.meshProgram);
+        glDepthMask(GL_TRUE);
 
         // 6. Soft round shadows under the figures, blended onto the floors (pulled towards the eye in depth
         // so they never fight the floor they lie on), in one batch.

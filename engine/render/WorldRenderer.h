@@ -2,7 +2,8 @@
 // WorldRenderer: draws one World with OpenGL 3.3 core (kept to what OpenGL ES 3.0 also has).
 //
 // A frame, back to front:
-//   1. sky: a vertical gradient over the whole screen;
+//   1. sky: a vertical gradient wherever no mesh covers the screen (drawn after the opaque meshes, at the
+//      far plane, so that covered pixels are not shaded twice);
 //   2. the land far below the track, fogged (it gives the flight a sense of speed);
 //   3. opaque meshes of every visible Renderer, one instanced draw per mesh kind; stick figures are drawn
 //      from their bones (a capsule per limb, a sphere for the head) in the body Renderer's material colour;
