@@ -54,6 +54,8 @@ class AudioSystem : public WorldSystem {
     /// Call once a frame after OpenDeviceInBackground; installs the device when the worker has opened it.
     /// True when the device is open.
     bool FinishOpeningDevice();
+    /// True from OpenDeviceInBackground until FinishOpeningDevice has taken the worker's result.
+    bool openingDevice() const { return opening_.valid(); }
     /// Back to the null backend; the loops carry over.
     void CloseDevice();
     bool deviceOpen() const { return deviceOpen_; }
