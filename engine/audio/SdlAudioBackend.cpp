@@ -179,6 +179,8 @@ void AudioSystem::OpenDeviceInBackground() {
         Opening result;
         auto device = std::make_unique<SdlAudioBackend>();
         if (device->Open(result.why)) result.device = std::move(device);
+        // SDL keeps per-thread state (its error message) that only its own threads free on exit.
+        SDL_TLSCleanup();
         return result;
     });
 }
