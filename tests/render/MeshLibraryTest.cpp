@@ -64,14 +64,12 @@ TEST(MeshLibrary, CapsuleStretchesAlongYWithoutFolding) {
         if (glm::length(n) < 1e-7f) continue;
         const glm::vec3 c = (p[0] + p[1] + p[2]) / 3.0f;
         const glm::vec3 axis(0, std::clamp(c.y, 0.0f, L), 0);
-        EXPECT_GT(std::abs(glm::dot(glm::normalize(n), glm::normalize(c - axis))), 0.3f)
-            << "triangle " << t / 3;
+        EXPECT_GT(std::abs(glm::dot(glm::normalize(n), glm::normalize(c - axis))), 0.3f) << "triangle " << t / 3;
     }
 }
 
 TEST(MeshLibrary, GateFrameStandsWhereItsPostsAre) {
-    // The gate's navigation posts stand at x = ±2.1 (0.3 wide) from y 0 to 4: the drawn posts must cover
-    // them.
+    // The gate's navigation posts stand at x = ±2.1 (0.3 wide) from y 0 to 4: the drawn posts must cover them.
     const std::vector<MeshVertex> m = BuildMesh(MeshId::Gate);
     float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
     for (const MeshVertex& v : m) {
@@ -106,8 +104,7 @@ TEST(MeshLibrary, EveryMeshNamedInTheContentIsKnown) {
         CollectMeshNames(j, names);
     }
     ASSERT_FALSE(names.empty()) << "no Renderer found under " << SKYCROWD_CONTENT;
-    for (const std::string& n : names)
-        EXPECT_TRUE(engine::render::IsKnownMesh(n)) << "content names mesh '" << n << "'";
+    for (const std::string& n : names) EXPECT_TRUE(engine::render::IsKnownMesh(n)) << "content names mesh '" << n << "'";
     EXPECT_TRUE(names.count("stickman"));
 }
 
