@@ -131,10 +131,14 @@ bool Game::Start(const Options& o, std::string& error) {
     p.SetHaptics(haptics_.get());
 
     content_ = std::make_unique<engine::Content>();
-    if (!content_->Open(o.contentDir, error)) return false;
-    content_->Attach(*world_);
+    {
+        StartupSteps::Scope timed(steps_, "content");
+        if (!content_->Open(o.contentDir, error)) return false;
+        content_->Attach(*world_);
+    }
     ConfigureLayers();
     std::string loadError;
+    StartupSteps::Scope timed(steps_, "persistentScene");
     if (!world_->scenes().LoadSceneNow(0, &loadError)) {
         error = loadError;
         return false;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/Options.h"
+#include "app/StartupSteps.h"
 
 namespace engine {
 class World;
@@ -24,6 +25,8 @@ public:
     ~Game();
     /// Opens the save folder, the content and the persistent scene; false with a message on failure.
     bool Start(const Options& options, std::string& error);
+    /// Where Start times its steps ("content", "persistent scene"); none unless set.
+    void TimeStartupInto(StartupSteps* steps) { steps_ = steps; }
     void Step(float dt);
     /// Writes a pending save at once (quit, background).
     void FlushSave();
@@ -62,6 +65,7 @@ private:
     std::unique_ptr<engine::RecordingHaptics> haptics_;
     std::unique_ptr<engine::Content> content_;
     std::unique_ptr<engine::World> world_;
+    StartupSteps* steps_ = nullptr;
 };
 
 /// Registers every component type of the host and the game (once).

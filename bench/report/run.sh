@@ -16,7 +16,7 @@ OUT=$(mktemp -d /tmp/skycrowd-report.XXXXXX)
 if [ ! -f "$BUILD/build.ninja" ] && [ ! -f "$BUILD/Makefile" ]; then
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$OUT/cmake.log" 2>&1
 fi
-targets="skycrowd bench_game bench_level_run"
+targets="skycrowd bench_game bench_level_run bench_bare_window"
 [ $QUICK = 1 ] || targets="$targets nav_bench engine_physics_bench bench_core bench_tween"
 for t in $targets; do
   cmake --build "$BUILD" --target "$t" >>"$OUT/build.log" 2>&1 || echo "build of $t failed (see $OUT/build.log)" >&2
@@ -58,6 +58,13 @@ RUN=$(find_bin bench_level_run)
 if [ -n "$RUN" ]; then
   t0=${EPOCHREALTIME/./}
   "$RUN" --content "$ROOT/content" --levels 1 --t0-us "$t0" >"$OUT/level-run.json" 2>"$OUT/level-run.log" || true
+fi
+
+# Launch of the window against a bare SDL2 + GL window, alternating in one Xvfb (Mesa's software renderer).
+BARE=$(find_bin bench_bare_window)
+if [ -n "$SKY" ] && [ -n "$BARE" ] && command -v xvfb-run >/dev/null; then
+  xvfb-run -a -s "-screen 0 1080x1920x24" "$ROOT/bench/launch/launch.sh" "$SKY" "$BARE" "$ROOT/content" "$OUT" 7 \
+    >"$OUT/launch.log" 2>&1 || true
 fi
 
 if [ $QUICK = 0 ]; then

@@ -136,6 +136,32 @@ try:
 except (OSError, ValueError, KeyError):
     pass
 
+# --- launch of the window against a bare SDL2 + GL window ------------------------------------------------
+try:
+    with open(os.path.join(out, "launch.jsonl")) as f:
+        launches = [json.loads(line) for line in f if line.strip()]
+except (OSError, ValueError):
+    launches = []
+game_l = [l for l in launches if l["program"] == "skycrowd"]
+bare_l = [l for l in launches if l["program"] == "bare"]
+if game_l and bare_l:
+    # The first game launch finds Mesa's shader cache empty; the others are second launches.
+    warm = [l["launchMs"] for l in game_l[1:]] or [game_l[0]["launchMs"]]
+    bare_ms = statistics.median(l["launchMs"] for l in bare_l)
+    row("launch to first frame (window, 540x960, Xvfb), median of %d second launches" % len(warm),
+        statistics.median(warm), "ms", 400, fmt="{:.0f}")
+    rows.append(("  range of those launches", "{:.0f}-{:.0f} ms".format(min(warm), max(warm)), "-", "-"))
+    row("  first launch (Mesa's shader cache empty)", game_l[0]["launchMs"], "ms", fmt="{:.0f}")
+    row("  bare SDL2 + GL 3.3 window, one cleared frame, median of %d (same run)" % len(bare_l), bare_ms, "ms",
+        fmt="{:.0f}")
+    row("  launch / bare window", statistics.median(warm) / bare_ms, "x", 2.0, fmt="{:.2f}")
+    steps = {}
+    for l in game_l[1:] or game_l:
+        for k, v in l["stats"].get("startupMs", {}).items():
+            steps.setdefault(k, []).append(v)
+    for k, v in steps.items():
+        row("  start-up step %s (median)" % k, statistics.median(v), "ms", fmt="{:.1f}")
+
 # --- host benchmarks -----------------------------------------------------------------------------------
 nav = load_bench("nav")
 for n in (40, 400, 2000):

@@ -115,6 +115,8 @@ void AudioSystem::SetMuted(bool muted) {
 }
 
 void AudioSystem::Shutdown() {
+    // A device still opening is closed as soon as the worker hands it over.
+    if (opening_.valid()) opening_.get();
     StopAll();
     if (deviceOpen_) {
         backend_ = std::make_unique<NullAudioBackend>();

@@ -10,6 +10,7 @@
 // - Playing an unknown clip plays nothing and warns once per name.
 // Main thread only; nothing here throws.
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -46,6 +47,15 @@ class AudioSystem : public WorldSystem {
     /// there is no device (no audio driver, no output, SDL_AUDIODRIVER naming a missing driver); the
     /// null backend then stays. One world at a time holds the device. Defined in SdlAudioBackend.cpp.
     bool OpenDevice();
+    /// Starts opening the sound device on a worker thread (driver probing can take a tenth of a second);
+    /// FinishOpeningDevice moves the clips and loops to it once it is open. Until then the null backend
+    /// plays: a one-shot asked for meanwhile is not heard, a loop carries over.
+    void OpenDeviceInBackground();
+    /// Call once a frame after OpenDeviceInBackground; installs the device when the worker has opened it.
+    /// True when the device is open.
+    bool FinishOpeningDevice();
+    /// True from OpenDeviceInBackground until FinishOpeningDevice has taken the worker's result.
+    bool openingDevice() const { return opening_.valid(); }
     /// Back to the null backend; the loops carry over.
     void CloseDevice();
     bool deviceOpen() const { return deviceOpen_; }
@@ -86,6 +96,11 @@ class AudioSystem : public WorldSystem {
     void StartLoops();
     void Install(std::unique_ptr<AudioBackend> backend, bool isDevice);
 
+    struct Opening {
+        std::unique_ptr<AudioBackend> device;  // null when it could not open
+        std::string why;                       // what failed, logged on the main thread
+    };
+    std::future<Opening> opening_;
     std::map<std::string, AudioClip, std::less<>> clips_;
     std::vector<Sound> sounds_;
     std::unique_ptr<AudioBackend> backend_;

@@ -4,6 +4,8 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -22,7 +24,7 @@ constexpr int kDeviceRate = 44100;
 constexpr int kChunkBytes = 1024;
 
 // One world at a time owns the device (the mixer's channels are process-wide).
-bool g_deviceTaken = false;
+std::atomic<bool> g_deviceTaken{false};
 
 void PutLE(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
@@ -62,22 +64,24 @@ class SdlAudioBackend : public AudioBackend {
   public:
     ~SdlAudioBackend() override { Close(); }
 
-    // Quiet on failure: a machine without sound is not an error.
-    bool Open() {
-        if (g_deviceTaken) return false;
+    // Quiet on failure: a machine without sound is not an error. Logs nothing itself (it may run on a
+    // worker thread); `why` says what failed.
+    bool Open(std::string& why) {
+        if (g_deviceTaken.exchange(true)) return false;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            Log::Info(std::string("Audio: no sound device (") + SDL_GetError() + "); playing nothing");
+            why = std::string("Audio: no sound device (") + SDL_GetError() + "); playing nothing";
+            g_deviceTaken = false;
             return false;
         }
         if (Mix_OpenAudio(kDeviceRate, AUDIO_S16SYS, 2, kChunkBytes) != 0) {
-            Log::Info(std::string("Audio: no sound output (") + Mix_GetError() + "); playing nothing");
+            why = std::string("Audio: no sound output (") + Mix_GetError() + "); playing nothing";
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            g_deviceTaken = false;
             return false;
         }
         Mix_AllocateChannels(kChannels);
         voiceOf_.assign(kChannels, 0);
         open_ = true;
-        g_deviceTaken = true;
         return true;
     }
 
@@ -157,11 +161,37 @@ class SdlAudioBackend : public AudioBackend {
 }  // namespace
 
 bool AudioSystem::OpenDevice() {
-    if (deviceOpen_) return true;
+    if (opening_.valid()) opening_.wait();
+    if (FinishOpeningDevice() || deviceOpen_) return true;
     auto device = std::make_unique<SdlAudioBackend>();
-    if (!device->Open()) return false;
+    std::string why;
+    if (!device->Open(why)) {
+        if (!why.empty()) Log::Info(why);
+        return false;
+    }
     Install(std::move(device), true);
     return true;
+}
+
+void AudioSystem::OpenDeviceInBackground() {
+    if (deviceOpen_ || opening_.valid()) return;
+    opening_ = std::async(std::launch::async, [] {
+        Opening result;
+        auto device = std::make_unique<SdlAudioBackend>();
+        if (device->Open(result.why)) result.device = std::move(device);
+        // SDL keeps per-thread state (its error message) that only its own threads free on exit.
+        SDL_TLSCleanup();
+        return result;
+    });
+}
+
+bool AudioSystem::FinishOpeningDevice() {
+    if (!opening_.valid() || opening_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return deviceOpen_;
+    Opening result = opening_.get();
+    if (!result.why.empty()) Log::Info(result.why);
+    if (result.device && !deviceOpen_) Install(std::move(result.device), true);
+    return deviceOpen_;
 }
 
 }  // namespace engine

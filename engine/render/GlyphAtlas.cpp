@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -13,12 +14,16 @@ namespace {
 constexpr int kPad = 4;  // empty texels around every shape, so mip levels do not bleed
 
 // Icons as coverage functions over [-1, 1]² (y up): 1 inside, 0 outside.
-bool InCircle(Vec2 p, Vec2 c, float r) { return glm::length(p - c) <= r; }
+bool InCircle(Vec2 p, Vec2 c, float r) {
+    return glm::length(p - c) <= r;
+}
 bool InRing(Vec2 p, Vec2 c, float r0, float r1) {
     const float d = glm::length(p - c);
     return d >= r0 && d <= r1;
 }
-bool InBox(Vec2 p, Vec2 lo, Vec2 hi) { return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y; }
+bool InBox(Vec2 p, Vec2 lo, Vec2 hi) {
+    return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y;
+}
 bool InTriangle(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
     auto side = [](Vec2 u, Vec2 v, Vec2 w) { return (v.x - u.x) * (w.y - u.y) - (v.y - u.y) * (w.x - u.x); };
     const float d1 = side(a, b, p), d2 = side(b, c, p), d3 = side(c, a, p);
@@ -29,7 +34,9 @@ bool NearSegment(Vec2 p, Vec2 a, Vec2 b, float r) {
     const float t = Clamp01(glm::dot(p - a, ab) / glm::dot(ab, ab));
     return glm::length(p - (a + ab * t)) <= r;
 }
-float Angle(Vec2 p) { return std::atan2(p.y, p.x); }
+float Angle(Vec2 p) {
+    return std::atan2(p.y, p.x);
+}
 
 bool Gear(Vec2 p) {
     const float r = glm::length(p);
@@ -45,28 +52,37 @@ bool Restart(Vec2 p) {
     return InTriangle(p, {0.2f, 0.98f}, {0.2f, 0.26f}, {0.78f, 0.62f});  // the arrowhead at the gap
 }
 bool Speaker(Vec2 p) {
-    return InBox(p, {-0.8f, -0.25f}, {-0.45f, 0.25f}) || InTriangle(p, {-0.5f, 0.25f}, {-0.1f, 0.65f}, {-0.1f, -0.65f}) ||
+    return InBox(p, {-0.8f, -0.25f}, {-0.45f, 0.25f}) ||
+           InTriangle(p, {-0.5f, 0.25f}, {-0.1f, 0.65f}, {-0.1f, -0.65f}) ||
            InTriangle(p, {-0.5f, -0.25f}, {-0.5f, 0.25f}, {-0.1f, -0.65f});
 }
 bool SoundOn(Vec2 p) {
     const float a = std::abs(Angle(p));
-    return Speaker(p) || ((InRing(p, {-0.05f, 0}, 0.32f, 0.46f) || InRing(p, {-0.05f, 0}, 0.62f, 0.76f)) && a < 0.8f);
+    return Speaker(p) ||
+           ((InRing(p, {-0.05f, 0}, 0.32f, 0.46f) || InRing(p, {-0.05f, 0}, 0.62f, 0.76f)) && a < 0.8f);
 }
 bool Cross(Vec2 p, Vec2 c, float s, float w) {
-    return NearSegment(p, c + Vec2(-s, -s), c + Vec2(s, s), w) || NearSegment(p, c + Vec2(-s, s), c + Vec2(s, -s), w);
+    return NearSegment(p, c + Vec2(-s, -s), c + Vec2(s, s), w) ||
+           NearSegment(p, c + Vec2(-s, s), c + Vec2(s, -s), w);
 }
-bool SoundOff(Vec2 p) { return Speaker(p) || Cross(p, {0.45f, 0}, 0.26f, 0.08f); }
+bool SoundOff(Vec2 p) {
+    return Speaker(p) || Cross(p, {0.45f, 0}, 0.26f, 0.08f);
+}
 bool Phone(Vec2 p) {
     return InBox(p, {-0.3f, -0.6f}, {0.3f, 0.6f}) && !InBox(p, {-0.18f, -0.4f}, {0.18f, 0.45f});
 }
 bool VibrationOn(Vec2 p) {
     auto zig = [&](float x) {
-        return NearSegment(p, {x, -0.4f}, {x + 0.12f, -0.13f}, 0.06f) || NearSegment(p, {x + 0.12f, -0.13f}, {x, 0.13f}, 0.06f) ||
+        return NearSegment(p, {x, -0.4f}, {x + 0.12f, -0.13f}, 0.06f) ||
+               NearSegment(p, {x + 0.12f, -0.13f}, {x, 0.13f}, 0.06f) ||
                NearSegment(p, {x, 0.13f}, {x + 0.12f, 0.4f}, 0.06f);
     };
     return Phone(p) || zig(-0.72f) || zig(0.56f);
 }
-bool VibrationOff(Vec2 p) { return (Phone(p) && !NearSegment(p, {-0.8f, -0.8f}, {0.8f, 0.8f}, 0.16f)) || NearSegment(p, {-0.8f, -0.8f}, {0.8f, 0.8f}, 0.07f); }
+bool VibrationOff(Vec2 p) {
+    return (Phone(p) && !NearSegment(p, {-0.8f, -0.8f}, {0.8f, 0.8f}, 0.16f)) ||
+           NearSegment(p, {-0.8f, -0.8f}, {0.8f, 0.8f}, 0.07f);
+}
 bool Star(Vec2 p) {
     // Five points: inside when the radius is under the star's outline at that angle.
     const float a = std::fmod(Angle(p) - kPi / 2.0f + 4.0f * kPi, 2.0f * kPi / 5.0f) - kPi / 5.0f;
@@ -74,14 +90,75 @@ bool Star(Vec2 p) {
     const float t = std::abs(a) / (kPi / 5.0f);
     return glm::length(p) <= outer * inner / (inner + (outer - inner) * t);
 }
-bool StarEmpty(Vec2 p) { return Star(p) && !Star(p * 1.35f + Vec2(0, 0.05f)); }
-bool CoinIcon(Vec2 p) { return InCircle(p, {0, 0}, 0.95f) && !InRing(p, {0, 0}, 0.62f, 0.72f); }
+bool StarEmpty(Vec2 p) {
+    return Star(p) && !Star(p * 1.35f + Vec2(0, 0.05f));
+}
+bool CoinIcon(Vec2 p) {
+    return InCircle(p, {0, 0}, 0.95f) && !InRing(p, {0, 0}, 0.62f, 0.72f);
+}
 
 }  // namespace
 
-GlyphAtlas::~GlyphAtlas() { Shutdown(); }
+GlyphAtlas::~GlyphAtlas() {
+    Shutdown();
+}
+
+TexelRect DownsampleRect(const std::vector<unsigned char>& src, int srcW, int srcH,
+                         std::vector<unsigned char>& dst, TexelRect r) {
+    const int w = std::max(1, srcW / 2), h = std::max(1, srcH / 2);
+    TexelRect out{std::max(0, r.x0 / 2), std::max(0, r.y0 / 2), std::min(w, (r.x1 + 1) / 2),
+                  std::min(h, (r.y1 + 1) / 2)};
+    for (int y = out.y0; y < out.y1; ++y)
+        for (int x = out.x0; x < out.x1; ++x) {
+            const int sx0 = std::min(2 * x, srcW - 1), sx1 = std::min(2 * x + 1, srcW - 1);
+            const int sy0 = std::min(2 * y, srcH - 1), sy1 = std::min(2 * y + 1, srcH - 1);
+            const int sum = src[std::size_t(sy0) * srcW + sx0] + src[std::size_t(sy0) * srcW + sx1] +
+                            src[std::size_t(sy1) * srcW + sx0] + src[std::size_t(sy1) * srcW + sx1];
+            dst[std::size_t(y) * w + x] = (unsigned char)((sum + 2) / 4);
+        }
+    return out;
+}
+
+namespace {
+
+// Icons, 4 × 4 samples a texel; pure functions of the shapes, so they are drawn away from the main thread.
+constexpr int kIconSize = 96;
+
+std::vector<unsigned char> DrawIcon(bool (*inside)(Vec2)) {
+    const int is = kIconSize;
+    std::vector<unsigned char> icon(std::size_t(is) * is);
+    for (int y = 0; y < is; ++y)
+        for (int x = 0; x < is; ++x) {
+            int hits = 0;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx) {
+                    const Vec2 p{(float(x) + (float(sx) + 0.5f) / 4.0f) / float(is) * 2.0f - 1.0f,
+                                 1.0f - (float(y) + (float(sy) + 0.5f) / 4.0f) / float(is) * 2.0f};
+                    hits += inside(p) ? 1 : 0;
+                }
+            icon[std::size_t(y) * is + x] = (unsigned char)(hits * 255 / 16);
+        }
+    return icon;
+}
+
+}  // namespace
 
 bool GlyphAtlas::Init(const std::string& fontPath, std::string& error) {
+    struct IconShape {
+        const char* name;
+        bool (*inside)(Vec2);
+    };
+    static constexpr IconShape kIcons[] = {
+        {"gear", Gear},         {"restart", Restart},         {"soundOn", SoundOn},
+        {"soundOff", SoundOff}, {"vibrationOn", VibrationOn}, {"vibrationOff", VibrationOff},
+        {"star", Star},         {"starEmpty", StarEmpty},     {"coin", CoinIcon},
+    };
+    iconsDrawn_ = std::async(std::launch::async, [] {
+        std::vector<IconBitmap> drawn;
+        for (const IconShape& shape : kIcons) drawn.push_back({shape.name, DrawIcon(shape.inside)});
+        return drawn;
+    });
+
     font_ = TTF_OpenFont(fontPath.c_str(), kPixelSize);
     if (!font_) {
         error = "cannot open the font " + fontPath + ": " + TTF_GetError();
@@ -90,9 +167,16 @@ bool GlyphAtlas::Init(const std::string& fontPath, std::string& error) {
     lineHeight_ = TTF_FontLineSkip(font_);
     glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
-    std::vector<unsigned char> zero(std::size_t(kSize) * kSize, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kSize, kSize, 0, GL_RED, GL_UNSIGNED_BYTE, zero.data());
+    levels_.clear();
+    for (int size = kSize, level = 0;; size /= 2, ++level) {
+        levels_.emplace_back(std::size_t(size) * size, 0);
+        glTexImage2D(GL_TEXTURE_2D, level, GL_R8, size, size, 0, GL_RED, GL_UNSIGNED_BYTE,
+                     levels_.back().data());
+        if (size == 1) break;
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, int(levels_.size()) - 1);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -105,12 +189,16 @@ bool GlyphAtlas::Init(const std::string& fontPath, std::string& error) {
     white_.uv0 = white_.uv1 = mid;
 
     const int n = 64;
-    std::vector<unsigned char> disc(std::size_t(n) * n), rounded(std::size_t(n) * n);
+    std::vector<unsigned char> disc(std::size_t(n) * n), rounded(std::size_t(n) * n),
+        shadow(std::size_t(n) * n);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
-            const float fx = (float(x) + 0.5f) / float(n) * 2.0f - 1.0f, fy = (float(y) + 0.5f) / float(n) * 2.0f - 1.0f;
+            const float fx = (float(x) + 0.5f) / float(n) * 2.0f - 1.0f,
+                        fy = (float(y) + 0.5f) / float(n) * 2.0f - 1.0f;
             const float r = std::sqrt(fx * fx + fy * fy);
             disc[std::size_t(y) * n + x] = (unsigned char)(255.0f * Clamp01((1.0f - r) * 1.6f));
+            const float fall = Clamp01(1.0f - r * r);
+            shadow[std::size_t(y) * n + x] = (unsigned char)(255.0f * fall * fall);
             // Rounded square: the corners are quarter circles of radius kRoundedCorner (in half-sides).
             const float c = 1.0f - kRoundedCorner;
             const float qx = std::max(std::abs(fx) - c, 0.0f), qy = std::max(std::abs(fy) - c, 0.0f);
@@ -119,37 +207,18 @@ bool GlyphAtlas::Init(const std::string& fontPath, std::string& error) {
         }
     disc_ = Place(n, n, disc.data(), n);
     rounded_ = Place(n, n, rounded.data(), n);
-
-    // Icons, 4 × 4 samples a texel.
-    struct IconShape {
-        const char* name;
-        bool (*inside)(Vec2);
-    };
-    static constexpr IconShape kIcons[] = {
-        {"gear", Gear},         {"restart", Restart},         {"soundOn", SoundOn},   {"soundOff", SoundOff},
-        {"vibrationOn", VibrationOn}, {"vibrationOff", VibrationOff}, {"star", Star}, {"starEmpty", StarEmpty},
-        {"coin", CoinIcon},
-    };
-    const int is = 96;
-    std::vector<unsigned char> icon(std::size_t(is) * is);
-    for (const IconShape& shape : kIcons) {
-        for (int y = 0; y < is; ++y)
-            for (int x = 0; x < is; ++x) {
-                int hits = 0;
-                for (int sy = 0; sy < 4; ++sy)
-                    for (int sx = 0; sx < 4; ++sx) {
-                        const Vec2 p{(float(x) + (float(sx) + 0.5f) / 4.0f) / float(is) * 2.0f - 1.0f,
-                                     1.0f - (float(y) + (float(sy) + 0.5f) / 4.0f) / float(is) * 2.0f};
-                        hits += shape.inside(p) ? 1 : 0;
-                    }
-                icon[std::size_t(y) * is + x] = (unsigned char)(hits * 255 / 16);
-            }
-        icons_[shape.name] = Place(is, is, icon.data(), is);
-    }
+    shadow_ = Place(n, n, shadow.data(), n);
     return true;
 }
 
-bool GlyphAtlas::Icon(std::string_view sprite, AtlasRegion& out) const {
+void GlyphAtlas::PlaceIcons() {
+    if (!iconsDrawn_.valid()) return;
+    for (const IconBitmap& icon : iconsDrawn_.get())
+        icons_[icon.name] = Place(kIconSize, kIconSize, icon.coverage.data(), kIconSize);
+}
+
+bool GlyphAtlas::Icon(std::string_view sprite, AtlasRegion& out) {
+    PlaceIcons();
     auto it = icons_.find(std::string(sprite));
     if (it == icons_.end()) return false;
     out = it->second;
@@ -157,6 +226,10 @@ bool GlyphAtlas::Icon(std::string_view sprite, AtlasRegion& out) const {
 }
 
 void GlyphAtlas::Shutdown() {
+    if (iconsDrawn_.valid()) iconsDrawn_.wait();
+    iconsDrawn_ = {};
+    icons_.clear();
+    levels_.clear();
     if (texture_) glDeleteTextures(1, &texture_);
     texture_ = 0;
     if (font_) TTF_CloseFont(font_);
@@ -172,6 +245,17 @@ AtlasRegion GlyphAtlas::Place(int w, int h, const unsigned char* pixels, int pit
     }
     if (penY_ + h + kPad > kSize) return {};  // full: the shape draws as nothing
     const int x = penX_ + kPad, y = penY_ + kPad;
+    if (!levels_.empty()) {
+        std::vector<unsigned char>& base = levels_[0];
+        for (int row = 0; row < h; ++row)
+            std::copy(pixels + std::size_t(row) * pitch, pixels + std::size_t(row) * pitch + w,
+                      base.begin() + std::ptrdiff_t(std::size_t(y + row) * kSize + x));
+        if (dirtyRect_.empty())
+            dirtyRect_ = {x, y, x + w, y + h};
+        else
+            dirtyRect_ = {std::min(dirtyRect_.x0, x), std::min(dirtyRect_.y0, y),
+                          std::max(dirtyRect_.x1, x + w), std::max(dirtyRect_.y1, y + h)};
+    }
     glBindTexture(GL_TEXTURE_2D, texture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch);
@@ -189,7 +273,8 @@ const Glyph& GlyphAtlas::Get(char32_t cp) {
     if (it != glyphs_.end()) return it->second;
     Glyph g;
     int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
-    if (font_ && cp <= 0xFFFF && TTF_GlyphMetrics(font_, Uint16(cp), &minx, &maxx, &miny, &maxy, &advance) == 0) {
+    if (font_ && cp <= 0xFFFF &&
+        TTF_GlyphMetrics(font_, Uint16(cp), &minx, &maxx, &miny, &maxy, &advance) == 0) {
         g.advance = advance;
         SDL_Surface* s = TTF_RenderGlyph_Blended(font_, Uint16(cp), SDL_Color{255, 255, 255, 255});
         if (s) {
@@ -199,8 +284,10 @@ const Glyph& GlyphAtlas::Get(char32_t cp) {
                 std::vector<unsigned char> alpha(std::size_t(rgba->w) * rgba->h);
                 SDL_LockSurface(rgba);
                 for (int y = 0; y < rgba->h; ++y) {
-                    const auto* row = static_cast<const Uint32*>(rgba->pixels) + std::size_t(y) * (rgba->pitch / 4);
-                    for (int x = 0; x < rgba->w; ++x) alpha[std::size_t(y) * rgba->w + x] = Uint8(row[x] >> 24);
+                    const auto* row =
+                        static_cast<const Uint32*>(rgba->pixels) + std::size_t(y) * (rgba->pitch / 4);
+                    for (int x = 0; x < rgba->w; ++x)
+                        alpha[std::size_t(y) * rgba->w + x] = Uint8(row[x] >> 24);
                 }
                 SDL_UnlockSurface(rgba);
                 g.region = Place(rgba->w, rgba->h, alpha.data(), rgba->w);
@@ -218,7 +305,18 @@ void GlyphAtlas::Bind() {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture_);
     if (dirty_) {
-        glGenerateMipmap(GL_TEXTURE_2D);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        TexelRect r = dirtyRect_;
+        int size = kSize;
+        for (std::size_t level = 1; level < levels_.size() && !r.empty(); ++level) {
+            r = DownsampleRect(levels_[level - 1], size, size, levels_[level], r);
+            size = std::max(1, size / 2);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, size);
+            glTexSubImage2D(GL_TEXTURE_2D, GLint(level), r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0, GL_RED,
+                            GL_UNSIGNED_BYTE, levels_[level].data() + std::size_t(r.y0) * size + r.x0);
+        }
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        dirtyRect_ = {};
         dirty_ = false;
     }
 }

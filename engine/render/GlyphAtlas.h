@@ -1,11 +1,18 @@
 #pragma once
 // GlyphAtlas: one single-channel texture holding the shapes the 2D batches draw: a white block (plain
 // rectangles, ribbons), a soft disc (particles, round sprites), a rounded square (panels, buttons) and the
-// icons for the sprite names of the content, and the glyphs of one TTF font, rasterised by SDL_ttf on first use at kPixelSize and scaled when drawn (the
-// texture is mipmapped, so small text stays smooth).
+// icons for the sprite names of the content, and the glyphs of one TTF font, rasterised by SDL_ttf on first
+// use at kPixelSize and scaled when drawn (the texture is mipmapped, so small text stays smooth).
+//
+// The mip levels are kept here as well and rebuilt only over the rectangle that new shapes touched: the
+// driver's own mipmap generation redraws the whole texture (tens of milliseconds in a software renderer),
+// which made every new glyph a long frame. The icons are drawn on a worker thread from Init on and placed
+// when one is first asked for.
+#include <future>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/Math.h"
 
@@ -24,6 +31,18 @@ struct Glyph {
     int advance = 0;
     bool valid = false;
 };
+
+/// A rectangle of texels, [x0, x1) × [y0, y1).
+struct TexelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+/// Rebuilds the part of the level below `src` (`srcW` × `srcH`, one byte a texel) that depends on
+/// `srcRect`: each texel of `dst` (half the size, rounded down, at least 1) is the rounded mean of the 2 × 2
+/// texels above it. Returns the rectangle of `dst` it wrote.
+TexelRect DownsampleRect(const std::vector<unsigned char>& src, int srcW, int srcH,
+                         std::vector<unsigned char>& dst, TexelRect srcRect);
 
 class GlyphAtlas {
   public:
@@ -50,22 +69,33 @@ class GlyphAtlas {
     AtlasRegion white() const { return white_; }
     AtlasRegion disc() const { return disc_; }
     AtlasRegion rounded() const { return rounded_; }
+    /// A round shadow: dark in the middle, fading smoothly to nothing at its rim.
+    AtlasRegion shadow() const { return shadow_; }
     /// A drawn icon for a sprite name the content uses ("gear", "restart", "soundOn", "soundOff",
     /// "vibrationOn", "vibrationOff", "star", "starEmpty", "coin"); false when the name has none.
-    bool Icon(std::string_view sprite, AtlasRegion& out) const;
+    bool Icon(std::string_view sprite, AtlasRegion& out);
 
     /// Rebuilds the mipmaps if glyphs were added; binds the texture to unit 0.
     void Bind();
 
   private:
+    struct IconBitmap {
+        const char* name;
+        std::vector<unsigned char> coverage;
+    };
     AtlasRegion Place(int w, int h, const unsigned char* pixels, int pitch);
+    void PlaceIcons();
 
     TTF_Font* font_ = nullptr;
+    // Level 0 first; what the texture holds, kept to rebuild the levels below a changed rectangle.
+    std::vector<std::vector<unsigned char>> levels_;
+    TexelRect dirtyRect_;
+    std::future<std::vector<IconBitmap>> iconsDrawn_;
     unsigned texture_ = 0;
     int lineHeight_ = 0;
     int penX_ = 0, penY_ = 0, rowHeight_ = 0;
     bool dirty_ = false;
-    AtlasRegion white_, disc_, rounded_;
+    AtlasRegion white_, disc_, rounded_, shadow_;
     std::unordered_map<char32_t, Glyph> glyphs_;
     std::unordered_map<std::string, AtlasRegion> icons_;
     Glyph missing_;

@@ -23,6 +23,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/GlyphAtlas.h"
 #include "engine/render/MeshLibrary.h"
+#include "engine/render/Shadows.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -96,7 +97,7 @@ out vec2 vNdc;
 void main() {
     vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
     vNdc = p;
-    gl_Position = vec4(p, 0.999, 1.0);
+    gl_Position = vec4(p, 1.0, 1.0);  // the far plane: drawn where nothing else was
 }
 )";
 
@@ -269,12 +270,20 @@ struct WorldRenderer::Impl {
     std::vector<Instance> translucent;  // gate panes
     std::vector<FlatVertex> world2d;    // trails and particles
     std::vector<FlatVertex> ui;
+    // Shadows: what a figure can stand on and where each figure's feet are.
+    struct Caster {
+        Vec3 feet;  // between the hips, at the lowest foot's height
+        float scale;
+    };
+    std::vector<ShadowFloor> floors;
+    std::vector<Caster> casters;
+    std::vector<FlatVertex> shadows;
     Mat4 view{1.0f}, proj{1.0f}, viewProj{1.0f};
     Vec3 eye{0.0f}, camRight{1, 0, 0}, camUp{0, 1, 0};
     double time = 0;
     FrameStats* stats = nullptr;
 
-    bool Init(const std::string& fontPath, std::string& error);
+    bool Init(const std::string& fontPath, std::string& error, InitTimes& times);
     void Shutdown();
 
     void Gather(World& world);
@@ -282,6 +291,8 @@ struct WorldRenderer::Impl {
     void AddFigure(const Renderer& body);
     void AddTrail(const Trail& t);
     void AddParticles(const ParticleEffect& p);
+    void AddSurface(const Mat4& model, float top, float half);
+    void BuildShadows();
     void Limb(Vec3 a, Vec3 b, float radius, Color color);
     void Ball(Vec3 c, float radius, Color color);
 
@@ -292,9 +303,18 @@ struct WorldRenderer::Impl {
     void DrawText(const Text& text, const UiRect& rect, Color color, float pixelSize);
 
     void DrawMeshes(const std::vector<Instance>& list, MeshId id, std::size_t first, std::size_t count);
+    void WarmUp();
+    bool warmedUp = false;
 };
 
-bool WorldRenderer::Impl::Init(const std::string& fontPath, std::string& error) {
+namespace {
+double MsSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+}  // namespace
+
+bool WorldRenderer::Impl::Init(const std::string& fontPath, std::string& error, InitTimes& times) {
+    auto t = std::chrono::steady_clock::now();
     meshProgram = Link(kMeshVs, kMeshFs, error);
     if (!meshProgram) return false;
     skyProgram = Link(kSkyVs, kSkyFs, error);
@@ -314,7 +334,9 @@ bool WorldRenderer::Impl::Init(const std::string& fontPath, std::string& error) 
     skyBelow = glGetUniformLocation(skyProgram, "uBelow");
     flatViewProj = glGetUniformLocation(flatProgram, "uViewProj");
     flatAtlas = glGetUniformLocation(flatProgram, "uAtlas");
+    times.shadersMs = MsSince(t);
 
+    t = std::chrono::steady_clock::now();
     glGenVertexArrays(1, &emptyVao);
     glGenBuffers(1, &instanceVbo);
     for (int i = 0; i < kMeshCount; ++i) {
@@ -325,7 +347,8 @@ bool WorldRenderer::Impl::Init(const std::string& fontPath, std::string& error) 
         glGenBuffers(1, &m.vbo);
         glBindVertexArray(m.vao);
         glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(MeshVertex)), verts.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(MeshVertex)), verts.data(),
+                     GL_STATIC_DRAW);
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                               reinterpret_cast<void*>(offsetof(MeshVertex, position)));
@@ -345,13 +368,20 @@ bool WorldRenderer::Impl::Init(const std::string& fontPath, std::string& error) 
     glBindVertexArray(flatVao);
     glBindBuffer(GL_ARRAY_BUFFER, flatVbo);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(FlatVertex), reinterpret_cast<void*>(offsetof(FlatVertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(FlatVertex),
+                          reinterpret_cast<void*>(offsetof(FlatVertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(FlatVertex), reinterpret_cast<void*>(offsetof(FlatVertex, uv)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(FlatVertex),
+                          reinterpret_cast<void*>(offsetof(FlatVertex, uv)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(FlatVertex), reinterpret_cast<void*>(offsetof(FlatVertex, color)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(FlatVertex),
+                          reinterpret_cast<void*>(offsetof(FlatVertex, color)));
     glBindVertexArray(0);
-    return atlas.Init(fontPath, error);
+    times.meshesMs = MsSince(t);
+    t = std::chrono::steady_clock::now();
+    const bool ok = atlas.Init(fontPath, error);
+    times.atlasMs = MsSince(t);
+    return ok;
 }
 
 void WorldRenderer::Impl::Shutdown() {
@@ -379,6 +409,8 @@ void WorldRenderer::Impl::Gather(World& world) {
     for (auto& list : opaque) list.clear();
     translucent.clear();
     world2d.clear();
+    floors.clear();
+    casters.clear();
     world.ForEachObject([this](GameObject& go) {
         if (!go.activeInHierarchy()) return;
         for (const auto& c : go.components()) {
@@ -419,9 +451,25 @@ void WorldRenderer::Impl::AddRenderer(const Renderer& r) {
             break;
         case MeshId::Coin:
             // Coins turn in place; the phase by position keeps a row of coins from turning in step.
-            model = glm::rotate(model, float(time) * 3.0f + go.transform().position().z * 0.35f, Vec3(0, 1, 0));
+            model =
+                glm::rotate(model, float(time) * 3.0f + go.transform().position().z * 0.35f, Vec3(0, 1, 0));
             break;
-        default: break;
+        default:
+            break;
+    }
+    switch (id) {
+        case MeshId::Ground:
+        case MeshId::Arena:
+            AddSurface(model, 0.0f, 0.5f);
+            break;
+        case MeshId::StartArea:
+            AddSurface(model, 0.01f, 5.0f);
+            break;
+        case MeshId::Plate:
+            AddSurface(model, 0.5f, 0.5f);
+            break;
+        default:
+            break;
     }
     const Color color = r.materialColor();
     opaque[int(id)].push_back({model, Color(Vec3(color), 1.0f), 0.0f});
@@ -437,7 +485,8 @@ void WorldRenderer::Impl::Limb(Vec3 a, Vec3 b, float radius, Color color) {
 }
 
 void WorldRenderer::Impl::Ball(Vec3 c, float radius, Color color) {
-    opaque[int(MeshId::Sphere)].push_back({glm::scale(glm::translate(Mat4(1.0f), c), Vec3(radius)), color, 0.0f});
+    opaque[int(MeshId::Sphere)].push_back(
+        {glm::scale(glm::translate(Mat4(1.0f), c), Vec3(radius)), color, 0.0f});
 }
 
 namespace {
@@ -469,19 +518,51 @@ void WorldRenderer::Impl::AddFigure(const Renderer& body) {
     static constexpr float kArm = 0.065f, kLeg = 0.085f;
     const Segment segments[] = {
         {Bone::Spine, {0, 0.5f, 0}, 0.1f},
-        {Bone::UpperArmL, {0, -0.3f, 0}, kArm},  {Bone::LowerArmL, {0, -0.3f, 0}, kArm * 0.9f},
-        {Bone::UpperArmR, {0, -0.3f, 0}, kArm},  {Bone::LowerArmR, {0, -0.3f, 0}, kArm * 0.9f},
-        {Bone::UpperLegL, {0, -0.5f, 0}, kLeg},  {Bone::LowerLegL, {0, -0.5f, 0}, kLeg * 0.9f},
-        {Bone::UpperLegR, {0, -0.5f, 0}, kLeg},  {Bone::LowerLegR, {0, -0.5f, 0}, kLeg * 0.9f},
+        {Bone::UpperArmL, {0, -0.3f, 0}, kArm},
+        {Bone::LowerArmL, {0, -0.3f, 0}, kArm * 0.9f},
+        {Bone::UpperArmR, {0, -0.3f, 0}, kArm},
+        {Bone::LowerArmR, {0, -0.3f, 0}, kArm * 0.9f},
+        {Bone::UpperLegL, {0, -0.5f, 0}, kLeg},
+        {Bone::LowerLegL, {0, -0.5f, 0}, kLeg * 0.9f},
+        {Bone::UpperLegR, {0, -0.5f, 0}, kLeg},
+        {Bone::LowerLegR, {0, -0.5f, 0}, kLeg * 0.9f},
     };
     for (const Segment& seg : segments)
-        if (const Transform* t = bone(seg.bone)) Limb(t->position(), t->TransformPoint(seg.tip), seg.radius * s, color);
+        if (const Transform* t = bone(seg.bone))
+            Limb(t->position(), t->TransformPoint(seg.tip), seg.radius * s, color);
     // Pelvis and shoulders join the limbs into one figure.
     if (bone(Bone::UpperLegL) && bone(Bone::UpperLegR))
         Limb(bone(Bone::UpperLegL)->position(), bone(Bone::UpperLegR)->position(), 0.09f * s, color);
     if (bone(Bone::UpperArmL) && bone(Bone::UpperArmR))
         Limb(bone(Bone::UpperArmL)->position(), bone(Bone::UpperArmR)->position(), 0.075f * s, color);
     if (const Transform* head = bone(Bone::Head)) Ball(head->TransformPoint({0, 0.2f, 0}), 0.2f * s, color);
+
+    // The shadow sits under the hips, on whatever is below the lower foot.
+    const Vec3 hips = bone(Bone::Hips)->position();
+    float feet = root.position().y;
+    for (Bone b : {Bone::LowerLegL, Bone::LowerLegR})
+        if (const Transform* t = bone(b)) feet = std::min(feet, t->TransformPoint({0, -0.5f, 0}).y);
+    casters.push_back({{hips.x, feet, hips.z}, s});
+}
+
+void WorldRenderer::Impl::AddSurface(const Mat4& model, float top, float half) {
+    if (auto floor = MakeShadowFloor(model, top, half)) floors.push_back(*floor);
+}
+
+void WorldRenderer::Impl::BuildShadows() {
+    shadows.clear();
+    if (floors.empty()) return;
+    constexpr float kLift = 0.012f;  // with the depth offset, keeps the shadow off the floor's own depth
+    const AtlasRegion soft = atlas.shadow();
+    for (const Caster& c : casters) {
+        const auto spot = PlaceShadow(floors, c.feet, c.scale);
+        if (!spot) continue;
+        const Vec3 p = spot->centre + Vec3(0, kLift, 0);
+        const float r = spot->radius;
+        const Color color(0.05f, 0.07f, 0.16f, spot->alpha);
+        Quad2d(shadows, p + Vec3(-r, 0, -r), p + Vec3(r, 0, -r), p + Vec3(r, 0, r), p + Vec3(-r, 0, r), soft,
+               color);
+    }
 }
 
 void WorldRenderer::Impl::Quad2d(std::vector<FlatVertex>& out, Vec3 a, Vec3 b, Vec3 c, Vec3 d, AtlasRegion r,
@@ -539,7 +620,8 @@ void WorldRenderer::Impl::AddParticles(const ParticleEffect& p) {
         Vec3 dir{rxy * std::cos(theta), std::abs(z) * 0.8f + 0.2f, rxy * std::sin(theta)};
         Vec3 pos;
         if (p.loop) {
-            pos = origin + scale * (Vec3(dir.x, 0, dir.z) * 1.4f + Vec3(0, 0.2f + 1.6f * u, 0) * (0.5f + Hash01(k + 2)));
+            pos = origin + scale * (Vec3(dir.x, 0, dir.z) * 1.4f +
+                                    Vec3(0, 0.2f + 1.6f * u, 0) * (0.5f + Hash01(k + 2)));
         } else {
             const float speed = (2.0f + 3.0f * Hash01(k + 2)) * scale;
             pos = origin + dir * (speed * age) + Vec3(0, -4.0f * age * age * scale, 0);
@@ -599,11 +681,15 @@ void WorldRenderer::Impl::DrawText(const Text& text, const UiRect& rect, Color c
     const int col = align % 3, row = align / 3;  // 0 left/upper, 1 centre/middle, 2 right/lower
     const float lineH = float(atlas.lineHeight()) * k;
     const float blockH = lineH * float(lines.size());
-    float top = row == 0 ? rect.y + rect.height : row == 1 ? rect.center().y + blockH * 0.5f : rect.y + blockH;
+    float top = row == 0   ? rect.y + rect.height
+                : row == 1 ? rect.center().y + blockH * 0.5f
+                           : rect.y + blockH;
     // A soft drop shadow keeps labels readable over the bright sky and the track.
     const float shadow = pixelSize >= 12.0f ? std::max(1.0f, pixelSize * 0.07f) : 0.0f;
     for (const Line& line : lines) {
-        float x = col == 0 ? rect.x : col == 1 ? rect.center().x - line.width * 0.5f : rect.x + rect.width - line.width;
+        float x = col == 0   ? rect.x
+                  : col == 1 ? rect.center().x - line.width * 0.5f
+                             : rect.x + rect.width - line.width;
         for (const Glyph* g : line.glyphs) {
             if (g->valid) {
                 const float w = float(g->width) * k, h = float(g->height) * k;
@@ -640,7 +726,8 @@ void WorldRenderer::Impl::GatherUi(World& world, int width, int height) {
         if (r.width <= 0 || r.height <= 0 || r.x > float(width) || r.y > float(height)) return;
         const float pad = std::max(1.0f, r.height * 0.12f);
         RoundedRect(r, Color(0.1f, 0.1f, 0.15f, 0.75f), r.height * 0.5f);
-        UiRect fill{r.x + pad, r.y + pad, (r.width - 2 * pad) * Clamp01(slider->normalizedValue()), r.height - 2 * pad};
+        UiRect fill{r.x + pad, r.y + pad, (r.width - 2 * pad) * Clamp01(slider->normalizedValue()),
+                    r.height - 2 * pad};
         if (fill.width > 0) RoundedRect(fill, Color(0.95f, 0.25f, 0.25f, 1.0f), fill.height * 0.5f);
     });
 
@@ -655,14 +742,15 @@ void WorldRenderer::Impl::GatherUi(World& world, int width, int height) {
             if (shown.width <= 0 || item.color.a <= 0) continue;
             const std::string& sprite = image->sprite;
             if (sprite.empty()) {
-                Rect(shown.x, shown.y, shown.x + shown.width, shown.y + shown.height, atlas.white(), item.color);
+                Rect(shown.x, shown.y, shown.x + shown.width, shown.y + shown.height, atlas.white(),
+                     item.color);
             } else if (AtlasRegion icon; atlas.Icon(sprite, icon)) {
                 // Icons keep their square shape inside the rectangle, with a soft shadow like the text's.
                 const float d = std::min(shown.width, shown.height);
                 const Vec2 c = shown.center();
                 const float off = std::max(1.0f, d * 0.03f);
-                Rect(c.x - d * 0.5f + off, c.y - d * 0.5f - off, c.x + d * 0.5f + off, c.y + d * 0.5f - off, icon,
-                     Color(0.05f, 0.08f, 0.2f, item.color.a * 0.35f));
+                Rect(c.x - d * 0.5f + off, c.y - d * 0.5f - off, c.x + d * 0.5f + off, c.y + d * 0.5f - off,
+                     icon, Color(0.05f, 0.08f, 0.2f, item.color.a * 0.35f));
                 Rect(c.x - d * 0.5f, c.y - d * 0.5f, c.x + d * 0.5f, c.y + d * 0.5f, icon, item.color);
             } else {
                 // A named sprite we have no picture of: a rounded panel in its colour.
@@ -688,28 +776,70 @@ void WorldRenderer::Impl::GatherUi(World& world, int width, int height) {
 
 // [SECTION] Render -------------------------------------------------------------------------------------
 
-void WorldRenderer::Impl::DrawMeshes(const std::vector<Instance>& list, MeshId id, std::size_t first, std::size_t count) {
+void WorldRenderer::Impl::DrawMeshes(const std::vector<Instance>& list, MeshId id, std::size_t first,
+                                     std::size_t count) {
     if (count == 0) return;
     const MeshBuffers& m = meshes[int(id)];
     glBindVertexArray(m.vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     const std::size_t base = first * sizeof(Instance);
     for (int col = 0; col < 4; ++col)
-        glVertexAttribPointer(GLuint(3 + col), 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                              reinterpret_cast<void*>(base + offsetof(Instance, model) + sizeof(Vec4) * std::size_t(col)));
-    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + offsetof(Instance, color)));
-    glVertexAttribPointer(8, 1, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + offsetof(Instance, stretch)));
+        glVertexAttribPointer(
+            GLuint(3 + col), 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+            reinterpret_cast<void*>(base + offsetof(Instance, model) + sizeof(Vec4) * std::size_t(col)));
+    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          reinterpret_cast<void*>(base + offsetof(Instance, color)));
+    glVertexAttribPointer(8, 1, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          reinterpret_cast<void*>(base + offsetof(Instance, stretch)));
     glDrawArraysInstanced(GL_TRIANGLES, 0, m.count, GLsizei(count));
     ++stats->drawCalls;
     stats->meshInstances += int(count);
     (void)list;
 }
 
+void WorldRenderer::Impl::WarmUp() {
+    // The driver builds a shader variant for each program and state on its first draw with them; a pass
+    // first used mid-game (the first gate pane, trail, particle or shadow) made that frame long. One
+    // degenerate triangle in each pass's state on the first frame moves those builds before play.
+    warmedUp = true;
+    const FlatVertex dot[3] = {};
+    glUseProgram(flatProgram);
+    glUniformMatrix4fv(flatViewProj, 1, GL_FALSE, &viewProj[0][0]);
+    glUniform1i(flatAtlas, 0);
+    atlas.Bind();
+    Stream(flatVbo, flatCapacity, dot, GLsizeiptr(sizeof dot));
+    glBindVertexArray(flatVao);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glDrawArrays(GL_TRIANGLES, 0, 3);  // shadows
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDrawArrays(GL_TRIANGLES, 0, 3);  // trails and particles
+    glDisable(GL_DEPTH_TEST);
+    glDrawArrays(GL_TRIANGLES, 0, 3);  // the UI
+    glEnable(GL_DEPTH_TEST);
+    glUseProgram(meshProgram);
+    const Instance nothing{Mat4(0.0f), Color(0.0f), 0.0f};
+    Stream(instanceVbo, instanceCapacity, &nothing, GLsizeiptr(sizeof nothing));
+    DrawMeshes(translucent, MeshId::GatePane, 0, 1);  // gate panes
+    stats->drawCalls += 3;
+    stats->meshInstances -= 1;
+    glDepthMask(GL_TRUE);
+    glDisable(GL_DEPTH_TEST);
+}
+
 WorldRenderer::WorldRenderer() : impl_(std::make_unique<Impl>()) {}
 WorldRenderer::~WorldRenderer() = default;
 
-bool WorldRenderer::Init(const std::string& fontPath, std::string& error) { return impl_->Init(fontPath, error); }
-void WorldRenderer::Shutdown() { impl_->Shutdown(); }
+bool WorldRenderer::Init(const std::string& fontPath, std::string& error) {
+    initTimes_ = {};
+    return impl_->Init(fontPath, error, initTimes_);
+}
+void WorldRenderer::Shutdown() {
+    impl_->Shutdown();
+}
 
 void WorldRenderer::Render(World& world, int width, int height) {
     const auto started = std::chrono::steady_clock::now();
@@ -735,21 +865,7 @@ void WorldRenderer::Render(World& world, int width, int height) {
         m.camRight = glm::normalize(Vec3(inv[0]));
         m.camUp = glm::normalize(Vec3(inv[1]));
 
-        // 2. Sky.
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_BLEND);
-        glUseProgram(m.skyProgram);
-        glUniformMatrix4fv(m.skyInv, 1, GL_FALSE, &glm::inverse(m.viewProj)[0][0]);
-        glUniform3fv(m.skyEye, 1, &m.eye[0]);
-        glUniform3fv(m.skyTop, 1, &kSkyTop[0]);
-        glUniform3fv(m.skyHorizon, 1, &kSkyHorizon[0]);
-        const Vec3 below = glm::mix(kLandColor, kSkyHorizon, 0.55f);
-        glUniform3fv(m.skyBelow, 1, &below[0]);
-        glBindVertexArray(m.emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++stats_.drawCalls;
-
-        // 3. Gather the world; upload every instance once (the land plane last).
+        // 2. Gather the world; upload every instance once (the land plane last).
         m.Gather(world);
         std::vector<Instance> all;
         std::size_t firsts[kMeshCount];
@@ -773,30 +889,72 @@ void WorldRenderer::Render(World& world, int width, int height) {
         glUniform3fv(m.meshSun, 1, &kSunDir[0]);
         glUniform3fv(m.meshFog, 1, &kSkyHorizon[0]);
 
-        // 4. The land far below, in its own fog.
+        // 3. The land far below, in its own fog.
         glUniform1f(m.meshFogDensity, 0.006f);
         glUniform1f(m.meshChecker, 14.0f);
         m.DrawMeshes(all, MeshId::Box, landFirst, 1);
         stats_.meshInstances -= 1;
 
-        // 5. Opaque meshes, one instanced draw per kind.
+        // 4. Opaque meshes, one instanced draw per kind.
         glUniform1f(m.meshFogDensity, 0.0035f);
         glUniform1f(m.meshChecker, 0.0f);
         for (int i = 0; i < kMeshCount; ++i) m.DrawMeshes(all, MeshId(i), firsts[i], m.opaque[i].size());
 
-        // 6. Translucent gate panes, without writing depth.
+        // 5. Sky after the opaque meshes, only where the depth is still the cleared far plane: in a software
+        // renderer its per-pixel gradient over the whole screen was a full pass of fill for nothing where
+        // the board, the track or the land covers it.
+        glDepthMask(GL_FALSE);
+        glDisable(GL_BLEND);
+        glUseProgram(m.skyProgram);
+        glUniformMatrix4fv(m.skyInv, 1, GL_FALSE, &glm::inverse(m.viewProj)[0][0]);
+        glUniform3fv(m.skyEye, 1, &m.eye[0]);
+        glUniform3fv(m.skyTop, 1, &kSkyTop[0]);
+        glUniform3fv(m.skyHorizon, 1, &kSkyHorizon[0]);
+        const Vec3 below = glm::mix(kLandColor, kSkyHorizon, 0.55f);
+        glUniform3fv(m.skyBelow, 1, &below[0]);
+        glBindVertexArray(m.emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats_.drawCalls;
+        glUseProgram(m.meshProgram);
+        glDepthMask(GL_TRUE);
+
+        // 6. Soft round shadows under the figures, blended onto the floors (pulled towards the eye in depth
+        // so they never fight the floor they lie on), in one batch.
+        m.BuildShadows();
+        if (!m.shadows.empty()) {
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(-1.0f, -4.0f);
+            glUseProgram(m.flatProgram);
+            glUniformMatrix4fv(m.flatViewProj, 1, GL_FALSE, &m.viewProj[0][0]);
+            glUniform1i(m.flatAtlas, 0);
+            m.atlas.Bind();
+            Stream(m.flatVbo, m.flatCapacity, m.shadows.data(),
+                   GLsizeiptr(m.shadows.size() * sizeof(FlatVertex)));
+            glBindVertexArray(m.flatVao);
+            glDrawArrays(GL_TRIANGLES, 0, GLsizei(m.shadows.size()));
+            ++stats_.drawCalls;
+            stats_.shadows = int(m.shadows.size() / 6);
+            glDisable(GL_POLYGON_OFFSET_FILL);
+            glUseProgram(m.meshProgram);
+        }
+
+        // 7. Translucent gate panes, without writing depth.
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         m.DrawMeshes(all, MeshId::GatePane, paneFirst, m.translucent.size());
 
-        // 7. Trails and particles.
+        // 8. Trails and particles.
         if (!m.world2d.empty()) {
             glUseProgram(m.flatProgram);
             glUniformMatrix4fv(m.flatViewProj, 1, GL_FALSE, &m.viewProj[0][0]);
             glUniform1i(m.flatAtlas, 0);
             m.atlas.Bind();
-            Stream(m.flatVbo, m.flatCapacity, m.world2d.data(), GLsizeiptr(m.world2d.size() * sizeof(FlatVertex)));
+            Stream(m.flatVbo, m.flatCapacity, m.world2d.data(),
+                   GLsizeiptr(m.world2d.size() * sizeof(FlatVertex)));
             glBindVertexArray(m.flatVao);
             glDrawArrays(GL_TRIANGLES, 0, GLsizei(m.world2d.size()));
             ++stats_.drawCalls;
@@ -804,7 +962,7 @@ void WorldRenderer::Render(World& world, int width, int height) {
         glDepthMask(GL_TRUE);
     }
 
-    // 8. The UI on top of everything, in pixels with the origin at the bottom-left.
+    // 9. The UI on top of everything, in pixels with the origin at the bottom-left.
     m.GatherUi(world, width, height);
     if (!m.ui.empty()) {
         glDisable(GL_DEPTH_TEST);
@@ -820,9 +978,11 @@ void WorldRenderer::Render(World& world, int width, int height) {
         glDrawArrays(GL_TRIANGLES, 0, GLsizei(m.ui.size()));
         ++stats_.drawCalls;
     }
+    if (cam && !m.warmedUp) m.WarmUp();
     glBindVertexArray(0);
     glDisable(GL_BLEND);
-    stats_.cpuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    stats_.cpuMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
 }
 
 // [SECTION] Targets ------------------------------------------------------------------------------------
@@ -858,8 +1018,12 @@ bool OffscreenTarget::Resize(int width, int height, std::string& error) {
     return true;
 }
 
-void OffscreenTarget::Bind() { glBindFramebuffer(GL_FRAMEBUFFER, fbo_); }
-void OffscreenTarget::BindDefault() { glBindFramebuffer(GL_FRAMEBUFFER, 0); }
+void OffscreenTarget::Bind() {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+}
+void OffscreenTarget::BindDefault() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
 
 void OffscreenTarget::BlitToDefault(int width, int height) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
@@ -876,7 +1040,8 @@ std::vector<std::uint8_t> ReadPixels(int width, int height) {
     std::vector<std::uint8_t> out(rows.size());
     const std::size_t stride = std::size_t(width) * 4;
     for (int y = 0; y < height; ++y)
-        std::memcpy(out.data() + std::size_t(y) * stride, rows.data() + std::size_t(height - 1 - y) * stride, stride);
+        std::memcpy(out.data() + std::size_t(y) * stride, rows.data() + std::size_t(height - 1 - y) * stride,
+                    stride);
     for (std::size_t i = 3; i < out.size(); i += 4) out[i] = 255;
     return out;
 }

@@ -2,15 +2,18 @@
 // WorldRenderer: draws one World with OpenGL 3.3 core (kept to what OpenGL ES 3.0 also has).
 //
 // A frame, back to front:
-//   1. sky: a vertical gradient over the whole screen;
+//   1. sky: a vertical gradient wherever no mesh covers the screen (drawn after the opaque meshes, at the
+//      far plane, so that covered pixels are not shaded twice);
 //   2. the land far below the track, fogged (it gives the flight a sense of speed);
 //   3. opaque meshes of every visible Renderer, one instanced draw per mesh kind; stick figures are drawn
 //      from their bones (a capsule per limb, a sphere for the head) in the body Renderer's material colour;
-//   4. translucent gate panes;
-//   5. trails as ribbons, particle effects as billboards (one batch each);
-//   6. the UI of UiSystem::DrawList(): rectangles, fills and text, world-space canvases included, then
+//   4. a soft round shadow under every figure, on the highest level floor below it (track, arena, board,
+//      plates), fading with the figure's height; one batch;
+//   5. translucent gate panes;
+//   6. trails as ribbons, particle effects as billboards (one batch each);
+//   7. the UI of UiSystem::DrawList(): rectangles, fills and text, world-space canvases included, then
 //      the screen-space canvases on top, in one batch.
-// About 15 draw calls whatever the crowd's size.
+// About 16 draw calls whatever the crowd's size.
 //
 // Needs a current GL context (the caller owns the window). Main thread only. Init, Render and Shutdown
 // never throw; failures are returned as messages.
@@ -27,10 +30,18 @@ namespace engine::render {
 
 struct FrameStats {
     int drawCalls = 0;
-    int meshInstances = 0;   // opaque and translucent mesh instances, limbs included
-    int figures = 0;         // stick figures drawn
+    int meshInstances = 0;  // opaque and translucent mesh instances, limbs included
+    int figures = 0;        // stick figures drawn
+    int shadows = 0;        // figures' shadows drawn
     int uiQuads = 0;
-    double cpuMs = 0;        // time spent in Render (CPU side; the GPU may still be working)
+    double cpuMs = 0;  // time spent in Render (CPU side; the GPU may still be working)
+};
+
+/// What Init spent, in milliseconds.
+struct InitTimes {
+    double shadersMs = 0;  // compiling and linking every program
+    double meshesMs = 0;   // building and uploading the meshes
+    double atlasMs = 0;    // the font, the fixed shapes and the icons of the atlas
 };
 
 class WorldRenderer {
@@ -52,11 +63,14 @@ class WorldRenderer {
 
     /// What the last Render did.
     const FrameStats& stats() const { return stats_; }
+    /// What the last Init spent.
+    const InitTimes& initTimes() const { return initTimes_; }
 
   private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     FrameStats stats_;
+    InitTimes initTimes_;
 };
 
 /// An offscreen colour + depth target, for screenshots of a hidden window.

@@ -47,10 +47,14 @@ struct Picture {
     }
 };
 
-bool HaveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+bool HaveXvfb() {
+    return std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
+}
 
 // The crowd's units are a saturated blue (0.2, 0.55, 1): far from the pale sky, the land and the track.
-bool CrowdBlue(Rgb c) { return c.b > 150 && c.r < 110 && c.b - c.r > 90; }
+bool CrowdBlue(Rgb c) {
+    return c.b > 150 && c.r < 110 && c.b - c.r > 90;
+}
 
 class Screenshots : public ::testing::Test {
   protected:
@@ -61,13 +65,13 @@ class Screenshots : public ::testing::Test {
         fs::create_directories(dir_);
         // The system's GL and D-Bus libraries keep a few allocations until exit; in a sanitizer build that is
         // not the game's leak to report (the headless tests check the game's own memory).
-        const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1080x1920x24' " +
-                                std::string(SKYCROWD_BIN) +
-                                " --headless --bot --quiet --seed 1 --window-size 540x960 --stats --content " +
-                                SKYCROWD_CONTENT + " --save-dir " + (dir_ / "save").string() + " --screenshot " +
-                                (dir_ / "board.png").string() + " --at 0.5 --screenshot " +
-                                (dir_ / "flight.png").string() + " --at 14 --screenshot " +
-                                (dir_ / "late.png").string() + " --at 20 2>&1";
+        const std::string cmd =
+            "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1080x1920x24' " +
+            std::string(SKYCROWD_BIN) +
+            " --headless --bot --quiet --seed 1 --window-size 540x960 --stats --content " + SKYCROWD_CONTENT +
+            " --save-dir " + (dir_ / "save").string() + " --screenshot " + (dir_ / "board.png").string() +
+            " --at 0.5 --screenshot " + (dir_ / "flight.png").string() + " --at 14 --screenshot " +
+            (dir_ / "late.png").string() + " --at 20 2>&1";
         FILE* p = popen(cmd.c_str(), "r");
         if (!p) return;
         char buf[4096];
@@ -79,7 +83,8 @@ class Screenshots : public ::testing::Test {
         if (!dir_.empty()) fs::remove_all(dir_);
     }
     void SetUp() override {
-        if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (apt-get install xvfb xauth): screenshot test skipped";
+        if (!HaveXvfb())
+            GTEST_SKIP() << "xvfb-run is not installed (apt-get install xvfb xauth): screenshot test skipped";
         ASSERT_EQ(code_, 0) << output_;
     }
     static Picture Load(const char* name) {
@@ -128,7 +133,8 @@ TEST_F(Screenshots, TheCrowdIsOnScreen) {
 TEST_F(Screenshots, TheBoardShowsTheStartButtonAndText) {
     const Picture pic = Load("board.png");
     // The start button is a yellow panel in the lower part of the screen; labels are white.
-    const int yellow = pic.Count(pic.height * 3 / 4, pic.height, [](Rgb c) { return c.r > 200 && c.g > 150 && c.b < 90; });
+    const int yellow =
+        pic.Count(pic.height * 3 / 4, pic.height, [](Rgb c) { return c.r > 200 && c.g > 150 && c.b < 90; });
     EXPECT_GT(yellow, 3000) << "no start button";
     const int white = pic.Count(0, pic.height / 8, [](Rgb c) { return c.r > 235 && c.g > 235 && c.b > 235; });
     EXPECT_GT(white, 200) << "no level label at the top";
@@ -142,6 +148,9 @@ TEST_F(Screenshots, DrawCallsStayBatched) {
     ASSERT_FALSE(stats.is_discarded()) << output_;
     EXPECT_GT(stats["meshInstancesMax"].get<int>(), 50);
     EXPECT_LE(stats["drawCallsMax"].get<int>(), 50);
+    // Figures on a floor cast shadows (the board, the track, the arena), one at most each.
+    EXPECT_GT(stats["shadowsMax"].get<int>(), 0);
+    EXPECT_LE(stats["shadowsMax"].get<int>(), stats["figuresMax"].get<int>());
 }
 
 }  // namespace

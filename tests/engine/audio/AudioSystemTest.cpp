@@ -2,8 +2,10 @@
 // the global mute, AudioSource in a scene, and a machine without sound.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/AudioSource.h"
@@ -172,6 +174,52 @@ TEST_F(AudioDeviceTest, TheMixerDevicePlaysMutesAndHandsTheMusicBack) {
 
     audio.CloseDevice();
     EXPECT_EQ(null().audibleLoops(), Names{"music"});
+    EXPECT_TRUE(complaints.empty());
+}
+
+// The window opens the device on a worker thread after its first frame: what plays meanwhile carries over
+// (the music loop) or is simply not heard, and a device that cannot open leaves the null backend.
+// Polls as the window does once a frame, until the worker's result is taken.
+bool Finish(AudioSystem& audio) {
+    while (true) {
+        const bool open = audio.FinishOpeningDevice();
+        if (!audio.openingDevice()) return open;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+TEST_F(AudioDeviceTest, OpenedInTheBackgroundTheDeviceTakesOverTheMusic) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const AudioSystem::Handle music = audio.Play("music", 0.4f, true);
+    audio.OpenDeviceInBackground();
+    audio.OpenDeviceInBackground();  // a second call while opening changes nothing
+    EXPECT_TRUE(audio.openingDevice());
+    ASSERT_TRUE(Finish(audio)) << "the dummy driver did not open";
+    EXPECT_TRUE(audio.deviceOpen());
+    EXPECT_EQ(audio.nullBackend(), nullptr);
+    EXPECT_TRUE(audio.IsPlaying(music));
+    EXPECT_NE(audio.Play("beep"), 0u);
+    EXPECT_TRUE(audio.OpenDevice()) << "already open";
+    audio.CloseDevice();
+    EXPECT_EQ(null().audibleLoops(), Names{"music"});
+    EXPECT_TRUE(complaints.empty());
+}
+
+TEST_F(AudioDeviceTest, ABackgroundOpenThatFailsLeavesTheNullBackendAndShutsDownCleanly) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    audio.OpenDeviceInBackground();
+    EXPECT_FALSE(Finish(audio));
+    EXPECT_FALSE(audio.deviceOpen());
+    EXPECT_NE(audio.Play("beep"), 0u);
+    EXPECT_EQ(null().playedNames(), Names{"beep"});
+    // Shut down while a (second) open may still be running: it waits for the worker and closes its device.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    audio.OpenDeviceInBackground();
+    audio.Shutdown();
+    EXPECT_FALSE(audio.deviceOpen());
+    engine::World other;
+    ASSERT_TRUE(AudioSystem::Of(other).OpenDevice()) << "the device was let go";
+    AudioSystem::Of(other).CloseDevice();
     EXPECT_TRUE(complaints.empty());
 }
 
