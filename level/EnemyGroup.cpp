@@ -34,6 +34,9 @@ engine::Routine EnemyGroup::GoToStickmans() {
     bool someoneAlive = true;
     for (auto& e : enemies)
         if (Enemy* enemy = e.get()) enemy->StartFly();
+    // A copy: a handler of a death below may replace the group's list. Kept across ticks so that its
+    // storage is reused (no allocation a tick once the fight runs).
+    std::vector<engine::Ref<Enemy>> current;
     while (true) {
         if (!someoneAlive) {
             engine::Trace::Emit("FightEnded", nlohmann::json{{"group", gameObject().name()}});
@@ -41,8 +44,7 @@ engine::Routine EnemyGroup::GoToStickmans() {
             co_return;
         }
         someoneAlive = false;
-        // A copy: a handler of a death below may replace the group's list.
-        const std::vector<engine::Ref<Enemy>> current = enemies;
+        current.assign(enemies.begin(), enemies.end());
         // Looked up once a tick: finding them walks the whole crowd, and nothing below changes it.
         CrowdHart* crowd = CrowdHart::Instance();
         const bool crowdLeft = crowd && crowd->FirstZStickman();
