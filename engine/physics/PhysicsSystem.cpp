@@ -249,6 +249,13 @@ struct PhysicsSystem::Impl {
         broadphase.m_deferedcollide = true;
         dynamics.getPairCache()->setOverlapFilterCallback(&filter);
         matrix.fill(0xffffffffu);
+        // Room for a busy level's contacts up front, so that steps do not allocate as the lists grow.
+        touching.reserve(1024);
+        current.reserve(1024);
+        currentKeys.reserve(1024);
+        sweepHits.reserve(256);
+        events.reserve(256);
+        spareEvents.reserve(256);
     }
     ~Impl() { Clear(); }
 
