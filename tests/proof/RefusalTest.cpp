@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
-#include <regex>
 
 #include "tests/proof/ProofSupport.h"
 
@@ -368,7 +368,13 @@ TEST_F(Refusal, OptionFaults) {
     const path script = dir / "script.jsonl";
     std::ofstream(script) << R"({ "t": 0.1, "tap": "ButtonStartGame" })"
                           << "\n";
-    const std::regex longNumber("[0-9]{30,}");
+    // A run of 30 digits or more: a number no one can read (the old message printed 309 of them).
+    const auto longNumber = [](const std::string& text) {
+        std::size_t run = 0;
+        for (char ch : text)
+            if ((run = std::isdigit(static_cast<unsigned char>(ch)) ? run + 1 : 0) >= 30) return true;
+        return false;
+    };
     for (const Case& c : cases) {
         std::string args = c.args;
         if (auto at = args.find("SCRIPT"); at != std::string::npos) args.replace(at, 6, script.string());
@@ -376,8 +382,7 @@ TEST_F(Refusal, OptionFaults) {
                                        " --content " + std::string(SKYCROWD_CONTENT) + " " + args);
         EXPECT_EQ(r.code, c.status) << c.args << "\n" << r.out;
         EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.args << "\n" << r.out;
-        EXPECT_FALSE(std::regex_search(r.out, longNumber)) << c.args << ": a number no one can read\n"
-                                                           << r.out;
+        EXPECT_FALSE(longNumber(r.out)) << c.args << ": a number no one can read\n" << r.out;
     }
 }
 
