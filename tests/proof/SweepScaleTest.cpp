@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <optional>
-#include <regex>
 #include <set>
 
 #include "tests/proof/ProofSupport.h"
@@ -209,14 +208,21 @@ TEST_F(SweepScale, AWorkerKilledOrHungMidRunIsReportedWithItsRunAndTheSweepEnds)
         const std::string said = proof::ReadText(log);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.what << ": " << said;
 
-        std::smatch m;
-        const std::regex failed("--sweep: level (\\d+), (\\d+) units?, seed (\\d+): (.*)");
-        ASSERT_TRUE(std::regex_search(said, m, failed)) << c.what << ": " << said;
-        EXPECT_THAT(m[4].str(), testing::HasSubstr(c.why)) << c.what;
+        // "--sweep: level L, U unit(s), seed S: why"
+        const std::size_t at = said.find("--sweep: level ");
+        ASSERT_NE(at, std::string::npos) << c.what << ": " << said;
+        const std::string line = said.substr(at, said.find('\n', at) - at);
+        int level = 0, units = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "--sweep: level %d, %d unit", &level, &units), 2)
+            << c.what << ": " << line;
+        const std::size_t seedAt = line.find(", seed "), whyAt = line.find(": ", seedAt);
+        ASSERT_TRUE(seedAt != std::string::npos && whyAt != std::string::npos) << c.what << ": " << line;
+        const std::string seed = line.substr(seedAt + 7, whyAt - seedAt - 7);
+        EXPECT_THAT(line.substr(whyAt + 2), testing::HasSubstr(c.why)) << c.what;
         EXPECT_THAT(said, testing::HasSubstr("1 of " + std::to_string(c.runs) + " runs gave no result"))
             << c.what;
         // Every other run has its row; the lost one has none.
-        const std::string lost = m[1].str() + "," + m[2].str() + "," + m[3].str() + ",";
+        const std::string lost = std::to_string(level) + "," + std::to_string(units) + "," + seed + ",";
         std::set<std::string> runs;
         const std::vector<std::string> rows = proof::Lines(proof::ReadText(out / "sweep.csv"));
         for (std::size_t i = 2; i < rows.size(); ++i)
