@@ -83,7 +83,7 @@ bool PlayOne(const SweepOptions& s, const fs::path& saves, const SweepRun& run, 
 }
 
 void WriteChart(const fs::path& file, const SweepTable& table) {
-    const int levels = table.spec.levels, units = table.spec.maxUnits;
+    const int levels = table.plan.levels, units = table.plan.maxUnits;
     // One cell a (level, starting crowd): red for no win, green for wins in every seed, grey for no run.
     const int cell = 40, gap = 4;
     const int w = gap + units * (cell + gap), h = gap + levels * (cell + gap);
@@ -116,9 +116,9 @@ void WriteChart(const fs::path& file, const SweepTable& table) {
 bool WriteSweepFiles(const fs::path& out, const SweepTable& table, std::string& error) {
     if (!WriteFileAtomically((out / "sweep.csv").string(), SweepCsv(table), error)) return false;
     WriteChart(out / "sweep.png", table);
-    const SweepSpec& spec = table.spec;
-    return WriteSweepReport((out / "sweep.csv").string(), {spec.content, spec.seeds, spec.levels, spec.maxUnits},
-                            error);
+    const SweepPlan& plan = table.plan;
+    return WriteSweepReport((out / "sweep.csv").string(),
+                            {plan.content, plan.seeds, plan.levels, plan.maxUnits}, error);
 }
 
 void ReportFailure(const SweepFailure& f) {
@@ -168,8 +168,8 @@ int Merge(const SweepOptions& s) {
         std::fprintf(stderr, "--sweep-merge: %s\n", error.c_str());
         return 1;
     }
-    std::printf("%zu runs from %zu shards in %s (sweep.csv, sweep.png, sweep.html)\n", table.rows.size(), inputs.size(),
-                s.outDir.c_str());
+    std::printf("%zu runs from %zu shards in %s (sweep.csv, sweep.png, sweep.html)\n", table.rows.size(),
+                inputs.size(), s.outDir.c_str());
     return table.failures.empty() ? 0 : 1;
 }
 
@@ -208,10 +208,10 @@ int RunSweep(const SweepOptions& s) {
         return 1;
     }
     SweepTable table;
-    table.spec.levels = int(content.buildList().size()) - 1;
-    table.spec.maxUnits = s.maxUnits;
-    table.spec.seeds = s.seeds;
-    if (!ContentFingerprint(s.contentDir, table.spec.content, error)) {
+    table.plan.levels = int(content.buildList().size()) - 1;
+    table.plan.maxUnits = s.maxUnits;
+    table.plan.seeds = s.seeds;
+    if (!ContentFingerprint(s.contentDir, table.plan.content, error)) {
         std::fprintf(stderr, "--sweep: %s\n", error.c_str());
         return 1;
     }
@@ -221,7 +221,7 @@ int RunSweep(const SweepOptions& s) {
         return 2;
     }
     std::vector<SweepRun> runs;
-    const std::vector<SweepRun> all = table.spec.Runs();
+    const std::vector<SweepRun> all = table.plan.Runs();
     for (std::size_t i = 0; i < all.size(); ++i)
         if (shard.Holds(i)) runs.push_back(all[i]);
 

@@ -88,13 +88,13 @@ std::string Line(const std::string& name, std::size_t lineIndex) {
     return name + ": line " + std::to_string(lineIndex + 1) + ": ";
 }
 
-// Where a run stands in SweepSpec::Runs(), or -1 for a run the sweep does not have.
-long long RunIndex(const SweepSpec& spec, const SweepRun& run) {
-    if (run.level < 1 || run.level > spec.levels || run.units < 1 || run.units > spec.maxUnits) return -1;
-    for (std::size_t s = 0; s < spec.seeds.size(); ++s)
-        if (spec.seeds[s] == run.seed)
-            return ((long long)(run.level - 1) * spec.maxUnits + (run.units - 1)) *
-                       (long long)spec.seeds.size() +
+// Where a run stands in SweepPlan::Runs(), or -1 for a run the sweep does not have.
+long long RunIndex(const SweepPlan& plan, const SweepRun& run) {
+    if (run.level < 1 || run.level > plan.levels || run.units < 1 || run.units > plan.maxUnits) return -1;
+    for (std::size_t s = 0; s < plan.seeds.size(); ++s)
+        if (plan.seeds[s] == run.seed)
+            return ((long long)(run.level - 1) * plan.maxUnits + (run.units - 1)) *
+                       (long long)plan.seeds.size() +
                    (long long)s;
     return -1;
 }
@@ -106,7 +106,7 @@ std::string SeedsText(const std::vector<std::uint64_t>& seeds) {
 }
 
 // Which part of two different sweeps differs, for the message that refuses a foreign shard.
-std::string Difference(const SweepSpec& a, const SweepSpec& b) {
+std::string Difference(const SweepPlan& a, const SweepPlan& b) {
     if (a.content != b.content) return "content " + a.content + ", not " + b.content;
     if (a.levels != b.levels) return std::to_string(a.levels) + " levels, not " + std::to_string(b.levels);
     if (a.maxUnits != b.maxUnits)
@@ -121,7 +121,7 @@ std::string Describe(const SweepRun& run) {
            (run.units == 1 ? " unit" : " units") + ", seed " + std::to_string(run.seed);
 }
 
-std::vector<SweepRun> SweepSpec::Runs() const {
+std::vector<SweepRun> SweepPlan::Runs() const {
     std::vector<SweepRun> runs;
     runs.reserve(std::size_t(levels) * std::size_t(maxUnits) * seeds.size());
     for (int level = 1; level <= levels; ++level)
@@ -130,12 +130,12 @@ std::vector<SweepRun> SweepSpec::Runs() const {
     return runs;
 }
 
-std::string SweepSpec::HeaderLine() const {
+std::string SweepPlan::HeaderLine() const {
     return std::string(kHeaderPrefix) + "content " + content + ", levels " + std::to_string(levels) +
            ", units 1-" + std::to_string(maxUnits) + ", seeds " + SeedsText(seeds);
 }
 
-bool SweepSpec::ParseHeaderLine(const std::string& line, SweepSpec& out, std::string& error) {
+bool SweepPlan::ParseHeaderLine(const std::string& line, SweepPlan& out, std::string& error) {
     error = "not a sweep file (its first line is not \"" + std::string(kHeaderPrefix) + "content ...\")";
     if (line.rfind(kHeaderPrefix, 0) != 0) return false;
     const std::vector<std::string> parts = SplitFields(line.substr(std::strlen(kHeaderPrefix)), ',');
@@ -152,7 +152,7 @@ bool SweepSpec::ParseHeaderLine(const std::string& line, SweepSpec& out, std::st
     if (!value(0, "content", content) || !value(1, "levels", levels) || !value(2, "units", units) ||
         !value(3, "seeds", seeds))
         return false;
-    SweepSpec s;
+    SweepPlan s;
     s.content = content;
     long long n = 0;
     if (content.empty() || !ParseInt(levels, 0, 1000000, n)) return false;
@@ -187,7 +187,7 @@ std::string SweepShard::FileName() const {
 std::string SweepCsv(const SweepTable& table) {
     // Values as the stream prints them by default: the figures a designer reads, six digits at most.
     std::ostringstream csv;
-    csv << table.spec.HeaderLine() << '\n' << kColumns << '\n';
+    csv << table.plan.HeaderLine() << '\n' << kColumns << '\n';
     for (const SweepRow& r : table.rows)
         csv << r.run.level << ',' << r.run.units << ',' << r.run.seed << ',' << r.record.result << ','
             << r.record.atLanding << ',' << r.record.bossHp << ',' << r.record.seconds << '\n';
@@ -196,7 +196,7 @@ std::string SweepCsv(const SweepTable& table) {
 
 std::string ShardFileText(const SweepTable& table, const SweepShard& shard) {
     // Exact values (they read back bit for bit), so a merge writes what the whole run would have written.
-    std::string text = table.spec.HeaderLine() + "\n# shard " + std::to_string(shard.index) + "/" +
+    std::string text = table.plan.HeaderLine() + "\n# shard " + std::to_string(shard.index) + "/" +
                        std::to_string(shard.count) + "\n" + kColumns + "\n";
     char buf[160];
     for (const SweepRow& r : table.rows) {
@@ -222,7 +222,7 @@ bool ParseShardFile(const std::string& text, const std::string& name, SweepTable
                     std::string& error) {
     const std::vector<std::string> lines = SplitLines(text);
     table = {};
-    if (lines.empty() || !SweepSpec::ParseHeaderLine(lines[0], table.spec, error)) {
+    if (lines.empty() || !SweepPlan::ParseHeaderLine(lines[0], table.plan, error)) {
         error = Line(name, 0) + (lines.empty() ? "empty, not a sweep shard" : error);
         return false;
     }
@@ -286,18 +286,18 @@ bool MergeShards(const std::vector<ShardInput>& inputs, SweepTable& out, std::st
     std::size_t ref = 0;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         auto& [files, first] =
-            kinds.try_emplace(tables[i].spec.HeaderLine() + "\n" + std::to_string(shards[i].count), 0, i)
+            kinds.try_emplace(tables[i].plan.HeaderLine() + "\n" + std::to_string(shards[i].count), 0, i)
                 .first->second;
         ++files;
-        const auto& best = kinds.at(tables[ref].spec.HeaderLine() + "\n" + std::to_string(shards[ref].count));
+        const auto& best = kinds.at(tables[ref].plan.HeaderLine() + "\n" + std::to_string(shards[ref].count));
         if (files > best.first) ref = first;
     }
-    const SweepSpec& spec = tables[ref].spec;
+    const SweepPlan& plan = tables[ref].plan;
     const int count = shards[ref].count;
     std::vector<int> holder(std::size_t(count), -1);  // shard index -> input
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        if (!(tables[i].spec == spec)) {
-            error = inputs[i].name + ": a shard of another sweep (" + Difference(tables[i].spec, spec) +
+        if (!(tables[i].plan == plan)) {
+            error = inputs[i].name + ": a shard of another sweep (" + Difference(tables[i].plan, plan) +
                     " as in " + inputs[ref].name + ")";
             return false;
         }
@@ -325,11 +325,11 @@ bool MergeShards(const std::vector<ShardInput>& inputs, SweepTable& out, std::st
     }
 
     // Every run of a shard once, and only its own runs: a shard cut short or mixed up is refused.
-    const std::vector<SweepRun> runs = spec.Runs();
+    const std::vector<SweepRun> runs = plan.Runs();
     std::vector<int> rowOf(runs.size(), -1), failureOf(runs.size(), -1), from(runs.size(), -1);
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         auto place = [&](const SweepRun& run, std::vector<int>& slot, int at) {
-            const long long r = RunIndex(spec, run);
+            const long long r = RunIndex(plan, run);
             if (r < 0) {
                 error = inputs[i].name + ": " + Describe(run) + " is not a run of this sweep";
                 return false;
@@ -360,7 +360,7 @@ bool MergeShards(const std::vector<ShardInput>& inputs, SweepTable& out, std::st
         }
 
     out = {};
-    out.spec = spec;
+    out.plan = plan;
     for (std::size_t r = 0; r < runs.size(); ++r) {
         const SweepTable& t = tables[std::size_t(from[r])];
         if (rowOf[r] >= 0)

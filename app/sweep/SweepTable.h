@@ -22,20 +22,20 @@ struct SweepRun {
 /// "level 3, 2 units, seed 7": how messages name a run.
 std::string Describe(const SweepRun& run);
 
-/// What a sweep measures. Two shards belong to one sweep when their SweepSpecs are equal.
-struct SweepSpec {
+/// What a sweep measures. Two shards belong to one sweep when their SweepPlans are equal.
+struct SweepPlan {
     std::string content;               // fingerprint of the content folder (ContentFingerprint)
     int levels = 0;                    // levels 1..levels of the build list
     int maxUnits = 9;                  // starting crowds 1..maxUnits
     std::vector<std::uint64_t> seeds;  // in the order given
-    bool operator==(const SweepSpec&) const = default;
+    bool operator==(const SweepPlan&) const = default;
 
     /// Every run, level by level, then crowd, then seed in the given order.
     std::vector<SweepRun> Runs() const;
     /// The first line of the CSV and of a shard file ("# skycrowd sweep: content ..., levels ...").
     std::string HeaderLine() const;
     /// Reads a HeaderLine back; false (with a reason) when `line` is not one.
-    static bool ParseHeaderLine(const std::string& line, SweepSpec& out, std::string& error);
+    static bool ParseHeaderLine(const std::string& line, SweepPlan& out, std::string& error);
 };
 
 /// Shard `index` of `count` (0 <= index < count): every count-th run from the index-th, so each shard holds
@@ -61,8 +61,8 @@ struct SweepFailure {
 };
 
 struct SweepTable {
-    SweepSpec spec;
-    std::vector<SweepRow> rows;          // runs that played to a level end, in SweepSpec::Runs() order
+    SweepPlan plan;
+    std::vector<SweepRow> rows;          // runs that played to a level end, in SweepPlan::Runs() order
     std::vector<SweepFailure> failures;  // runs without a result, in the same order
 };
 

@@ -20,8 +20,8 @@ namespace {
 using namespace skycrowd::app;
 namespace fs = std::filesystem;
 
-SweepSpec Spec() {
-    SweepSpec s;
+SweepPlan Plan() {
+    SweepPlan s;
     s.content = "fnv1a64:0123456789abcdef";
     s.levels = 3;
     s.maxUnits = 4;
@@ -32,8 +32,8 @@ SweepSpec Spec() {
 // A whole run's table with values that a six-digit CSV would round, and one run that failed.
 SweepTable WholeRun() {
     SweepTable t;
-    t.spec = Spec();
-    const std::vector<SweepRun> runs = t.spec.Runs();
+    t.plan = Plan();
+    const std::vector<SweepRun> runs = t.plan.Runs();
     for (std::size_t i = 0; i < runs.size(); ++i) {
         if (i == 5) {
             t.failures.push_back({runs[i], "the worker died of signal 9 (Killed)"});
@@ -51,8 +51,8 @@ SweepTable WholeRun() {
 
 SweepTable ShardOf(const SweepTable& whole, const SweepShard& shard) {
     SweepTable t;
-    t.spec = whole.spec;
-    const std::vector<SweepRun> runs = whole.spec.Runs();
+    t.plan = whole.plan;
+    const std::vector<SweepRun> runs = whole.plan.Runs();
     auto holds = [&](const SweepRun& run) {
         for (std::size_t i = 0; i < runs.size(); ++i)
             if (runs[i] == run) return shard.Holds(i);
@@ -75,7 +75,7 @@ std::vector<ShardInput> Shards(const SweepTable& whole, int count) {
 }
 
 TEST(SweepTable, RunsAreInLevelCrowdSeedOrderAndShardsCutThemWithoutGapOrOverlap) {
-    const std::vector<SweepRun> runs = Spec().Runs();
+    const std::vector<SweepRun> runs = Plan().Runs();
     ASSERT_EQ(runs.size(), 36u);
     EXPECT_EQ(runs[0], (SweepRun{1, 1, 7}));
     EXPECT_EQ(runs[1], (SweepRun{1, 1, 2}));
@@ -119,7 +119,7 @@ TEST(SweepTable, AShardFileReadsBackBitForBit) {
     SweepShard backShard;
     std::string error;
     ASSERT_TRUE(ParseShardFile(ShardFileText(whole, shard), "s.csv", back, backShard, error)) << error;
-    EXPECT_EQ(back.spec, whole.spec);
+    EXPECT_EQ(back.plan, whole.plan);
     EXPECT_EQ(backShard.count, 1);
     ASSERT_EQ(back.rows.size(), whole.rows.size());
     for (std::size_t i = 0; i < whole.rows.size(); ++i) {
@@ -151,9 +151,9 @@ TEST(SweepTable, ShardsMergeIntoTheWholeRunInAnyOrder) {
 TEST(SweepTable, MergeRefusesWhatIsNotOneWholeSweepNamingTheFile) {
     const SweepTable whole = WholeRun();
     SweepTable otherContent = whole, otherSeeds = whole, otherLevels = whole;
-    otherContent.spec.content = "fnv1a64:fedcba9876543210";
-    otherSeeds.spec.seeds = {7, 2};
-    otherLevels.spec.levels = 4;
+    otherContent.plan.content = "fnv1a64:fedcba9876543210";
+    otherSeeds.plan.seeds = {7, 2};
+    otherLevels.plan.levels = 4;
     auto replaceShard1 = [&](const SweepTable& t) {
         std::vector<ShardInput> s = Shards(whole, 3);
         s[1] = {"elsewhere/shard-1-of-3.csv", ShardFileText(ShardOf(t, {1, 3}), {1, 3})};
@@ -214,7 +214,7 @@ TEST(SweepTable, MergeRefusesWhatIsNotOneWholeSweepNamingTheFile) {
 
 TEST(SweepTable, TheCsvNamesWhatWasMeasuredAndRoundsLikeTheStream) {
     SweepTable t;
-    t.spec = Spec();
+    t.plan = Plan();
     SweepRow r{{2, 3, 9}, {}};
     r.record.result = "won";
     r.record.atLanding = 40;
@@ -225,10 +225,10 @@ TEST(SweepTable, TheCsvNamesWhatWasMeasuredAndRoundsLikeTheStream) {
               "# skycrowd sweep: content fnv1a64:0123456789abcdef, levels 3, units 1-4, seeds 7 2 9\n"
               "level,units,seed,result,unitsAtLanding,bossHp,seconds\n"
               "2,3,9,won,40,-0.5,37.55\n");
-    SweepSpec back;
+    SweepPlan back;
     std::string error;
-    ASSERT_TRUE(SweepSpec::ParseHeaderLine(t.spec.HeaderLine(), back, error)) << error;
-    EXPECT_EQ(back, t.spec);
+    ASSERT_TRUE(SweepPlan::ParseHeaderLine(t.plan.HeaderLine(), back, error)) << error;
+    EXPECT_EQ(back, t.plan);
 }
 
 TEST(SweepFingerprint, Fnv1aGivesThePublishedValues) {
