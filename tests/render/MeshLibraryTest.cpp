@@ -118,7 +118,7 @@ TEST(MeshLibrary, MeshesDrawnWithBackFacesCulledAreClosedAndFaceOutwards) {
             const glm::vec3 c = (pos(t) + pos(t + 1) + pos(t + 2)) / 3.0f;
             const bool stretched = m[t].stretch + m[t + 1].stretch + m[t + 2].stretch > 0.0f;
             const glm::vec3 axis(0, std::clamp(c.y, 0.0f, stretched ? L : 0.0f), 0);
-            EXPECT_GT(glm::dot(n, c - axis), 0.0f) << "mesh " << i << " triangle " << t / 3 << " faces inwards";
+            EXPECT_GT(glm::dot(n, c - axis), 0.0f) << "mesh " << i << ", triangle " << t / 3 << ": inwards";
             for (int k = 0; k < 3; ++k) ++edges[{key(t + k), key(t + (k + 1) % 3)}];
         }
         for (const auto& [e, n] : edges) {
