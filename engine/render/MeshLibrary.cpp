@@ -67,8 +67,9 @@ void Sphere(Mesh& m, float radius, int rings, int segments, bool splitCaps) {
             if (splitCaps && r * 2 + 2 <= rings) vb.stretch = vc.stretch = 1.0f;
             if (splitCaps && r * 2 >= rings) va.stretch = vd.stretch = 0.0f;
             // At the poles one of the quad's two triangles has no area: leave it out.
-            if (r + 1 < rings) m.insert(m.end(), {va, vb, vc});
-            if (r > 0) m.insert(m.end(), {va, vc, vd});
+            // Wound counter-clockwise seen from outside, like the side wall, so back faces can be culled.
+            if (r + 1 < rings) m.insert(m.end(), {va, vc, vb});
+            if (r > 0) m.insert(m.end(), {va, vd, vc});
         }
     }
     if (splitCaps) {
@@ -175,6 +176,26 @@ constexpr NamedMesh kNames[] = {
     {"coin", MeshId::Coin},   {"sphere", MeshId::Sphere},       {"capsule", MeshId::Capsule},
 };
 }  // namespace
+
+IndexedMesh Indexed(const std::vector<MeshVertex>& triangles) {
+    IndexedMesh out;
+    out.indices.reserve(triangles.size());
+    for (const MeshVertex& v : triangles) {
+        // Only bit-equal vertices merge, so the drawn triangles are exactly the listed ones.
+        std::size_t i = 0;
+        for (; i < out.vertices.size(); ++i) {
+            const MeshVertex& u = out.vertices[i];
+            if (u.position == v.position && u.tint == v.tint && u.stretch == v.stretch) break;
+        }
+        if (i == out.vertices.size()) out.vertices.push_back(v);
+        out.indices.push_back(std::uint16_t(i));
+    }
+    return out;
+}
+
+bool IsClosedOutward(MeshId id) {
+    return id == MeshId::Sphere || id == MeshId::Capsule;
+}
 
 MeshId MeshFromName(std::string_view name) {
     for (const NamedMesh& e : kNames)

@@ -4,6 +4,7 @@
 //
 // Conventions: +y up, the track runs along +z. Boxes are unit-sized and centred on the origin unless a
 // mesh says otherwise, so an object's BoxCollider size can scale them (see MeshScaleFromCollider).
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -41,5 +42,16 @@ MeshId MeshFromName(std::string_view name);
 bool IsKnownMesh(std::string_view name);
 /// The triangle list of a mesh (a multiple of 3 vertices).
 std::vector<MeshVertex> BuildMesh(MeshId id);
+
+/// A triangle list as shared vertices and indices into them: a software renderer transforms a vertex
+/// shared by several triangles once instead of once per triangle.
+struct IndexedMesh {
+    std::vector<MeshVertex> vertices;
+    std::vector<std::uint16_t> indices;
+};
+IndexedMesh Indexed(const std::vector<MeshVertex>& triangles);
+/// Meshes that are closed and wound counter-clockwise seen from outside: their back faces never show,
+/// so they are drawn with back faces culled (under a model matrix that does not mirror).
+bool IsClosedOutward(MeshId id);
 
 }  // namespace engine::render

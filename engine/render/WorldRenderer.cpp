@@ -11,6 +11,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -250,8 +251,8 @@ struct WorldRenderer::Impl {
     GLuint meshProgram = 0, skyProgram = 0, flatProgram = 0;
     GLuint emptyVao = 0;
     struct MeshBuffers {
-        GLuint vao = 0, vbo = 0;
-        GLsizei count = 0;
+        GLuint vao = 0, vbo = 0, ebo = 0;
+        GLsizei count = 0;  // indices
     };
     MeshBuffers meshes[kMeshCount];
     GLuint instanceVbo = 0;
@@ -302,7 +303,12 @@ struct WorldRenderer::Impl {
     void RoundedRect(const UiRect& rect, Color color, float radius);
     void DrawText(const Text& text, const UiRect& rect, Color color, float pixelSize);
 
-    void DrawMeshes(const std::vector<Instance>& list, MeshId id, std::size_t first, std::size_t count);
+    // Draws list[first, first + count); the first `culled` of them with back faces culled.
+    void DrawMeshes(const std::vector<Instance>& list, MeshId id, std::size_t first, std::size_t count,
+                    std::size_t culled = 0);
+    // Moves the instances whose back faces may be culled to the front of the list; returns how many.
+    std::size_t CullableFirst(std::vector<Instance>& list, MeshId id) const;
+    float nearClip = 0.3f;
     void WarmUp();
     bool warmedUp = false;
 };
@@ -340,12 +346,17 @@ bool WorldRenderer::Impl::Init(const std::string& fontPath, std::string& error, 
     glGenVertexArrays(1, &emptyVao);
     glGenBuffers(1, &instanceVbo);
     for (int i = 0; i < kMeshCount; ++i) {
-        const std::vector<MeshVertex> verts = BuildMesh(MeshId(i));
+        const IndexedMesh mesh = Indexed(BuildMesh(MeshId(i)));
+        const std::vector<MeshVertex>& verts = mesh.vertices;
         MeshBuffers& m = meshes[i];
-        m.count = GLsizei(verts.size());
+        m.count = GLsizei(mesh.indices.size());
         glGenVertexArrays(1, &m.vao);
         glGenBuffers(1, &m.vbo);
+        glGenBuffers(1, &m.ebo);
         glBindVertexArray(m.vao);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.indices.size() * sizeof(std::uint16_t)),
+                     mesh.indices.data(), GL_STATIC_DRAW);
         glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(MeshVertex)), verts.data(),
                      GL_STATIC_DRAW);
@@ -389,6 +400,7 @@ void WorldRenderer::Impl::Shutdown() {
     for (MeshBuffers& m : meshes) {
         if (m.vao) glDeleteVertexArrays(1, &m.vao);
         if (m.vbo) glDeleteBuffers(1, &m.vbo);
+        if (m.ebo) glDeleteBuffers(1, &m.ebo);
         m = {};
     }
     const GLuint vaos[] = {emptyVao, flatVao};
@@ -777,7 +789,7 @@ void WorldRenderer::Impl::GatherUi(World& world, int width, int height) {
 // [SECTION] Render -------------------------------------------------------------------------------------
 
 void WorldRenderer::Impl::DrawMeshes(const std::vector<Instance>& list, MeshId id, std::size_t first,
-                                     std::size_t count) {
+                                     std::size_t count, std::size_t culled) {
     if (count == 0) return;
     const MeshBuffers& m = meshes[int(id)];
     glBindVertexArray(m.vao);
@@ -791,10 +803,33 @@ void WorldRenderer::Impl::DrawMeshes(const std::vector<Instance>& list, MeshId i
                           reinterpret_cast<void*>(base + offsetof(Instance, color)));
     glVertexAttribPointer(8, 1, GL_FLOAT, GL_FALSE, sizeof(Instance),
                           reinterpret_cast<void*>(base + offsetof(Instance, stretch)));
-    glDrawArraysInstanced(GL_TRIANGLES, 0, m.count, GLsizei(count));
+    if (culled > 0) glEnable(GL_CULL_FACE);
+    glDrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_SHORT, nullptr,
+                            GLsizei(culled > 0 ? culled : count));
+    glDisable(GL_CULL_FACE);
     ++stats->drawCalls;
     stats->meshInstances += int(count);
-    (void)list;
+    if (culled > 0 && culled < count) {
+        DrawMeshes(list, id, first + culled, count - culled);
+        stats->meshInstances -= int(count - culled);
+    }
+}
+
+std::size_t WorldRenderer::Impl::CullableFirst(std::vector<Instance>& list, MeshId id) const {
+    // Back faces of a closed mesh are hidden behind its front, so culling them halves the triangles the
+    // rasteriser sets up (most of a crowd's frame in a software renderer). Not for an instance that
+    // mirrors (its winding turns over) nor one the near plane may cut open, whose inside then shows:
+    // those keep every face, after the others.
+    if (!IsClosedOutward(id)) return 0;
+    const float clear = 4.0f * nearClip;
+    const auto it = std::stable_partition(list.begin(), list.end(), [&](const Instance& in) {
+        const glm::mat3 m(in.model);
+        if (glm::determinant(m) <= 0.0f) return false;
+        const float scale = std::max({glm::length(m[0]), glm::length(m[1]), glm::length(m[2])});
+        const float radius = scale * (1.0f + in.stretch);
+        return glm::length(Vec3(in.model[3]) - eye) > radius + clear;
+    });
+    return std::size_t(it - list.begin());
 }
 
 void WorldRenderer::Impl::WarmUp() {
@@ -850,6 +885,10 @@ void WorldRenderer::Render(World& world, int width, int height) {
 
     glViewport(0, 0, width, height);
     glDisable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    // The camera's view turns the world's handedness over, so a face wound counter-clockwise seen from
+    // outside is clockwise on screen.
+    glFrontFace(GL_CW);
     glDepthMask(GL_TRUE);
     glClearColor(kSkyHorizon.r, kSkyHorizon.g, kSkyHorizon.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -866,10 +905,12 @@ void WorldRenderer::Render(World& world, int width, int height) {
         m.camUp = glm::normalize(Vec3(inv[1]));
 
         // 2. Gather the world; upload every instance once (the land plane last).
+        m.nearClip = cam->nearClipPlane;
         m.Gather(world);
         std::vector<Instance> all;
-        std::size_t firsts[kMeshCount];
+        std::size_t firsts[kMeshCount], culled[kMeshCount];
         for (int i = 0; i < kMeshCount; ++i) {
+            culled[i] = m.CullableFirst(m.opaque[i], MeshId(i));
             firsts[i] = all.size();
             all.insert(all.end(), m.opaque[i].begin(), m.opaque[i].end());
         }
@@ -898,7 +939,8 @@ void WorldRenderer::Render(World& world, int width, int height) {
         // 4. Opaque meshes, one instanced draw per kind.
         glUniform1f(m.meshFogDensity, 0.0035f);
         glUniform1f(m.meshChecker, 0.0f);
-        for (int i = 0; i < kMeshCount; ++i) m.DrawMeshes(all, MeshId(i), firsts[i], m.opaque[i].size());
+        for (int i = 0; i < kMeshCount; ++i)
+            m.DrawMeshes(all, MeshId(i), firsts[i], m.opaque[i].size(), culled[i]);
 
         // 5. Sky after the opaque meshes, only where the depth is still the cleared far plane: in a software
         // renderer its per-pixel gradient over the whole screen was a full pass of fill for nothing where

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <tuple>
 #include <set>
 #include <string>
 
@@ -82,6 +84,49 @@ TEST(MeshLibrary, GateFrameStandsWhereItsPostsAre) {
     EXPECT_GE(maxX, 2.25f);
     EXPECT_LE(minY, 0.0f);
     EXPECT_GE(maxY, 4.0f);
+}
+
+TEST(MeshLibrary, IndexedMeshDrawsTheSameTrianglesWithFewerVertices) {
+    for (int i = 0; i < engine::render::kMeshCount; ++i) {
+        const std::vector<MeshVertex> m = BuildMesh(MeshId(i));
+        const engine::render::IndexedMesh x = engine::render::Indexed(m);
+        ASSERT_EQ(x.indices.size(), m.size()) << "mesh " << i;
+        EXPECT_LT(x.vertices.size(), m.size()) << "mesh " << i;
+        for (std::size_t k = 0; k < m.size(); ++k) {
+            const MeshVertex& v = x.vertices.at(x.indices[k]);
+            EXPECT_EQ(v.position, m[k].position) << "mesh " << i << " index " << k;
+            EXPECT_EQ(v.tint, m[k].tint);
+            EXPECT_EQ(v.stretch, m[k].stretch);
+        }
+    }
+}
+
+TEST(MeshLibrary, MeshesDrawnWithBackFacesCulledAreClosedAndFaceOutwards) {
+    // A hole or an inward triangle would show the background through a culled mesh.
+    const float L = 3.0f;
+    for (int i = 0; i < engine::render::kMeshCount; ++i) {
+        if (!engine::render::IsClosedOutward(MeshId(i))) continue;
+        const std::vector<MeshVertex> m = BuildMesh(MeshId(i));
+        auto pos = [&](std::size_t v) { return m[v].position + glm::vec3(0, m[v].stretch * L, 0); };
+        auto key = [&](std::size_t v) {
+            const glm::vec3 p = glm::round(pos(v) * 1e4f);
+            return std::make_tuple(int(p.x), int(p.y), int(p.z));
+        };
+        std::map<std::pair<std::tuple<int, int, int>, std::tuple<int, int, int>>, int> edges;
+        for (std::size_t t = 0; t < m.size(); t += 3) {
+            const glm::vec3 n = glm::cross(pos(t + 1) - pos(t), pos(t + 2) - pos(t));
+            const glm::vec3 c = (pos(t) + pos(t + 1) + pos(t + 2)) / 3.0f;
+            const bool stretched = m[t].stretch + m[t + 1].stretch + m[t + 2].stretch > 0.0f;
+            const glm::vec3 axis(0, std::clamp(c.y, 0.0f, stretched ? L : 0.0f), 0);
+            EXPECT_GT(glm::dot(n, c - axis), 0.0f) << "mesh " << i << ", triangle " << t / 3 << ": inwards";
+            for (int k = 0; k < 3; ++k) ++edges[{key(t + k), key(t + (k + 1) % 3)}];
+        }
+        for (const auto& [e, n] : edges) {
+            if (e.first == e.second) continue;  // a pole's collapsed edge
+            const auto back = edges.find({e.second, e.first});
+            EXPECT_TRUE(back != edges.end() && back->second == n) << "mesh " << i << " has an open edge";
+        }
+    }
 }
 
 void CollectMeshNames(const nlohmann::json& j, std::set<std::string>& out) {
