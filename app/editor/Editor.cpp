@@ -9,6 +9,7 @@
 #include "app/Validate.h"
 #include "app/editor/EditHooks.h"
 #include "app/editor/FieldText.h"
+#include "app/editor/Resave.h"
 #include "engine/anim/Renderer.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/Content.h"
@@ -27,13 +28,6 @@ using engine::GameObject;
 using engine::Vec3;
 
 namespace {
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Slab test of a ray against a box in the object's local space; the distance stays in world units
 // because the local ray is the world ray mapped by the inverse of an affine transform.

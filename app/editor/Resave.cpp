@@ -15,7 +15,6 @@
 #include "engine/scene/World.h"
 
 namespace skycrowd::app {
-namespace {
 
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -23,6 +22,8 @@ std::string ReadText(const std::string& path) {
     s << in.rdbuf();
     return s.str();
 }
+
+namespace {
 
 // A scene's canonical text: built in a scratch world in which nothing wakes, so that the writer sees the
 // values the file gives and no game has run on them.

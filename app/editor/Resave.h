@@ -17,6 +17,9 @@ struct ResaveResult {
 /// `write` false only reports what would change.
 ResaveResult ResaveContent(const std::string& dir, bool write = true);
 
+/// A file's whole text as stored (empty when it cannot be read); what save and resave compare against.
+std::string ReadText(const std::string& path);
+
 /// Prints the rewritten files (stdout) and a summary (stderr); 0 on success, 1 with faults.
 int RunResave(const std::string& dir, bool quiet);
 

@@ -960,6 +960,19 @@ void WorldRenderer::Render(World& world, int width, int height) {
         glUseProgram(m.meshProgram);
         glDepthMask(GL_TRUE);
 
+        // World-space triangles in the flat program (the font atlas bound): one draw call a batch.
+        const auto drawFlat = [&](const std::vector<FlatVertex>& vertices) {
+            glUseProgram(m.flatProgram);
+            glUniformMatrix4fv(m.flatViewProj, 1, GL_FALSE, &m.viewProj[0][0]);
+            glUniform1i(m.flatAtlas, 0);
+            m.atlas.Bind();
+            Stream(m.flatVbo, m.flatCapacity, vertices.data(),
+                   GLsizeiptr(vertices.size() * sizeof(FlatVertex)));
+            glBindVertexArray(m.flatVao);
+            glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size()));
+            ++stats_.drawCalls;
+        };
+
         // 6. Soft round shadows under the figures, blended onto the floors (pulled towards the eye in depth
         // so they never fight the floor they lie on), in one batch.
         m.BuildShadows();
@@ -969,15 +982,7 @@ void WorldRenderer::Render(World& world, int width, int height) {
             glDepthMask(GL_FALSE);
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(-1.0f, -4.0f);
-            glUseProgram(m.flatProgram);
-            glUniformMatrix4fv(m.flatViewProj, 1, GL_FALSE, &m.viewProj[0][0]);
-            glUniform1i(m.flatAtlas, 0);
-            m.atlas.Bind();
-            Stream(m.flatVbo, m.flatCapacity, m.shadows.data(),
-                   GLsizeiptr(m.shadows.size() * sizeof(FlatVertex)));
-            glBindVertexArray(m.flatVao);
-            glDrawArrays(GL_TRIANGLES, 0, GLsizei(m.shadows.size()));
-            ++stats_.drawCalls;
+            drawFlat(m.shadows);
             stats_.shadows = int(m.shadows.size() / 6);
             glDisable(GL_POLYGON_OFFSET_FILL);
             glUseProgram(m.meshProgram);
@@ -991,15 +996,7 @@ void WorldRenderer::Render(World& world, int width, int height) {
 
         // 8. Trails and particles.
         if (!m.world2d.empty()) {
-            glUseProgram(m.flatProgram);
-            glUniformMatrix4fv(m.flatViewProj, 1, GL_FALSE, &m.viewProj[0][0]);
-            glUniform1i(m.flatAtlas, 0);
-            m.atlas.Bind();
-            Stream(m.flatVbo, m.flatCapacity, m.world2d.data(),
-                   GLsizeiptr(m.world2d.size() * sizeof(FlatVertex)));
-            glBindVertexArray(m.flatVao);
-            glDrawArrays(GL_TRIANGLES, 0, GLsizei(m.world2d.size()));
-            ++stats_.drawCalls;
+            drawFlat(m.world2d);
         }
         glDepthMask(GL_TRUE);
     }
