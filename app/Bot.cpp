@@ -79,6 +79,9 @@ void Bot::OnLevelStart(int level) {
     slide_.reset();
     current_ = LevelRecord{};
     current_.level = level;
+    // Filled as gates are taken and fights end, in flight.
+    current_.afterGates.reserve(32);
+    current_.afterFights.reserve(32);
     current_.coinsBefore = Coins();
     phase_ = Phase::WaitLevel;
     phaseSince_ = now();

@@ -267,6 +267,7 @@ engine::Routine CrowdHart::Clonning(int Multiplier) {
     std::vector<engine::Ref<Stickman>> newStickmen;
     for (int pass = 0; pass < passes; ++pass) {
         co_await engine::NextFrame();
+        if (int(newStickmen.size()) >= room) continue;  // a full crowd's passes copy nothing
         // Copies join only at the end, so each pass copies the crowd of that moment.
         const auto crowd = stickmen;
         for (const auto& s : crowd) {

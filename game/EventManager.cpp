@@ -40,7 +40,8 @@ void Raise(const char* name, engine::Callback<A...>& event, A... args) {
 void EventManager::GameStarted() { Raise("OnGameStarted", OnGameStarted); }
 void EventManager::FlyStarted() { Raise("OnFlyStarted", OnFlyStarted); }
 void EventManager::FirstPlanerChanged(engine::GameObject* newPlaner) {
-    engine::Trace::Emit("OnFirstPlanerChanged", newPlaner ? newPlaner->name() : std::string());
+    if (engine::Trace::Enabled())  // the name is copied into the line: only when a trace listens
+        engine::Trace::Emit("OnFirstPlanerChanged", newPlaner ? newPlaner->name() : std::string());
     if (!OnFirstPlanerChanged.Empty()) OnFirstPlanerChanged.Raise(newPlaner);
 }
 void EventManager::BuyUnit() { Raise("OnBuyUnit", OnBuyUnit); }

@@ -11,7 +11,11 @@
 //   - the crowd's maxStickmansCount is the benchmark's unit count;
 //   - the flight surface's maxAgents holds every unit and enemy;
 //   - the level's own enemy groups are left out: their first contact slows the root to its fight speed,
-//     and the measured state is the root at full speed with a group chasing.
+//     and the measured state is the root at full speed with a group chasing;
+// The benchmark clones the crowd just past the level's first row of gates (a gate's cloning beside the
+// benchmark's own would overshoot the crowd's maximum, each cloning measuring its own room, and the
+// surface would refuse part of the group); a full crowd flying through the later gates is part of the
+// measured flight.
 // Enemies fly at 14 units/s, just below the root's 15, so that the chase holds (at the template's 10 they
 // would fall far behind); contacts still kill both as in the game, and their ragdolls are part of the
 // frame. The smallest crowd and group seen are reported.
@@ -80,12 +84,15 @@ using engine::Vec3;
 
 constexpr float kDt = 1.0f / 60.0f;
 constexpr float kEnemySpeed = 14.0f;   // a little below the root's 15 units/s: the chase holds
-constexpr float kCloneAtZ = 32.0f;     // root z: past the take-off volume (z 22) and the jump
+constexpr float kCloneAtZ = 32.0f;     // root z, at the earliest: past the take-off volume (z 22) and the jump
+constexpr float kPastGate = 4.0f;      // root z past a gate's z: its volume is behind the crowd's front
 constexpr float kEnemiesAtZ = 62.0f;   // root z, at the earliest: the copies have spread out
 constexpr float kCloseInZ = 18.0f;     // root travel after the group appears: it has closed in
-constexpr float kMeasureToZ = 225.0f;  // root z: before the lose-control volume (z 235)
+constexpr float kControlMargin = 10.0f;  // the measured root stays this far before the lose-control volume
 constexpr float kEnemyGap = 5.0f;      // units between the crowd's tail and the group's first row
 constexpr float kEnemySpacing = 1.6f;  // between rows
+constexpr float kEnemyStartIn = 6.0f;  // the last row's distance from the flight surface's start: the
+                                       // surface's first metres above the take-off hold no agent
 constexpr float kBandLow = 1.5f;       // a row spans the flight band's height (y 1.5 to 12.7)
 constexpr float kBandHigh = 12.7f;
 
@@ -112,7 +119,14 @@ std::string SourceContent() {
 }
 
 // A copy of the content folder with level 1 patched for `units` and `enemies` (see the top of the file).
-std::string PrepareContent(int units, int enemies, std::string& error) {
+// Where the root's z starts cloning and ends measuring, read from the level.
+struct LevelMarks {
+    float cloneAtZ = kCloneAtZ;
+    float measureToZ = 0.0f;
+};
+
+// `marks` from the level's first gates and its lose-control volume.
+std::string PrepareContent(int units, int enemies, LevelMarks& marks, std::string& error) {
     const fs::path dir = fs::temp_directory_path() / ("skycrowd-bench-content-" + std::to_string(units) +
                                                       "-" + std::to_string(enemies) + "-" + RunTag());
     std::error_code ec;
@@ -131,11 +145,15 @@ std::string PrepareContent(int units, int enemies, std::string& error) {
         error = level.string() + ": " + e.what();
         return {};
     }
-    bool crowd = false, flight = false;
+    bool crowd = false, flight = false, control = false;
     auto& objects = doc["objects"];
     nlohmann::json kept = nlohmann::json::array();
     for (auto& o : objects) {
         bool group = false;
+        if (o.value("id", "") == "lose-control" && o.contains("position")) {
+            marks.measureToZ = o["position"].at(2).get<float>() - kControlMargin;
+            control = true;
+        }
         if (!o.contains("components")) {  // operator[] would add a null "components"
             kept.push_back(o);
             continue;
@@ -143,6 +161,10 @@ std::string PrepareContent(int units, int enemies, std::string& error) {
         for (auto& c : o["components"]) {
             const std::string type = c.value("type", "");
             if (type == "EnemyGroup") group = true;
+            if (type == "MultiplierGate" && o.contains("position")) {
+                const float z = o["position"].at(2).get<float>();
+                if (z < kEnemiesAtZ) marks.cloneAtZ = std::max(marks.cloneAtZ, z + kPastGate);
+            }
             if (type == "CrowdHart") {
                 c["maxStickmansCount"] = units;
                 crowd = true;
@@ -154,8 +176,8 @@ std::string PrepareContent(int units, int enemies, std::string& error) {
         }
         if (!group) kept.push_back(o);
     }
-    if (!crowd || !flight) {
-        error = level.string() + ": no crowd or no flight surface";
+    if (!crowd || !flight || !control) {
+        error = level.string() + ": no crowd, flight surface or lose-control volume";
         return {};
     }
     objects = kept;
@@ -173,7 +195,7 @@ struct Sample {
 // One level played up to its busiest state; Frame() steps it once.
 class LevelRun {
   public:
-    LevelRun(int units, int enemies) : units_(units), enemies_(enemies) {}
+    LevelRun(int units, int enemies, LevelMarks marks) : units_(units), enemies_(enemies), marks_(marks) {}
 
     /// Loads and plays the level up to the measured state; false with `error` set.
     bool Build(const std::string& content) {
@@ -199,7 +221,7 @@ class LevelRun {
         if (!mover_) return Fail("no mover on the crowd");
         if (!StepUntil([&] { return mover_->IsMoving; }, 600)) return Fail("the run did not start");
         if (crowd_->Count() < 1) return Fail("no unit on the board");
-        if (!StepUntil([&] { return RootZ() >= kCloneAtZ && Flying(); }, 1200))
+        if (!StepUntil([&] { return RootZ() >= marks_.cloneAtZ && Flying(); }, 1200))
             return Fail("the crowd did not take off");
 
         // Two rounds of cloning for big crowds: one copy of the crowd a frame, all copies at the front unit.
@@ -216,7 +238,7 @@ class LevelRun {
         const float depth = kEnemySpacing * float((enemies_ + across - 1) / across - 1);
         const float surfaceStart = FlightSurfaceStartZ();
         if (!StepUntil(
-                [&] { return RootZ() >= kEnemiesAtZ && TailZ() - kEnemyGap - depth >= surfaceStart + 1.0f; },
+                [&] { return RootZ() >= kEnemiesAtZ && TailZ() - kEnemyGap - depth >= surfaceStart + kEnemyStartIn; },
                 1200))
             return Fail("no room behind the crowd for the enemy group");
         if (!SpawnEnemies()) return false;
@@ -267,7 +289,7 @@ class LevelRun {
     }
 
     bool Usable() const {
-        return RootZ() < kMeasureToZ && float(crowd_->Count()) >= kMinAlive * float(units_) &&
+        return RootZ() < marks_.measureToZ && float(crowd_->Count()) >= kMinAlive * float(units_) &&
                float(EnemiesAlive()) >= kMinAlive * float(enemies_);
     }
 
@@ -377,6 +399,7 @@ class LevelRun {
 
     int units_;
     int enemies_;
+    LevelMarks marks_;
     fs::path saveDir_;
     std::unique_ptr<skycrowd::app::Game> game_;
     std::unique_ptr<skycrowd::app::Bot> bot_;
@@ -409,7 +432,8 @@ void BM_LevelFrame(benchmark::State& state) {
     const int units = int(state.range(0));
     const int enemies = int(state.range(1));
     std::string error;
-    const std::string content = PrepareContent(units, enemies, error);
+    LevelMarks marks;
+    const std::string content = PrepareContent(units, enemies, marks, error);
     if (content.empty()) {
         state.SkipWithError(error.c_str());
         return;
@@ -428,7 +452,7 @@ void BM_LevelFrame(benchmark::State& state) {
         if (!run || !run->Usable()) {
             fold();
             run.reset();
-            run = std::make_unique<LevelRun>(units, enemies);
+            run = std::make_unique<LevelRun>(units, enemies, marks);
             ++builds;
             if (!run->Build(content)) {
                 state.SkipWithError(("build " + std::to_string(builds) + ": " + run->error).c_str());

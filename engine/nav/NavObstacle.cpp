@@ -6,6 +6,9 @@
 
 namespace engine {
 
+// Obstacles are often first carved in flight (a gate that closes): room for the usual one or two surfaces
+// is made with the object, not in that frame.
+NavObstacle::NavObstacle() { carvings_.reserve(2); }
 NavObstacle::~NavObstacle() = default;
 
 void NavObstacle::Reflect(Fields& f) {

@@ -20,6 +20,7 @@ class NavSystem;
 class NavObstacle : public Component {
 public:
     ENGINE_COMPONENT(NavObstacle)
+    NavObstacle();
     ~NavObstacle() override;
 
     enum class Shape { Box, Cylinder };

@@ -107,6 +107,8 @@ NavSystem& NavSystem::Of(World& world) {
     if (NavSystem* s = world.GetSystem<NavSystem>()) return *s;
     NavSystem& s = world.AddSystem<NavSystem>();
     world.AddPhase(Phase::Navigation, &s);
+    // Gates switch their obstacles on in flight: room made here keeps that out of the frame loop.
+    s.obstacles_.reserve(64);
     return s;
 }
 

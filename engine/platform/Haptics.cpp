@@ -24,7 +24,8 @@ HapticsDevice::~HapticsDevice() {
 void HapticsDevice::Play(HapticImpact impact) {
     if (!enabled_) return;
     PlayImpact(impact);
-    Trace::Emit("Haptic", HapticImpactName(impact));
+    // The name becomes a JSON string: made only when a trace is listening.
+    if (Trace::Enabled()) Trace::Emit("Haptic", HapticImpactName(impact));
 }
 
 }  // namespace engine

@@ -41,6 +41,8 @@ class RecordingHaptics : public HapticsDevice {
     /// The impacts played, oldest first; the first kRecordLimit are kept (a long headless run does not grow
     /// without bound), `playedCount()` counts them all.
     static constexpr std::size_t kRecordLimit = 10000;
+    // Impacts come in flight (every gate and hit): the record's room is made up front.
+    RecordingHaptics() { played_.reserve(kRecordLimit); }
     const std::vector<HapticImpact>& played() const { return played_; }
     std::size_t playedCount() const { return count_; }
     void Clear() {

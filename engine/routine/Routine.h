@@ -19,6 +19,8 @@
 #include <functional>
 #include <utility>
 
+#include "engine/core/SmallBlocks.h"
+
 namespace engine {
 
 class RoutineScheduler;
@@ -40,6 +42,9 @@ public:
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
+        // Routines start on every gate and hit: their frames are recycled rather than allocated each time.
+        static void* operator new(std::size_t size) { return SmallBlocks::Allocate(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept { SmallBlocks::Free(frame, size); }
     };
     using Handle = std::coroutine_handle<promise_type>;
 

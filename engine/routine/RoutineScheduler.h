@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/SmallBlocks.h"
 #include "engine/routine/Routine.h"
 
 namespace engine {
@@ -70,8 +71,13 @@ class RoutineScheduler {
     void File(Entry& e);
     void Erase(std::uint64_t id);
 
-    std::unordered_map<std::uint64_t, Entry> entries_;
-    std::unordered_multimap<const void*, std::uint64_t> byOwner_;
+    // Nodes come and go with every routine: recycled, so that starting one allocates nothing.
+    std::unordered_map<std::uint64_t, Entry, std::hash<std::uint64_t>, std::equal_to<>,
+                       RecyclingAllocator<std::pair<const std::uint64_t, Entry>>>
+        entries_;
+    std::unordered_multimap<const void*, std::uint64_t, std::hash<const void*>, std::equal_to<>,
+                            RecyclingAllocator<std::pair<const void* const, std::uint64_t>>>
+        byOwner_;
     struct Queued {
         std::uint64_t id;
         std::uint64_t token;

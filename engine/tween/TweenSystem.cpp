@@ -105,6 +105,7 @@ void TweenSystem::Shutdown() {
     live_.clear();
     dying_.clear();
     free_.clear();
+    freeHead_ = 0;
     activeCount_ = 0;
 }
 
@@ -144,6 +145,10 @@ void TweenSystem::Step(float dt) {
         adopted_ = false;
     }
     // Freed only now: a callback of an ended tween may still have been running above.
+    if (freeHead_ > 0 && freeHead_ * 2 >= free_.size()) {
+        free_.erase(free_.begin(), free_.begin() + std::ptrdiff_t(freeHead_));
+        freeHead_ = 0;
+    }
     for (std::uint32_t i : dying_) free_.push_back(i);
     dying_.clear();
 }
@@ -154,9 +159,8 @@ std::size_t TweenSystem::ActiveCount() const {
 
 std::uint32_t TweenSystem::Allocate(Kind kind) {
     std::uint32_t i;
-    if (!free_.empty()) {
-        i = free_.front();
-        free_.pop_front();
+    if (freeHead_ < free_.size()) {
+        i = free_[freeHead_++];
     } else {
         i = static_cast<std::uint32_t>(slots_.size());
         slots_.emplace_back();

@@ -137,7 +137,10 @@ class TweenSystem final : public WorldSystem {
     std::deque<std::function<void(float)>> setters_;  // parallel to slots_; apart, as they run every step
     std::vector<std::uint32_t> live_;                 // top-level tweens in creation order
     std::vector<std::uint32_t> dying_;                // ended since the last step; freed after it
-    std::deque<std::uint32_t> free_;
+    // Free slots, oldest first, from freeHead_ on: a queue in one vector, whose room is kept (a deque's
+    // blocks came and went with the tweens).
+    std::vector<std::uint32_t> free_;
+    std::size_t freeHead_ = 0;
     std::size_t activeCount_ = 0;
     bool adopted_ = false;  // a tween joined a sequence: live_ needs compacting
 };
