@@ -1,12 +1,10 @@
 #include "engine/core/SmallBlocks.h"
 
+#include <algorithm>
+#include <mutex>
 #include <new>
 
 namespace engine::SmallBlocks {
-namespace {
-
-constexpr std::size_t kGranule = 32;
-constexpr std::size_t kClasses = 64;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kRecycle = false;
@@ -19,6 +17,11 @@ constexpr bool kRecycle = true;
 #else
 constexpr bool kRecycle = true;
 #endif
+
+namespace {
+
+constexpr std::size_t kGranule = 32;
+constexpr std::size_t kClasses = 64;
 
 struct Block {
     Block* next;
@@ -73,3 +76,46 @@ void Free(void* block, std::size_t size) noexcept {
 }
 
 }  // namespace engine::SmallBlocks
+
+namespace engine {
+
+struct BlockPool::Impl {
+    static constexpr std::size_t kChunkBytes = 64 * 1024;
+    std::mutex mutex;
+    void* free = nullptr;  // each free block starts with the next one's address
+    char* cursor = nullptr;
+    char* end = nullptr;
+};
+
+BlockPool::BlockPool(std::size_t blockSize)
+    : impl_(new Impl), size_((std::max(blockSize, sizeof(void*)) + 15) / 16 * 16) {}
+
+void* BlockPool::Allocate() {
+    if (!SmallBlocks::kRecycle || size_ > Impl::kChunkBytes) return ::operator new(size_);
+    std::lock_guard lock(impl_->mutex);
+    if (void* b = impl_->free) {
+        impl_->free = *static_cast<void**>(b);
+        return b;
+    }
+    if (impl_->cursor == impl_->end) {
+        // Kept for the life of the process: its blocks may be freed as late as static destruction.
+        impl_->cursor = static_cast<char*>(::operator new(Impl::kChunkBytes));
+        impl_->end = impl_->cursor + Impl::kChunkBytes / size_ * size_;
+    }
+    void* b = impl_->cursor;
+    impl_->cursor += size_;
+    return b;
+}
+
+void BlockPool::Free(void* block) noexcept {
+    if (!block) return;
+    if (!SmallBlocks::kRecycle || size_ > Impl::kChunkBytes) {
+        ::operator delete(block);
+        return;
+    }
+    std::lock_guard lock(impl_->mutex);
+    *static_cast<void**>(block) = impl_->free;
+    impl_->free = block;
+}
+
+}  // namespace engine

@@ -14,6 +14,25 @@ void* Allocate(std::size_t size);
 void Free(void* block, std::size_t size) noexcept;
 }  // namespace SmallBlocks
 
+/// Blocks of one size cut from large chunks, for objects that a frame loop reads one after another (a crowd's
+/// bodies): they sit side by side in memory instead of wherever the heap put them. Process-wide and safe
+/// from any thread; chunks are kept for the life of the process and freed blocks are reused, newest first.
+/// Under the address sanitizer every block comes from operator new.
+class BlockPool {
+  public:
+    explicit BlockPool(std::size_t blockSize);
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
+    void* Allocate();
+    void Free(void* block) noexcept;
+    std::size_t blockSize() const { return size_; }
+
+  private:
+    struct Impl;
+    Impl* impl_;  // never freed: blocks may be freed during static destruction
+    std::size_t size_;
+};
+
 /// Allocator for standard containers whose nodes come and go in the frame loop (node-based maps).
 template <class T>
 struct RecyclingAllocator {

@@ -72,10 +72,9 @@ void RoutineScheduler::Resume(Entry& e) {
     e.running = true;
     e.handle.resume();
     g_context = saved;
-    // The entry may have moved: the map rehashes when a routine starts another.
-    auto it = entries_.find(id);
-    assert(it != entries_.end());
-    Entry& self = it->second;
+    // Still there: a running routine is only marked when stopped, and map nodes stay put on rehash.
+    assert(entries_.count(id));
+    Entry& self = e;
     self.running = false;
     if (self.stopRequested || self.handle.done()) {
         const std::uint64_t parent = self.awaitedBy;

@@ -353,12 +353,24 @@ void World::ForEachObject(const std::function<void(GameObject&)>& fn) const {
     for (GameObject* root : std::vector<GameObject*>(sm.keepAliveScene().rootObjects())) walk(*root);
 }
 
+namespace {
+// The first match in ForEachObject's order; it stops there (a coin asks for its target as it is made).
+GameObject* FindTagged(GameObject& go, std::string_view tag) {
+    if (!go.destroyRequested() && go.activeInHierarchy() && go.CompareTag(tag)) return &go;
+    for (Transform* c : go.transform().children())
+        if (GameObject* found = FindTagged(c->gameObject(), tag)) return found;
+    return nullptr;
+}
+}  // namespace
+
 GameObject* World::FindWithTag(std::string_view tag) const {
-    GameObject* found = nullptr;
-    ForEachObject([&](GameObject& go) {
-        if (!found && !go.destroyRequested() && go.activeInHierarchy() && go.CompareTag(tag)) found = &go;
-    });
-    return found;
+    auto& sm = const_cast<SceneManager&>(scenes_);
+    for (int i = 0; i < sm.sceneCount(); ++i)
+        for (GameObject* root : sm.GetSceneAt(i)->rootObjects())
+            if (GameObject* found = FindTagged(*root, tag)) return found;
+    for (GameObject* root : sm.keepAliveScene().rootObjects())
+        if (GameObject* found = FindTagged(*root, tag)) return found;
+    return nullptr;
 }
 
 void World::SendTriggerEnter(GameObject& to, Collider& other) {
