@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 #include <new>
+#include <vector>
 
 namespace engine::SmallBlocks {
 
@@ -85,10 +86,16 @@ struct BlockPool::Impl {
     void* free = nullptr;  // each free block starts with the next one's address
     char* cursor = nullptr;
     char* end = nullptr;
+    std::vector<void*> chunks;
 };
 
 BlockPool::BlockPool(std::size_t blockSize)
     : impl_(new Impl), size_((std::max(blockSize, sizeof(void*)) + 15) / 16 * 16) {}
+
+BlockPool::~BlockPool() {
+    for (void* chunk : impl_->chunks) ::operator delete(chunk);
+    delete impl_;
+}
 
 void* BlockPool::Allocate() {
     if (!SmallBlocks::kRecycle || size_ > Impl::kChunkBytes) return ::operator new(size_);
@@ -98,8 +105,8 @@ void* BlockPool::Allocate() {
         return b;
     }
     if (impl_->cursor == impl_->end) {
-        // Kept for the life of the process: its blocks may be freed as late as static destruction.
         impl_->cursor = static_cast<char*>(::operator new(Impl::kChunkBytes));
+        impl_->chunks.push_back(impl_->cursor);
         impl_->end = impl_->cursor + Impl::kChunkBytes / size_ * size_;
     }
     void* b = impl_->cursor;

@@ -15,12 +15,13 @@ void Free(void* block, std::size_t size) noexcept;
 }  // namespace SmallBlocks
 
 /// Blocks of one size cut from large chunks, for objects that a frame loop reads one after another (a crowd's
-/// bodies): they sit side by side in memory instead of wherever the heap put them. Process-wide and safe
-/// from any thread; chunks are kept for the life of the process and freed blocks are reused, newest first.
+/// bodies): they sit side by side in memory instead of wherever the heap put them. Safe from any thread;
+/// freed blocks are reused, newest first; chunks go only with the pool, which must outlive its blocks.
 /// Under the address sanitizer every block comes from operator new.
 class BlockPool {
   public:
     explicit BlockPool(std::size_t blockSize);
+    ~BlockPool();
     BlockPool(const BlockPool&) = delete;
     BlockPool& operator=(const BlockPool&) = delete;
     void* Allocate();
@@ -29,7 +30,7 @@ class BlockPool {
 
   private:
     struct Impl;
-    Impl* impl_;  // never freed: blocks may be freed during static destruction
+    Impl* impl_;
     std::size_t size_;
 };
 

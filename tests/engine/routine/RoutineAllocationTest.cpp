@@ -1,26 +1,13 @@
 // Starting, waiting and ending routines calls no global allocator once their sizes have been seen: a
 // frame loop that starts a routine on every gate and hit allocates nothing. This binary counts calls to
-// operator new.
+// operator new (CountingNew.cpp).
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 #include "engine/routine/Routine.h"
 #include "engine/routine/RoutineScheduler.h"
 
-namespace {
-std::atomic<long> g_news{0};
-}
-
-void* operator new(std::size_t size) {
-    g_news.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+// Calls to the global operator new so far (CountingNew.cpp).
+long NewCalls();
 
 namespace {
 
@@ -64,9 +51,9 @@ TEST(RoutineAllocationTest, RoutinesStartedAgainAllocateNothing) {
     };
     round();  // sizes, nodes and working lists are made here
     const int stepsFirst = steps;
-    const long before = g_news.load();
+    const long before = NewCalls();
     for (int i = 0; i < 5; ++i) round();
-    EXPECT_EQ(g_news.load() - before, 0) << "operator new called while routines came and went";
+    EXPECT_EQ(NewCalls() - before, 0) << "operator new called while routines came and went";
     EXPECT_EQ(steps, stepsFirst * 6) << "every round ran every step";
     EXPECT_EQ(scheduler.Count(), 0u);
 }
