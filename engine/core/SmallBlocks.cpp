@@ -1,9 +1,6 @@
 #include "engine/core/SmallBlocks.h"
 
-#include <algorithm>
-#include <mutex>
 #include <new>
-#include <vector>
 
 namespace engine::SmallBlocks {
 
@@ -77,52 +74,3 @@ void Free(void* block, std::size_t size) noexcept {
 }
 
 }  // namespace engine::SmallBlocks
-
-namespace engine {
-
-struct BlockPool::Impl {
-    static constexpr std::size_t kChunkBytes = 64 * 1024;
-    std::mutex mutex;
-    void* free = nullptr;  // each free block starts with the next one's address
-    char* cursor = nullptr;
-    char* end = nullptr;
-    std::vector<void*> chunks;
-};
-
-BlockPool::BlockPool(std::size_t blockSize)
-    : impl_(new Impl), size_((std::max(blockSize, sizeof(void*)) + 15) / 16 * 16) {}
-
-BlockPool::~BlockPool() {
-    for (void* chunk : impl_->chunks) ::operator delete(chunk);
-    delete impl_;
-}
-
-void* BlockPool::Allocate() {
-    if (!SmallBlocks::kRecycle || size_ > Impl::kChunkBytes) return ::operator new(size_);
-    std::lock_guard lock(impl_->mutex);
-    if (void* b = impl_->free) {
-        impl_->free = *static_cast<void**>(b);
-        return b;
-    }
-    if (impl_->cursor == impl_->end) {
-        impl_->cursor = static_cast<char*>(::operator new(Impl::kChunkBytes));
-        impl_->chunks.push_back(impl_->cursor);
-        impl_->end = impl_->cursor + Impl::kChunkBytes / size_ * size_;
-    }
-    void* b = impl_->cursor;
-    impl_->cursor += size_;
-    return b;
-}
-
-void BlockPool::Free(void* block) noexcept {
-    if (!block) return;
-    if (!SmallBlocks::kRecycle || size_ > Impl::kChunkBytes) {
-        ::operator delete(block);
-        return;
-    }
-    std::lock_guard lock(impl_->mutex);
-    *static_cast<void**>(block) = impl_->free;
-    impl_->free = block;
-}
-
-}  // namespace engine

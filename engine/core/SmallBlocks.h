@@ -14,26 +14,6 @@ void* Allocate(std::size_t size);
 void Free(void* block, std::size_t size) noexcept;
 }  // namespace SmallBlocks
 
-/// Blocks of one size cut from large chunks, for objects that a frame loop reads one after another (a crowd's
-/// bodies): they sit side by side in memory instead of wherever the heap put them. Safe from any thread;
-/// freed blocks are reused, newest first; chunks go only with the pool, which must outlive its blocks.
-/// Under the address sanitizer every block comes from operator new.
-class BlockPool {
-  public:
-    explicit BlockPool(std::size_t blockSize);
-    ~BlockPool();
-    BlockPool(const BlockPool&) = delete;
-    BlockPool& operator=(const BlockPool&) = delete;
-    void* Allocate();
-    void Free(void* block) noexcept;
-    std::size_t blockSize() const { return size_; }
-
-  private:
-    struct Impl;
-    Impl* impl_;
-    std::size_t size_;
-};
-
 /// Allocator for standard containers whose nodes come and go in the frame loop (node-based maps).
 template <class T>
 struct RecyclingAllocator {

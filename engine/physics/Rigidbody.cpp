@@ -1,28 +1,10 @@
 #include "engine/physics/Rigidbody.h"
 
 #include "engine/content/Fields.h"
-#include "engine/core/SmallBlocks.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/scene/World.h"
 
 namespace engine {
-namespace {
-BlockPool& Pool() {
-    static BlockPool* pool = new BlockPool(sizeof(Rigidbody));  // outlives every body, even static ones
-    return *pool;
-}
-}  // namespace
-
-void* Rigidbody::operator new(std::size_t size) {
-    return size == sizeof(Rigidbody) ? Pool().Allocate() : ::operator new(size);
-}
-
-void Rigidbody::operator delete(void* p, std::size_t size) noexcept {
-    if (size == sizeof(Rigidbody))
-        Pool().Free(p);
-    else
-        ::operator delete(p);
-}
 
 Rigidbody::~Rigidbody() {
     if (proxy_)

@@ -23,9 +23,6 @@ class Rigidbody final : public Component {
   public:
     ENGINE_COMPONENT(Rigidbody)
     ~Rigidbody() override;
-    // Side by side in memory: every physics step reads isKinematic of every resting ragdoll bone.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* p, std::size_t size) noexcept;
 
     bool isKinematic = false;
     bool useGravity = true;

@@ -89,48 +89,4 @@ TEST(SmallBlocksTest, RecyclingAllocatorServesNodeContainers) {
     }
 }
 
-TEST(BlockPoolTest, BlocksLieSideBySideAndFreedOnesComeBackNewestFirst) {
-    if (!kRecycles) GTEST_SKIP() << "blocks are not recycled under the address sanitizer";
-    engine::BlockPool pool(100);
-    EXPECT_EQ(pool.blockSize(), 112u);  // rounded up to 16 bytes
-    std::vector<char*> made;
-    for (int i = 0; i < 50; ++i) made.push_back(static_cast<char*>(pool.Allocate()));
-    for (std::size_t i = 1; i < made.size(); ++i) EXPECT_EQ(made[i] - made[i - 1], 112) << "block " << i;
-    pool.Free(made[3]);
-    pool.Free(made[7]);
-    EXPECT_EQ(pool.Allocate(), made[7]);
-    EXPECT_EQ(pool.Allocate(), made[3]);
-    for (char* p : made) pool.Free(p);
-}
-
-TEST(BlockPoolTest, ThreadsShareOnePoolWithoutHandingABlockOutTwice) {
-    engine::BlockPool pool(48);
-    constexpr int kThreads = 4, kBlocks = 2000;
-    std::vector<std::vector<void*>> held(kThreads);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            for (int round = 0; round < 3; ++round) {
-                for (int i = 0; i < kBlocks; ++i) {
-                    void* p = pool.Allocate();
-                    std::memset(p, t, 48);
-                    held[std::size_t(t)].push_back(p);
-                }
-                if (round < 2) {
-                    for (void* p : held[std::size_t(t)]) pool.Free(p);
-                    held[std::size_t(t)].clear();
-                }
-            }
-        });
-    for (auto& th : threads) th.join();
-    std::map<void*, int> owner;
-    for (int t = 0; t < kThreads; ++t)
-        for (void* p : held[std::size_t(t)]) {
-            EXPECT_TRUE(owner.emplace(p, t).second) << "one block handed out twice";
-            EXPECT_EQ(static_cast<unsigned char*>(p)[47], t) << "a block was written by two threads";
-        }
-    for (auto& h : held)
-        for (void* p : h) pool.Free(p);
-}
-
 }  // namespace
