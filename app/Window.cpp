@@ -88,6 +88,21 @@ struct Stats {
     double loadFrameMsMax = 0,
            otherFrameMsMax = 0;  // frames in which a level load started or ended; the others
     int loadEvents = 0;
+    // The slowest frames with their phases, to tell what made them long.
+    struct Slow {
+        double ms, events, step, draw, present;
+        int figures;
+        bool load;  // a level load was under way in it (from its start to loaded)
+    };
+    std::vector<Slow> slowest;
+    void KeepSlow(const Slow& s) {
+        constexpr std::size_t kKept = 5;
+        if (slowest.size() == kKept && s.ms <= slowest.back().ms) return;
+        if (slowest.size() == kKept) slowest.pop_back();
+        slowest.insert(std::upper_bound(slowest.begin(), slowest.end(), s,
+                                        [](const Slow& a, const Slow& b) { return a.ms > b.ms; }),
+                       s);
+    }
     // Level loads seen by the level controller: wall time from loading start to loaded.
     std::vector<double> levelLoadMs;
     Clock::time_point levelLoadStart;
@@ -294,6 +309,7 @@ int RunWindow(const Options& o) {
         while (running) {
             const Clock::time_point frameStart = Clock::now();
             const int loadEventsBefore = stats.loadEvents;
+            const bool loadingBefore = stats.levelLoading;
             // 1. Events: window, lifetime, pointer.
             SDL_Event e;
             while (SDL_PollEvent(&e)) {
@@ -407,6 +423,7 @@ int RunWindow(const Options& o) {
                 if (!hidden) offscreen.BlitToDefault(surface.pixelsW, surface.pixelsH);
                 engine::render::OffscreenTarget::BindDefault();
             }
+            const Clock::time_point presentAt = Clock::now();
             SDL_GL_SwapWindow(window);
             if (stats.frames == 0)
                 stats.startup.Add("firstDraw", MsSince(drawAt));
@@ -419,6 +436,14 @@ int RunWindow(const Options& o) {
                 stats.otherFrameMsMax = std::max(stats.otherFrameMsMax, stats.frameMs.back());
 
             const auto& fs = renderer.stats();
+            if (stats.frames > 0) {
+                const auto ms = [](Clock::time_point a, Clock::time_point b) {
+                    return std::chrono::duration<double, std::milli>(b - a).count();
+                };
+                stats.KeepSlow({stats.frameMs.back(), ms(frameStart, stepAt), ms(stepAt, drawAt),
+                                ms(drawAt, presentAt), MsSince(presentAt), fs.figures,
+                                loadingBefore || stats.loadEvents != loadEventsBefore});
+            }
             ++stats.frames;
             stats.renderMs += fs.cpuMs;
             stats.maxRenderMs = std::max(stats.maxRenderMs, fs.cpuMs);
@@ -487,6 +512,16 @@ int RunWindow(const Options& o) {
                 std::snprintf(b, sizeof b, "%s%.1f", loads.empty() ? "" : ", ", ms);
                 loads += b;
             }
+            std::string slow;
+            for (const Stats::Slow& f : stats.slowest) {
+                char b[192];
+                std::snprintf(b, sizeof b,
+                              "%s{\"ms\": %.2f, \"events\": %.2f, \"step\": %.2f, \"draw\": %.2f, "
+                              "\"present\": %.2f, \"figures\": %d, \"load\": %s}",
+                              slow.empty() ? "" : ", ", f.ms, f.events, f.step, f.draw, f.present, f.figures,
+                              f.load ? "true" : "false");
+                slow += b;
+            }
             const double frameMax =
                 stats.frameMs.empty() ? 0.0 : *std::max_element(stats.frameMs.begin(), stats.frameMs.end());
             const long long firstFrameAtUs =
@@ -498,12 +533,13 @@ int RunWindow(const Options& o) {
                 "\"drawCallsMax\": %d, \"meshInstancesMax\": %d, \"figuresMax\": %d, \"shadowsMax\": %d, "
                 "\"firstFrameMs\": %.1f, \"firstFrameAtUs\": %lld, \"startupMs\": {%s}, "
                 "\"levelLoadMs\": [%s], \"levelLoadFrameMsMax\": %.3f, \"otherFrameMsMax\": %.3f, "
+                "\"slowestFrames\": [%s], "
                 "\"peakRssMb\": %.1f, \"pixels\": [%d, %d]}\n",
                 stats.frames, seconds, double(stats.frames) / seconds, stats.renderMs / double(stats.frames),
                 stats.maxRenderMs, Percentile(stats.frameMs, 50), Percentile(stats.frameMs, 99), frameMax,
                 stats.maxDrawCalls, stats.maxInstances, stats.maxFigures, stats.maxShadows,
                 stats.firstFrameMs, firstFrameAtUs, startup.c_str(), loads.c_str(), stats.loadFrameMsMax,
-                stats.otherFrameMsMax, PeakRssMb(), surface.pixelsW, surface.pixelsH);
+                stats.otherFrameMsMax, slow.c_str(), PeakRssMb(), surface.pixelsW, surface.pixelsH);
         }
         if (haptics) engine::Platform::Get().SetHaptics(&game.haptics());
         haptics.reset();

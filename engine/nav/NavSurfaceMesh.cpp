@@ -4,8 +4,11 @@
 #include <recastnavigation/Recast.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
+#include <utility>
 
 #include "engine/core/Format.h"
 
@@ -17,6 +20,7 @@ constexpr int kMaxLayers = 4;   // a flat rectangle has one layer a tile; spare 
 constexpr int kMaxObstacles = 256;
 constexpr float kAgentHeight = 2.0f;
 constexpr int kQueryNodes = 2048;
+constexpr int kMaxBuildThreads = 8;  // tile builds at once; more gains little on a level's surfaces
 
 // The layers are small and built once; storing them raw avoids a compression library.
 struct RawCompressor : dtTileCacheCompressor {
@@ -134,54 +138,91 @@ std::unique_ptr<NavSurfaceMesh> NavSurfaceMesh::Build(const NavMeshSettings& s, 
     if (!m->mesh || dtStatusFailed(m->mesh->init(&nmp)))
         return fail("the navigation mesh could not be set up");
 
-    // Recast rasterises each tile (with a border so erosion matches across tiles) into height layers.
-    rcContext ctx(false);
+    // Recast rasterises each tile (with a border so erosion matches across tiles) into height layers. The
+    // tiles are independent, so workers build them at once (a level's flight surface has 30-60 of them,
+    // some 20 ms in one thread: a hitch in the frame that loads the level); the layers are then added in
+    // tile order, so the mesh is the same as one built in a single thread.
     const int fieldSize = kTileCells + 2 * border;
-    for (int tz = 0; tz < tilesZ; ++tz) {
-        for (int tx = 0; tx < tilesX; ++tx) {
-            float bmin[3] = {orig[0] + float(tx * kTileCells - border) * cs, orig[1],
-                             orig[2] + float(tz * kTileCells - border) * cs};
-            float bmax[3] = {bmin[0] + float(fieldSize) * cs, 1.0f, bmin[2] + float(fieldSize) * cs};
-            rcHeightfield* hf = rcAllocHeightfield();
-            rcCompactHeightfield* chf = rcAllocCompactHeightfield();
-            rcHeightfieldLayerSet* lset = rcAllocHeightfieldLayerSet();
-            bool ok = hf && chf && lset &&
-                      rcCreateHeightfield(&ctx, *hf, fieldSize, fieldSize, bmin, bmax, cs, ch) &&
-                      rcRasterizeTriangles(&ctx, verts, 4, tris, areas, 2, *hf, walkableClimb) &&
-                      rcBuildCompactHeightfield(&ctx, walkableHeight, walkableClimb, *hf, *chf) &&
-                      (walkableRadius == 0 || rcErodeWalkableArea(&ctx, walkableRadius, *chf)) &&
-                      rcBuildHeightfieldLayers(&ctx, *chf, border, walkableHeight, *lset);
-            for (int i = 0; ok && i < std::min(lset->nlayers, kMaxLayers); ++i) {
-                const rcHeightfieldLayer& layer = lset->layers[i];
-                dtTileCacheLayerHeader header{};
-                header.magic = DT_TILECACHE_MAGIC;
-                header.version = DT_TILECACHE_VERSION;
-                header.tx = tx;
-                header.ty = tz;
-                header.tlayer = i;
-                std::copy(layer.bmin, layer.bmin + 3, header.bmin);
-                std::copy(layer.bmax, layer.bmax + 3, header.bmax);
-                header.width = (unsigned char)layer.width;
-                header.height = (unsigned char)layer.height;
-                header.minx = (unsigned char)layer.minx;
-                header.maxx = (unsigned char)layer.maxx;
-                header.miny = (unsigned char)layer.miny;
-                header.maxy = (unsigned char)layer.maxy;
-                header.hmin = (unsigned short)layer.hmin;
-                header.hmax = (unsigned short)layer.hmax;
-                unsigned char* data = nullptr;
-                int dataSize = 0;
-                ok = dtStatusSucceed(dtBuildTileCacheLayer(m->compressor.get(), &header, layer.heights,
-                                                           layer.areas, layer.cons, &data, &dataSize)) &&
-                     dtStatusSucceed(m->cache->addTile(data, dataSize, DT_COMPRESSEDTILE_FREE_DATA, nullptr));
-                if (!ok) dtFree(data);
-            }
-            rcFreeHeightfieldLayerSet(lset);
-            rcFreeCompactHeightfield(chf);
-            rcFreeHeightField(hf);
-            if (!ok) return fail(Format("tile ({0}, {1}) failed to build", tx, tz));
+    dtTileCacheCompressor* compressor = m->compressor.get();
+    struct TileLayers {
+        std::vector<std::pair<unsigned char*, int>> layers;
+        bool ok = false;
+    };
+    std::vector<TileLayers> built(std::size_t(tilesX * tilesZ));
+    const auto buildTile = [&](int index) {
+        const int tx = index % tilesX, tz = index / tilesX;
+        TileLayers& out = built[std::size_t(index)];
+        rcContext ctx(false);
+        float bmin[3] = {orig[0] + float(tx * kTileCells - border) * cs, orig[1],
+                         orig[2] + float(tz * kTileCells - border) * cs};
+        float bmax[3] = {bmin[0] + float(fieldSize) * cs, 1.0f, bmin[2] + float(fieldSize) * cs};
+        rcHeightfield* hf = rcAllocHeightfield();
+        rcCompactHeightfield* chf = rcAllocCompactHeightfield();
+        rcHeightfieldLayerSet* lset = rcAllocHeightfieldLayerSet();
+        bool ok = hf && chf && lset && rcCreateHeightfield(&ctx, *hf, fieldSize, fieldSize, bmin, bmax, cs, ch) &&
+                  rcRasterizeTriangles(&ctx, verts, 4, tris, areas, 2, *hf, walkableClimb) &&
+                  rcBuildCompactHeightfield(&ctx, walkableHeight, walkableClimb, *hf, *chf) &&
+                  (walkableRadius == 0 || rcErodeWalkableArea(&ctx, walkableRadius, *chf)) &&
+                  rcBuildHeightfieldLayers(&ctx, *chf, border, walkableHeight, *lset);
+        for (int i = 0; ok && i < std::min(lset->nlayers, kMaxLayers); ++i) {
+            const rcHeightfieldLayer& layer = lset->layers[i];
+            dtTileCacheLayerHeader header{};
+            header.magic = DT_TILECACHE_MAGIC;
+            header.version = DT_TILECACHE_VERSION;
+            header.tx = tx;
+            header.ty = tz;
+            header.tlayer = i;
+            std::copy(layer.bmin, layer.bmin + 3, header.bmin);
+            std::copy(layer.bmax, layer.bmax + 3, header.bmax);
+            header.width = (unsigned char)layer.width;
+            header.height = (unsigned char)layer.height;
+            header.minx = (unsigned char)layer.minx;
+            header.maxx = (unsigned char)layer.maxx;
+            header.miny = (unsigned char)layer.miny;
+            header.maxy = (unsigned char)layer.maxy;
+            header.hmin = (unsigned short)layer.hmin;
+            header.hmax = (unsigned short)layer.hmax;
+            unsigned char* data = nullptr;
+            int dataSize = 0;
+            ok = dtStatusSucceed(dtBuildTileCacheLayer(compressor, &header, layer.heights, layer.areas,
+                                                       layer.cons, &data, &dataSize));
+            if (ok) out.layers.emplace_back(data, dataSize);
+        }
+        rcFreeHeightfieldLayerSet(lset);
+        rcFreeCompactHeightfield(chf);
+        rcFreeHeightField(hf);
+        out.ok = ok;
+    };
+    const int tiles = tilesX * tilesZ;
+    const int workers = std::min({int(std::thread::hardware_concurrency()), kMaxBuildThreads, tiles / 4});
+    if (workers > 1) {
+        std::atomic<int> next{0};
+        const auto work = [&] {
+            for (int i = next++; i < tiles; i = next++) buildTile(i);
+        };
+        std::vector<std::thread> pool;
+        pool.reserve(std::size_t(workers - 1));
+        for (int w = 1; w < workers; ++w) pool.emplace_back(work);
+        work();
+        for (std::thread& t : pool) t.join();
+    } else {
+        for (int i = 0; i < tiles; ++i) buildTile(i);
+    }
+    // The cache owns every layer it took; the others are freed here.
+    std::string failed;
+    for (int i = 0; i < tiles; ++i) {
+        TileLayers& t = built[std::size_t(i)];
+        const auto name = [&] { return Format("tile ({0}, {1}) failed to build", i % tilesX, i / tilesX); };
+        if (failed.empty() && !t.ok) failed = name();
+        for (auto& [data, size] : t.layers) {
+            if (failed.empty() &&
+                dtStatusSucceed(m->cache->addTile(data, size, DT_COMPRESSEDTILE_FREE_DATA, nullptr)))
+                continue;
+            if (failed.empty()) failed = name();
+            dtFree(data);
         }
     }
+    if (!failed.empty()) return fail(failed);
     for (int tz = 0; tz < tilesZ; ++tz)
         for (int tx = 0; tx < tilesX; ++tx)
             if (dtStatusFailed(m->cache->buildNavMeshTilesAt(tx, tz, m->mesh)))

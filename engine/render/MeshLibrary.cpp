@@ -194,7 +194,26 @@ IndexedMesh Indexed(const std::vector<MeshVertex>& triangles) {
 }
 
 bool IsClosedOutward(MeshId id) {
-    return id == MeshId::Sphere || id == MeshId::Capsule;
+    switch (id) {
+        case MeshId::Sphere:
+        case MeshId::Capsule:
+        case MeshId::SphereCoarse:
+        case MeshId::CapsuleCoarse:
+        case MeshId::SphereTiny:
+        case MeshId::CapsuleTiny: return true;
+        default: return false;
+    }
+}
+
+MeshId FigurePartMesh(MeshId id, float pixels) {
+    // A circle drawn with n sides is off by r (1 - cos(pi / n)): 8 sides 0.08 r, 6 sides 0.13 r, 4 sides
+    // 0.29 r; the caps' rings follow the sides. Under 4 pixels of radius six sides stay within about half
+    // a pixel, under 1.5 pixels four do.
+    if (id != MeshId::Sphere && id != MeshId::Capsule) return id;
+    const bool capsule = id == MeshId::Capsule;
+    if (pixels < 1.5f) return capsule ? MeshId::CapsuleTiny : MeshId::SphereTiny;
+    if (pixels < 4.0f) return capsule ? MeshId::CapsuleCoarse : MeshId::SphereCoarse;
+    return id;
 }
 
 MeshId MeshFromName(std::string_view name) {
@@ -233,6 +252,18 @@ std::vector<MeshVertex> BuildMesh(MeshId id) {
         case MeshId::Capsule: {
             Mesh m;
             Sphere(m, 1.0f, 6, 8, true);
+            return m;
+        }
+        case MeshId::SphereCoarse:
+        case MeshId::CapsuleCoarse: {
+            Mesh m;
+            Sphere(m, 1.0f, 4, 6, id == MeshId::CapsuleCoarse);
+            return m;
+        }
+        case MeshId::SphereTiny:
+        case MeshId::CapsuleTiny: {
+            Mesh m;
+            Sphere(m, 1.0f, 2, 4, id == MeshId::CapsuleTiny);
             return m;
         }
         case MeshId::Count: break;

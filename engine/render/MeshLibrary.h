@@ -32,6 +32,11 @@ enum class MeshId {
     Coin,       // disc of radius 0.45 facing ±z, with a rim
     Sphere,     // radius 1 (low-poly)
     Capsule,    // radius 1, one cap around y 0 and one stretched towards +y
+    // The same with fewer faces, for the parts of stick figures that are small on screen (FigurePartMesh).
+    SphereCoarse,
+    CapsuleCoarse,
+    SphereTiny,
+    CapsuleTiny,
     Count
 };
 inline constexpr int kMeshCount = int(MeshId::Count);
@@ -40,6 +45,10 @@ inline constexpr int kMeshCount = int(MeshId::Count);
 MeshId MeshFromName(std::string_view name);
 /// True for every name the renderer draws on purpose: the names above and "stickman" (drawn from bones).
 bool IsKnownMesh(std::string_view name);
+/// The sphere or capsule (`id` Sphere or Capsule) with as many faces as a part of a stick figure of
+/// radius `pixels` on screen needs: fewer once the facets that are left go under about half a pixel off a
+/// true circle. Any other id comes back as it is.
+MeshId FigurePartMesh(MeshId id, float pixels);
 /// The triangle list of a mesh (a multiple of 3 vertices).
 std::vector<MeshVertex> BuildMesh(MeshId id);
 

@@ -12,8 +12,10 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
+#include <unordered_map>
 
 #include "engine/anim/Figure.h"
 #include "engine/anim/ParticleEffect.h"
@@ -278,6 +280,15 @@ struct WorldRenderer::Impl {
     };
     std::vector<ShadowFloor> floors;
     std::vector<Caster> casters;
+    // Each figure's bones, found by name once and checked every frame (alive, so named and still under the
+    // figure) instead of searched for: the search was most of a crowd's gathering. Keyed by the figure's
+    // object id; figures not drawn in a frame are forgotten.
+    struct FigureBones {
+        std::array<Ref<const GameObject>, kBoneCount> bones;
+        std::uint64_t seen = 0;
+    };
+    std::unordered_map<std::uint64_t, FigureBones> figureBones;
+    std::uint64_t gathers = 0;
     std::vector<FlatVertex> shadows;
     Mat4 view{1.0f}, proj{1.0f}, viewProj{1.0f};
     Vec3 eye{0.0f}, camRight{1, 0, 0}, camUp{0, 1, 0};
@@ -296,6 +307,9 @@ struct WorldRenderer::Impl {
     void BuildShadows();
     void Limb(Vec3 a, Vec3 b, float radius, Color color);
     void Ball(Vec3 c, float radius, Color color);
+    // The radius on screen, in pixels, of a ball of `radius` at `p`; huge at or behind the near plane.
+    float PixelRadius(Vec3 p, float radius) const;
+    float pixelsPerUnit = 1.0f;  // pixels a unit spans at a depth of one unit
 
     void GatherUi(World& world, int width, int height);
     void Quad2d(std::vector<FlatVertex>& out, Vec3 a, Vec3 b, Vec3 c, Vec3 d, AtlasRegion r, Color color);
@@ -418,6 +432,7 @@ void WorldRenderer::Impl::Shutdown() {
 // [SECTION] Gathering ----------------------------------------------------------------------------------
 
 void WorldRenderer::Impl::Gather(World& world) {
+    ++gathers;
     for (auto& list : opaque) list.clear();
     translucent.clear();
     world2d.clear();
@@ -437,6 +452,8 @@ void WorldRenderer::Impl::Gather(World& world) {
             }
         }
     });
+    if (figureBones.size() > std::size_t(stats->figures) * 2 + 16)
+        std::erase_if(figureBones, [&](const auto& entry) { return entry.second.seen != gathers; });
 }
 
 void WorldRenderer::Impl::AddRenderer(const Renderer& r) {
@@ -488,16 +505,24 @@ void WorldRenderer::Impl::AddRenderer(const Renderer& r) {
     if (id == MeshId::Gate) translucent.push_back({model, Color(Vec3(color), 0.28f), 0.0f});
 }
 
+float WorldRenderer::Impl::PixelRadius(Vec3 p, float radius) const {
+    // The clip w of a perspective projection is the depth in front of the eye.
+    const float w = viewProj[0][3] * p.x + viewProj[1][3] * p.y + viewProj[2][3] * p.z + viewProj[3][3];
+    return w > nearClip ? radius * pixelsPerUnit / w : 1e9f;
+}
+
 void WorldRenderer::Impl::Limb(Vec3 a, Vec3 b, float radius, Color color) {
     const Vec3 d = b - a;
     const float len = glm::length(d);
     const Quat q = len > 1e-5f ? glm::rotation(Vec3(0, 1, 0), d / len) : kIdentity;
     const Mat4 m = glm::scale(glm::translate(Mat4(1.0f), a) * glm::mat4_cast(q), Vec3(radius));
-    opaque[int(MeshId::Capsule)].push_back({m, color, len / radius});
+    // Its nearer end is its largest on screen.
+    const MeshId mesh = FigurePartMesh(MeshId::Capsule, std::max(PixelRadius(a, radius), PixelRadius(b, radius)));
+    opaque[int(mesh)].push_back({m, color, len / radius});
 }
 
 void WorldRenderer::Impl::Ball(Vec3 c, float radius, Color color) {
-    opaque[int(MeshId::Sphere)].push_back(
+    opaque[int(FigurePartMesh(MeshId::Sphere, PixelRadius(c, radius)))].push_back(
         {glm::scale(glm::translate(Mat4(1.0f), c), Vec3(radius)), color, 0.0f});
 }
 
@@ -509,12 +534,32 @@ const Transform* FindBone(const Transform& t, std::string_view name) {
     }
     return nullptr;
 }
+
+bool IsUnder(const Transform& t, const Transform& root) {
+    for (const Transform* p = t.parent(); p; p = p->parent())
+        if (p == &root) return true;
+    return false;
+}
 }  // namespace
 
 void WorldRenderer::Impl::AddFigure(const Renderer& body) {
     const Transform& root = body.gameObject().transform();
     const Transform* bones[kBoneCount];
-    for (std::size_t i = 0; i < kBoneCount; ++i) bones[i] = FindBone(root, BoneName(Bone(i)));
+    const ObjectId id = body.gameObject().id();
+    FigureBones& known = figureBones[(std::uint64_t(id.index) << 32) | id.generation];
+    known.seen = gathers;
+    bool found = true;
+    for (std::size_t i = 0; i < kBoneCount && found; ++i) {
+        const GameObject* b = known.bones[i].get();
+        found = b && b->name() == BoneName(Bone(i)) && IsUnder(b->transform(), root);
+        bones[i] = found ? &b->transform() : nullptr;
+    }
+    if (!found) {
+        for (std::size_t i = 0; i < kBoneCount; ++i) {
+            bones[i] = FindBone(root, BoneName(Bone(i)));
+            known.bones[i] = bones[i] ? &bones[i]->gameObject() : nullptr;
+        }
+    }
     const auto bone = [&](Bone b) { return bones[std::size_t(b)]; };
     if (!bone(Bone::Hips) || !bone(Bone::Spine)) return;
     const float s = root.lossyScale().x;
@@ -906,6 +951,7 @@ void WorldRenderer::Render(World& world, int width, int height) {
 
         // 2. Gather the world; upload every instance once (the land plane last).
         m.nearClip = cam->nearClipPlane;
+        m.pixelsPerUnit = m.proj[1][1] * float(height) * 0.5f;
         m.Gather(world);
         std::vector<Instance> all;
         std::size_t firsts[kMeshCount], culled[kMeshCount];

@@ -43,30 +43,72 @@ TEST(MeshLibrary, EveryMeshIsATriangleListOfRealArea) {
 TEST(MeshLibrary, CapsuleStretchesAlongYWithoutFolding) {
     // The far cap (stretch 1) lies at y >= 0 and the near cap at y <= 0, both of radius 1; the side wall
     // joins them. Stretched by L the capsule then spans -1 .. L + 1 with every triangle still facing out.
-    const std::vector<MeshVertex> m = BuildMesh(MeshId::Capsule);
-    int far = 0, near = 0;
-    for (const MeshVertex& v : m) {
-        EXPECT_NEAR(glm::length(v.position), 1.0f, 1e-4f);
-        if (v.stretch > 0.5f) {
-            EXPECT_GE(v.position.y, -1e-5f);
-            ++far;
-        } else {
-            EXPECT_LE(v.position.y, 1e-5f);
-            ++near;
+    // Likewise for the coarser capsules of figures small on screen.
+    for (MeshId id : {MeshId::Capsule, MeshId::CapsuleCoarse, MeshId::CapsuleTiny}) {
+        SCOPED_TRACE(int(id));
+        const std::vector<MeshVertex> m = BuildMesh(id);
+        int far = 0, near = 0;
+        for (const MeshVertex& v : m) {
+            EXPECT_NEAR(glm::length(v.position), 1.0f, 1e-4f);
+            if (v.stretch > 0.5f) {
+                EXPECT_GE(v.position.y, -1e-5f);
+                ++far;
+            } else {
+                EXPECT_LE(v.position.y, 1e-5f);
+                ++near;
+            }
+        }
+        EXPECT_GT(far, 0);
+        EXPECT_GT(near, 0);
+        // Every triangle of the stretched capsule points away from its axis (no inside-out wall).
+        const float L = 3.0f;
+        for (std::size_t t = 0; t < m.size(); t += 3) {
+            glm::vec3 p[3];
+            for (int k = 0; k < 3; ++k) p[k] = m[t + k].position + glm::vec3(0, m[t + k].stretch * L, 0);
+            const glm::vec3 n = glm::cross(p[1] - p[0], p[2] - p[0]);
+            if (glm::length(n) < 1e-7f) continue;
+            const glm::vec3 c = (p[0] + p[1] + p[2]) / 3.0f;
+            const glm::vec3 axis(0, std::clamp(c.y, 0.0f, L), 0);
+            EXPECT_GT(std::abs(glm::dot(glm::normalize(n), glm::normalize(c - axis))), 0.3f) << "triangle " << t / 3;
         }
     }
-    EXPECT_GT(far, 0);
-    EXPECT_GT(near, 0);
-    // Every triangle of the stretched capsule points away from its axis (no inside-out wall).
-    const float L = 3.0f;
-    for (std::size_t t = 0; t < m.size(); t += 3) {
-        glm::vec3 p[3];
-        for (int k = 0; k < 3; ++k) p[k] = m[t + k].position + glm::vec3(0, m[t + k].stretch * L, 0);
-        const glm::vec3 n = glm::cross(p[1] - p[0], p[2] - p[0]);
-        if (glm::length(n) < 1e-7f) continue;
-        const glm::vec3 c = (p[0] + p[1] + p[2]) / 3.0f;
-        const glm::vec3 axis(0, std::clamp(c.y, 0.0f, L), 0);
-        EXPECT_GT(std::abs(glm::dot(glm::normalize(n), glm::normalize(c - axis))), 0.3f) << "triangle " << t / 3;
+}
+
+TEST(MeshLibrary, FigurePartsSmallOnScreenTakeFewerTriangles) {
+    // Near parts keep the full mesh; smaller ones step down, never up, and a sphere stays a sphere (no
+    // stretching vertices) and a capsule a capsule.
+    struct Case {
+        float pixels;
+        MeshId sphere, capsule;
+    };
+    const Case cases[] = {
+        {1e9f, MeshId::Sphere, MeshId::Capsule},
+        {40.0f, MeshId::Sphere, MeshId::Capsule},
+        {4.0f, MeshId::Sphere, MeshId::Capsule},
+        {3.9f, MeshId::SphereCoarse, MeshId::CapsuleCoarse},
+        {1.5f, MeshId::SphereCoarse, MeshId::CapsuleCoarse},
+        {1.4f, MeshId::SphereTiny, MeshId::CapsuleTiny},
+        {0.0f, MeshId::SphereTiny, MeshId::CapsuleTiny},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(engine::render::FigurePartMesh(MeshId::Sphere, c.pixels), c.sphere) << c.pixels;
+        EXPECT_EQ(engine::render::FigurePartMesh(MeshId::Capsule, c.pixels), c.capsule) << c.pixels;
+    }
+    EXPECT_EQ(engine::render::FigurePartMesh(MeshId::Box, 0.0f), MeshId::Box);
+    auto stretches = [](MeshId id) {
+        for (const MeshVertex& v : BuildMesh(id))
+            if (v.stretch != 0.0f) return true;
+        return false;
+    };
+    const MeshId spheres[] = {MeshId::Sphere, MeshId::SphereCoarse, MeshId::SphereTiny};
+    const MeshId capsules[] = {MeshId::Capsule, MeshId::CapsuleCoarse, MeshId::CapsuleTiny};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_FALSE(stretches(spheres[k]));
+        EXPECT_TRUE(stretches(capsules[k]));
+        if (k > 0) {
+            EXPECT_LT(BuildMesh(spheres[k]).size(), BuildMesh(spheres[k - 1]).size());
+            EXPECT_LT(BuildMesh(capsules[k]).size(), BuildMesh(capsules[k - 1]).size());
+        }
     }
 }
 
