@@ -277,9 +277,6 @@ struct PhysicsSystem::Impl {
     std::vector<BodyProxy*> dynamicBodies;  // parents before children
     std::vector<BodyProxy*> liveBodies;     // every body not dormant
     std::vector<BodyProxy*> dormantBodies;
-    // Parallel to dormantBodies: each one's isKinematic, read every sync without visiting the proxy (a
-    // crowd's ragdolls make hundreds of dormant bodies).
-    std::vector<const bool*> dormantKinematic;
     std::vector<ColliderProxy*> movingColliders;
     std::vector<BodyProxy*> movingBodies;
     std::vector<JointProxy*> dirtyJoints;
@@ -387,7 +384,6 @@ void PhysicsSystem::Impl::Clear() {
     dynamicBodies.clear();
     liveBodies.clear();
     dormantBodies.clear();
-    dormantKinematic.clear();
     dirtyJoints.clear();
     unresolvedJoints.clear();
     movingColliders.clear();
@@ -474,24 +470,15 @@ void PhysicsSystem::Impl::RemoveBody(BodyProxy& b) {
         DirtyJoint(*j);
     }
     b.joints.clear();
-    if (b.dormant) {
-        dormantKinematic[b.slot] = dormantKinematic.back();
-        dormantKinematic.pop_back();
-    }
     SwapRemove(b.dormant ? dormantBodies : liveBodies, b.slot, &BodyProxy::slot);
 }
 
 void PhysicsSystem::Impl::SetDormant(BodyProxy& b, bool on) {
     if (b.dormant == on) return;
-    if (!on) {
-        dormantKinematic[b.slot] = dormantKinematic.back();
-        dormantKinematic.pop_back();
-    }
     SwapRemove(on ? liveBodies : dormantBodies, b.slot, &BodyProxy::slot);
     std::vector<BodyProxy*>& to = on ? dormantBodies : liveBodies;
     b.slot = to.size();
     to.push_back(&b);
-    if (on) dormantKinematic.push_back(&b.rb->isKinematic);
     b.dormant = on;
 }
 
@@ -672,14 +659,13 @@ void PhysicsSystem::Impl::RefreshBounds() {
 
 void PhysicsSystem::Impl::Sync() {
     // 0. Dormant bodies wake when they turn dynamic (a collider appearing wakes them itself).
-    constexpr std::size_t kPrefetchAhead = 16;
-    for (std::size_t i = 0; i < dormantKinematic.size();) {
-        if (i + kPrefetchAhead < dormantKinematic.size()) __builtin_prefetch(dormantKinematic[i + kPrefetchAhead]);
-        if (*dormantKinematic[i]) {
+    for (std::size_t i = 0; i < dormantBodies.size();) {
+        BodyProxy& b = *dormantBodies[i];
+        if (b.rb->isKinematic) {
             ++i;
             continue;
         }
-        SetDormant(*dormantBodies[i], false);  // fills slot i with another dormant body
+        SetDormant(b, false);  // fills slot i with another dormant body
     }
     // 1. Bodies: pick their collider, pick up configuration changes, follow or teleport to transforms.
     // Indexed: a rebuilt body that turns dormant leaves the list, and the body from the end fills its slot.
@@ -726,12 +712,8 @@ void PhysicsSystem::Impl::Sync() {
         }
     }
     // 2. Colliders on their own: bind, pick up changes, follow transforms.
-    for (std::size_t k = 0; k < colliders.size(); ++k) {
-        // Proxy, collider and transform are three hops: start the next ones' early.
-        if (k + kPrefetchAhead < colliders.size()) __builtin_prefetch(colliders[k + kPrefetchAhead].get());
-        if (k + kPrefetchAhead / 2 < colliders.size())
-            __builtin_prefetch(colliders[k + kPrefetchAhead / 2]->collider);
-        ColliderProxy& c = *colliders[k];
+    for (auto& cp : colliders) {
+        ColliderProxy& c = *cp;
         if (c.body) continue;
         const Transform& t = c.collider->transform();
         const bool versionChanged = t.version() != c.version;

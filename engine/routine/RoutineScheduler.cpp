@@ -74,16 +74,15 @@ void RoutineScheduler::Resume(Entry& e) {
     g_context = saved;
     // Still there: a running routine is only marked when stopped, and map nodes stay put on rehash.
     assert(entries_.count(id));
-    Entry& self = e;
-    self.running = false;
-    if (self.stopRequested || self.handle.done()) {
-        const std::uint64_t parent = self.awaitedBy;
+    e.running = false;
+    if (e.stopRequested || e.handle.done()) {
+        const std::uint64_t parent = e.awaitedBy;
         Erase(id);
         // Hand back at once: waiting for the parent's condition check would cost a frame per level.
         if (parent) ResumeParent(parent, id);
         return;
     }
-    File(self);
+    File(e);
 }
 
 void RoutineScheduler::ResumeParent(std::uint64_t parent, std::uint64_t child) {
