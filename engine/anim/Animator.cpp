@@ -49,6 +49,7 @@ bool Animator::Resolve() {
 
 void Animator::Enter(int state, bool crossFade) {
     state_ = state;
+    cycleOffsetKnown_ = false;
     const AnimatorState& s = State();
     clip_ = FindClip(s.clip);
     events_ = clip_->events;
@@ -64,8 +65,11 @@ void Animator::Enter(int state, bool crossFade) {
 double Animator::ClipTime() const {
     const AnimatorState& s = State();
     if (!s.loop) return std::min(stateTime_, double(clip_->length));
-    const float offset = s.cycleOffset.empty() ? 0.0f : GetFloat(s.cycleOffset);
-    return stateTime_ + double(offset) * clip_->length;
+    if (!cycleOffsetKnown_) {
+        cycleOffset_ = s.cycleOffset.empty() ? 0.0f : GetFloat(s.cycleOffset);
+        cycleOffsetKnown_ = true;
+    }
+    return stateTime_ + double(cycleOffset_) * clip_->length;
 }
 
 void Animator::SetTrigger(std::string_view name) {
@@ -82,6 +86,7 @@ bool Animator::IsTriggerSet(std::string_view name) const {
 }
 
 void Animator::SetFloat(std::string_view name, float value) {
+    cycleOffsetKnown_ = false;
     for (auto& [n, v] : floats_)
         if (n == name) {
             v = value;

@@ -85,6 +85,9 @@ class Animator : public Component {
 
     std::vector<std::string> triggers_;
     std::vector<std::pair<std::string, float>> floats_;
+    // The current state's cycle offset, read every step: kept here rather than searched for in floats_.
+    mutable float cycleOffset_ = 0.0f;
+    mutable bool cycleOffsetKnown_ = false;
     double stateTime_ = 0.0;
     double eventCursor_ = 0.0;  // clip time up to which events have fired
     FigurePose pose_;

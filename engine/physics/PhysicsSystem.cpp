@@ -84,6 +84,7 @@ struct BodyProxy {
     // A kinematic body without a collider, out of the world (a living figure's bone), is dormant: the
     // sync only watches its isKinematic until it wakes.
     bool dormant = false;
+    bool woken = false;               // listed in Impl::wokenBodies
     std::size_t slot = 0;             // in Impl::liveBodies or Impl::dormantBodies
     std::vector<JointProxy*> joints;  // joints that named this body at their last resolution
 
@@ -277,6 +278,8 @@ struct PhysicsSystem::Impl {
     std::vector<BodyProxy*> dynamicBodies;  // parents before children
     std::vector<BodyProxy*> liveBodies;     // every body not dormant
     std::vector<BodyProxy*> dormantBodies;
+    std::vector<BodyProxy*> wokenBodies;  // dormant bodies whose isKinematic changed since the last sync
+    std::vector<std::uint8_t> onBody;     // by collider index: the collider is its body's shape
     std::vector<ColliderProxy*> movingColliders;
     std::vector<BodyProxy*> movingBodies;
     std::vector<JointProxy*> dirtyJoints;
@@ -324,6 +327,8 @@ struct PhysicsSystem::Impl {
     void RemoveFromWorld(ColliderProxy& c);
     void RemoveBody(BodyProxy& b);
     void SetDormant(BodyProxy& b, bool on);
+    void Unwake(BodyProxy& b);
+    void SetBody(ColliderProxy& c, BodyProxy* b);
     void DirtyJoint(JointProxy& j);
     void Unlist(JointProxy& j);
     // Sync.
@@ -384,6 +389,8 @@ void PhysicsSystem::Impl::Clear() {
     dynamicBodies.clear();
     liveBodies.clear();
     dormantBodies.clear();
+    wokenBodies.clear();
+    onBody.clear();
     dirtyJoints.clear();
     unresolvedJoints.clear();
     movingColliders.clear();
@@ -401,6 +408,7 @@ void PhysicsSystem::Add(Collider& c) {
     p->index = m.colliders.size();
     c.proxy_ = p.get();
     m.colliders.push_back(std::move(p));
+    m.onBody.push_back(0);
     if (Rigidbody* rb = c.gameObject().GetComponent<Rigidbody>())
         if (rb->proxy_ && !rb->proxy_->primary) {
             rb->proxy_->pickPrimary = true;
@@ -439,6 +447,8 @@ void PhysicsSystem::Remove(Collider& c) {
     std::swap(m.colliders[i], m.colliders.back());
     m.colliders[i]->index = i;
     m.colliders.pop_back();
+    m.onBody[i] = m.onBody.back();
+    m.onBody.pop_back();
 }
 
 void PhysicsSystem::Add(Rigidbody& rb) {
@@ -458,7 +468,7 @@ void PhysicsSystem::Add(Rigidbody& rb) {
 void PhysicsSystem::Impl::RemoveBody(BodyProxy& b) {
     TakeOut(b);
     if (b.primary) {
-        b.primary->body = nullptr;  // it follows its transform on its own from the next sync
+        SetBody(*b.primary, nullptr);  // it follows its transform on its own from the next sync
         b.primary->version = ~0ull;
         b.primary = nullptr;
     }
@@ -470,7 +480,26 @@ void PhysicsSystem::Impl::RemoveBody(BodyProxy& b) {
         DirtyJoint(*j);
     }
     b.joints.clear();
+    Unwake(b);
     SwapRemove(b.dormant ? dormantBodies : liveBodies, b.slot, &BodyProxy::slot);
+}
+
+void PhysicsSystem::Impl::Unwake(BodyProxy& b) {
+    if (!b.woken) return;
+    b.woken = false;
+    std::erase(wokenBodies, &b);
+}
+
+void PhysicsSystem::Impl::SetBody(ColliderProxy& c, BodyProxy* b) {
+    c.body = b;
+    onBody[c.index] = b != nullptr;
+}
+
+void PhysicsSystem::KinematicChanged(Rigidbody& rb) {
+    BodyProxy* p = rb.proxy_;
+    if (!p || !p->dormant || p->woken) return;
+    p->woken = true;
+    impl_->wokenBodies.push_back(p);
 }
 
 void PhysicsSystem::Impl::SetDormant(BodyProxy& b, bool on) {
@@ -658,14 +687,17 @@ void PhysicsSystem::Impl::RefreshBounds() {
 }
 
 void PhysicsSystem::Impl::Sync() {
-    // 0. Dormant bodies wake when they turn dynamic (a collider appearing wakes them itself).
-    for (std::size_t i = 0; i < dormantBodies.size();) {
-        BodyProxy& b = *dormantBodies[i];
-        if (b.rb->isKinematic) {
-            ++i;
-            continue;
-        }
-        SetDormant(b, false);  // fills slot i with another dormant body
+    // 0. Dormant bodies wake when they turn dynamic (a collider appearing wakes them itself). They wake in
+    //    the order of their slots, each taking the last dormant body into its own slot, so that bodies
+    //    enter the world in the same order however their flags were set.
+    while (!wokenBodies.empty()) {
+        auto first = std::min_element(wokenBodies.begin(), wokenBodies.end(),
+                                      [](const BodyProxy* x, const BodyProxy* y) { return x->slot < y->slot; });
+        BodyProxy& b = **first;
+        b.woken = false;
+        *first = wokenBodies.back();
+        wokenBodies.pop_back();
+        if (b.dormant && !b.rb->isKinematic) SetDormant(b, false);
     }
     // 1. Bodies: pick their collider, pick up configuration changes, follow or teleport to transforms.
     // Indexed: a rebuilt body that turns dormant leaves the list, and the body from the end fills its slot.
@@ -712,9 +744,9 @@ void PhysicsSystem::Impl::Sync() {
         }
     }
     // 2. Colliders on their own: bind, pick up changes, follow transforms.
-    for (auto& cp : colliders) {
-        ColliderProxy& c = *cp;
-        if (c.body) continue;
+    for (std::size_t i = 0, n = colliders.size(); i < n; ++i) {
+        if (onBody[i]) continue;  // without touching the collider: most are figures' bodies
+        ColliderProxy& c = *colliders[i];
         const Transform& t = c.collider->transform();
         const bool versionChanged = t.version() != c.version;
         if (!c.own) {
@@ -820,7 +852,7 @@ void PhysicsSystem::Impl::PickPrimary(BodyProxy& b) {
         if (!col || !col->proxy_) continue;
         ColliderProxy& c = *col->proxy_;
         RemoveFromWorld(c);
-        c.body = &b;
+        SetBody(c, &b);
         b.primary = &c;
         break;
     }

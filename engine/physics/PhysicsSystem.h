@@ -73,6 +73,8 @@ class PhysicsSystem : public WorldSystem {
     void Remove(Collider& c);
     void Add(Rigidbody& rb);
     void Remove(Rigidbody& rb);
+    // Its isKinematic changed: a resting body looks at it in the next sync.
+    void KinematicChanged(Rigidbody& rb);
     void Add(Joint& j);
     void Remove(Joint& j);
     void SetVelocity(Rigidbody& rb, Vec3 linear, Vec3 angular);

@@ -6,6 +6,14 @@
 
 namespace engine {
 
+KinematicFlag& KinematicFlag::operator=(bool on) {
+    if (on == on_) return *this;
+    on_ = on;
+    if (owner_->proxy_)
+        if (auto* s = owner_->world().GetSystem<PhysicsSystem>()) s->KinematicChanged(*owner_);
+    return *this;
+}
+
 Rigidbody::~Rigidbody() {
     if (proxy_)
         if (auto* s = world().GetSystem<PhysicsSystem>()) s->Remove(*this);
@@ -36,7 +44,9 @@ void Rigidbody::SetAngularVelocity(Vec3 w) {
 }
 
 void Rigidbody::Reflect(Fields& f) {
-    f.Field("isKinematic", isKinematic);
+    bool kinematic = isKinematic;
+    f.Field("isKinematic", kinematic);
+    isKinematic = kinematic;
     f.Field("useGravity", useGravity);
     f.Field("mass", mass);
     f.Field("drag", drag);

@@ -17,14 +17,30 @@
 namespace engine {
 
 class PhysicsSystem;
+class Rigidbody;
 struct BodyProxy;
+
+// Reads and assigns as a bool. A change reaches the physics world at once, so that it need not poll the
+// resting bones of every living figure each step to see whether one turned dynamic.
+class KinematicFlag {
+  public:
+    explicit KinematicFlag(Rigidbody& owner) : owner_(&owner) {}
+    KinematicFlag(const KinematicFlag&) = delete;
+    KinematicFlag& operator=(const KinematicFlag& o) { return *this = bool(o); }
+    KinematicFlag& operator=(bool on);
+    operator bool() const { return on_; }
+
+  private:
+    Rigidbody* owner_;
+    bool on_ = false;
+};
 
 class Rigidbody final : public Component {
   public:
     ENGINE_COMPONENT(Rigidbody)
     ~Rigidbody() override;
 
-    bool isKinematic = false;
+    KinematicFlag isKinematic{*this};
     bool useGravity = true;
     /// Kilograms, > 0.
     float mass = 1.0f;
@@ -48,6 +64,7 @@ class Rigidbody final : public Component {
 
   private:
     friend class PhysicsSystem;
+    friend class KinematicFlag;
     BodyProxy* proxy_ = nullptr;  // owned by the PhysicsSystem
     Vec3 velocity_{0.0f};         // the velocity to give the body when it (re)enters the world
     Vec3 angularVelocity_{0.0f};

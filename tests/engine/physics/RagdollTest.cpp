@@ -1,6 +1,8 @@
 // A figure's skeleton: capsule bones on kinematic bodies, joined by character joints, turned to physics.
 #include <map>
 
+#include "engine/content/FieldCopy.h"
+
 #include "tests/engine/physics/PhysicsTestUtil.h"
 
 namespace engine::test {
@@ -181,6 +183,38 @@ TEST_F(RagdollTest, OutOfWorldBonesNoticeEveryChange) {
     for (Rigidbody* rb : f.bodies) rb->SetKinematic(true);
     Frames(1);
     EXPECT_EQ(physics.activeJointCount(), 0u);
+}
+
+// Flags reach a resting bone however they are written: copied in from another component (as an edit or a
+// copy of a figure does), or set just before the body leaves the world and comes back.
+TEST_F(RagdollTest, RestingBonesHearOfFlagsCopiedInOrSetJustBeforeTheyLeave) {
+    Figure copied = Build({0, 10, 0}, false);
+    Figure removed = Build({5, 10, 0}, false);
+    GameObject* source = world.CreateObject("Source");
+    auto* dynamic = source->AddComponent<Rigidbody>();
+    dynamic->isKinematic = false;
+    dynamic->useGravity = false;  // the source itself floats
+    Frames(2);
+    ASSERT_EQ(physics.activeJointCount(), 0u);
+
+    IdRemap remap;
+    std::vector<FieldValue> scratch;
+    for (Rigidbody* rb : copied.bodies) {
+        ASSERT_TRUE(CopyFields(*dynamic, *rb, remap, scratch));
+        rb->useGravity = true;
+    }
+    // Turned dynamic, then out of the world before any step, then back: the body it comes back as is a
+    // new one, and the old one must not be woken.
+    for (Rigidbody* rb : removed.bodies) rb->SetKinematic(false);
+    for (Rigidbody* rb : removed.bodies) rb->SetEnabled(false);
+    Frames(1);
+    EXPECT_EQ(physics.activeJointCount(), std::size_t(kJointCount));  // the copied figure's only
+    for (Rigidbody* rb : removed.bodies) rb->SetEnabled(true);
+    Frames(30);
+    EXPECT_EQ(physics.activeJointCount(), std::size_t(2 * kJointCount));
+    for (const Figure* f : {&copied, &removed}) EXPECT_LT(f->bones.at("Hips")->transform().position().y, 10.0f);
+    ExpectJointsHold(copied, 0.05f);
+    ExpectJointsHold(removed, 0.05f);
 }
 
 TEST_F(RagdollTest, DestroyingAFallingFigureLeavesNothingBehind) {
