@@ -21,12 +21,14 @@ void ParticleEffect::OnEnable() {
 
 void ParticleEffect::Play() {
     playing_ = true;
+    SetUpdateIdle(false);
     time_ = 0.0f;
     ++playCount_;
 }
 
 void ParticleEffect::Stop() {
     playing_ = false;
+    SetUpdateIdle(true);
     time_ = 0.0f;
 }
 

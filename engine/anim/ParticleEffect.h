@@ -9,6 +9,7 @@ namespace engine {
 class ParticleEffect : public Component {
   public:
     ENGINE_COMPONENT(ParticleEffect)
+    ParticleEffect() { SetUpdateIdle(true); }  // every figure carries a few, mostly not playing
 
     /// Scene: play whenever the effect becomes enabled on an active object (OnEnable).
     bool playOnAwake = false;

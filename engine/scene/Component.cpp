@@ -19,6 +19,12 @@ void Component::SetEnabled(bool on) {
     if (gameObject_) world().OnEnabledChanged(this);
 }
 
+void Component::SetUpdateIdle(bool idle) {
+    if (updateIdle_ == idle) return;
+    updateIdle_ = idle;
+    if (inUpdateList_) world_->SetUpdateIdle(*this, idle);
+}
+
 RoutineHandle Component::StartRoutine(Routine routine) {
     if (!gameObject_ || !gameObject_->activeInHierarchy() || destroyRequested_) {
         Log::Error(std::string("cannot start a routine on ") + TypeName() + " of '" +

@@ -79,6 +79,11 @@ class Component : public Object {
     bool enabledNotified() const { return enabledNotified_; }
     std::uint64_t sequence() const { return sequence_; }
 
+  protected:
+    /// While idle the Update phase passes this component by without reading it, as if its Update did
+    /// nothing; for components that do nothing most of the time (an effect that is not playing).
+    void SetUpdateIdle(bool idle);
+
   private:
     friend class GameObject;
     friend class World;
@@ -93,6 +98,7 @@ class Component : public Object {
     bool started_ = false;
     bool startQueued_ = false;
     bool inUpdateList_ = false;
+    bool updateIdle_ = false;
     bool enabledNotified_ = false;  // OnEnable delivered and not yet matched by OnDisable
     bool destroyRequested_ = false;
 };

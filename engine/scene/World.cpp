@@ -116,7 +116,8 @@ void World::RunStartPhase() {
             if (!c->inUpdateList_ && (update || late)) {
                 c->inUpdateList_ = true;
                 c->updateOrder_ = c->ExecutionOrder();
-                const Behaviour b{c->updateOrder_, c->sequence_, c, update, late, c->LateUpdateOnlyDrawn()};
+                const Behaviour b{c->updateOrder_, c->sequence_, c,
+                                  update && !c->updateIdle_, late, c->LateUpdateOnlyDrawn()};
                 behaviours_.insert(std::upper_bound(behaviours_.begin(), behaviours_.end(), b), b);
             }
         }
@@ -320,6 +321,13 @@ void World::Forget(Component* c) {
     }
     if (c->startQueued_) std::erase(startQueue_, c);
     if (!wakeQueue_.empty()) std::erase(wakeQueue_, c);
+}
+
+void World::SetUpdateIdle(Component& c, bool idle) {
+    const Behaviour key{c.updateOrder_, c.sequence_, nullptr, false, false, false};
+    auto it = std::lower_bound(behaviours_.begin(), behaviours_.end(), key);
+    assert(it != behaviours_.end() && it->component == &c && "update list out of order");
+    it->update = !idle && c.OverridesUpdate();
 }
 
 void World::CompactLists() {

@@ -136,6 +136,7 @@ class World {
     void EndOfFrame();
     void DestroyNow(GameObject* object);
     void DestroyComponentNow(Component* c);
+    void SetUpdateIdle(Component& c, bool idle);
     void MarkDestroyed(GameObject* object);
     void Forget(Component* c);
     void CompactLists();
@@ -152,7 +153,7 @@ class World {
         int order;
         std::uint64_t sequence;
         Component* component;
-        bool update;     // overrides Update
+        bool update;     // overrides Update, and is not idle
         bool late;       // overrides LateUpdate
         bool drawnOnly;  // LateUpdate only when the world is drawn
         bool operator<(const Behaviour& o) const {

@@ -57,6 +57,18 @@ TEST_F(EffectsTest, ParticleEffectPlayRestartsStopEnds) {
     Step(5);
     EXPECT_FALSE(fx->isPlaying());
     EXPECT_EQ(fx->time(), 0.0f);
+    // Played after standing still for frames, one never played before and one after a burst that ended on
+    // its own: each keeps time again.
+    auto* late = world.CreateObject("Late")->AddComponent<ParticleEffect>();
+    Step(3);
+    for (ParticleEffect* e : {late, fx, fx}) {
+        e->Play();
+        Step(30);
+        EXPECT_TRUE(e->isPlaying());
+        EXPECT_NEAR(e->time(), 0.5f, 1e-3f);
+        Step(40);
+        EXPECT_FALSE(e->isPlaying());
+    }
 
     // playOnAwake plays each time the effect's object becomes active.
     GameObject* holder = world.CreateObject("Holder");
