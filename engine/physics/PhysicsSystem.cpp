@@ -82,7 +82,7 @@ struct BodyProxy {
     btVector3 preVelocity{0, 0, 0};  // dynamic: velocity before the current step
     btTransform prePose = btTransform::getIdentity();
     // A kinematic body without a collider, out of the world (a living figure's bone), is dormant: the
-    // sync only watches its isKinematic until it wakes.
+    // sync leaves it alone until its isKinematic changes (KinematicChanged lists it) or a collider comes.
     bool dormant = false;
     bool woken = false;               // listed in Impl::wokenBodies
     std::size_t slot = 0;             // in Impl::liveBodies or Impl::dormantBodies
