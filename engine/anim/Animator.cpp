@@ -150,8 +150,8 @@ void Animator::LateUpdate() {
         const std::uint64_t entries = entries_;
         const double from = eventCursor_;
         eventCursor_ = now;
-        FireClipEvents(gameObject(), *this, events_, from, now, clip_->length, s.loop);
-        if (!isActiveAndEnabled()) return;
+        const bool fired = FireClipEvents(gameObject(), *this, events_, from, now, clip_->length, s.loop);
+        if (fired && !isActiveAndEnabled()) return;  // without an event nothing ran that could switch us off
         if (entries != entries_) now = ClipTime();
     }
 

@@ -281,9 +281,9 @@ void RegisterClip(Clip clip) {
     Library()[name] = std::move(clip);
 }
 
-void FireClipEvents(GameObject& target, const Component& owner, const std::vector<ClipEvent>& events,
+bool FireClipEvents(GameObject& target, const Component& owner, const std::vector<ClipEvent>& events,
                     double from, double to, float length, bool loop) {
-    if (events.empty() || !(to > from) || length <= 0.0f) return;
+    if (events.empty() || !(to > from) || length <= 0.0f) return false;
     constexpr int kMaxPasses = 4;
     std::vector<std::pair<double, const std::string*>> due;
     if (loop) {
@@ -299,7 +299,7 @@ void FireClipEvents(GameObject& target, const Component& owner, const std::vecto
         for (const ClipEvent& e : events)
             if (from < e.time && e.time <= to) due.emplace_back(e.time, &e.method);
     }
-    if (due.empty()) return;
+    if (due.empty()) return false;
     std::stable_sort(due.begin(), due.end(), [](auto& a, auto& b) { return a.first < b.first; });
 
     for (auto& [when, method] : due) {
@@ -309,10 +309,11 @@ void FireClipEvents(GameObject& target, const Component& owner, const std::vecto
             if (!c->destroyRequested() && Methods::Has(c->TypeName(), *method))
                 receivers.emplace_back(c.get());
         for (auto& r : receivers) {
-            if (!owner.isActiveAndEnabled()) return;
+            if (!owner.isActiveAndEnabled()) return true;
             if (Component* c = r.get(); c && !c->destroyRequested()) Methods::Invoke(*c, *method);
         }
     }
+    return true;
 }
 
 }  // namespace engine

@@ -51,7 +51,8 @@ void RegisterClip(Clip clip);
 /// length. Each event calls Methods::Invoke(component, method) on every component of `target` whose type
 /// registers the operation; unregistered names do nothing. Stops as soon as `owner` (the animating
 /// component) is no longer active and enabled, so an event that switches the animator off is the last.
-void FireClipEvents(GameObject& target, const Component& owner, const std::vector<ClipEvent>& events,
+/// False when no event fell in the interval (nothing was called).
+bool FireClipEvents(GameObject& target, const Component& owner, const std::vector<ClipEvent>& events,
                     double from, double to, float length, bool loop);
 
 }  // namespace engine

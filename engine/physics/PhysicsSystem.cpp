@@ -691,8 +691,9 @@ void PhysicsSystem::Impl::Sync() {
     //    the order of their slots, each taking the last dormant body into its own slot, so that bodies
     //    enter the world in the same order however their flags were set.
     while (!wokenBodies.empty()) {
-        auto first = std::min_element(wokenBodies.begin(), wokenBodies.end(),
-                                      [](const BodyProxy* x, const BodyProxy* y) { return x->slot < y->slot; });
+        auto first =
+            std::min_element(wokenBodies.begin(), wokenBodies.end(),
+                             [](const BodyProxy* x, const BodyProxy* y) { return x->slot < y->slot; });
         BodyProxy& b = **first;
         b.woken = false;
         *first = wokenBodies.back();

@@ -116,8 +116,8 @@ void World::RunStartPhase() {
             if (!c->inUpdateList_ && (update || late)) {
                 c->inUpdateList_ = true;
                 c->updateOrder_ = c->ExecutionOrder();
-                const Behaviour b{c->updateOrder_, c->sequence_, c,
-                                  update && !c->updateIdle_, late, c->LateUpdateOnlyDrawn()};
+                const bool updates = update && !c->updateIdle_;
+                const Behaviour b{c->updateOrder_, c->sequence_, c, updates, late, c->LateUpdateOnlyDrawn()};
                 behaviours_.insert(std::upper_bound(behaviours_.begin(), behaviours_.end(), b), b);
             }
         }

@@ -212,7 +212,8 @@ TEST_F(RagdollTest, RestingBonesHearOfFlagsCopiedInOrSetJustBeforeTheyLeave) {
     for (Rigidbody* rb : removed.bodies) rb->SetEnabled(true);
     Frames(30);
     EXPECT_EQ(physics.activeJointCount(), std::size_t(2 * kJointCount));
-    for (const Figure* f : {&copied, &removed}) EXPECT_LT(f->bones.at("Hips")->transform().position().y, 10.0f);
+    for (const Figure* f : {&copied, &removed})
+        EXPECT_LT(f->bones.at("Hips")->transform().position().y, 10.0f);
     ExpectJointsHold(copied, 0.05f);
     ExpectJointsHold(removed, 0.05f);
 }
