@@ -690,15 +690,20 @@ void PhysicsSystem::Impl::Sync() {
     // 0. Dormant bodies wake when they turn dynamic (a collider appearing wakes them itself). They wake in
     //    the order of their slots, each taking the last dormant body into its own slot, so that bodies
     //    enter the world in the same order however their flags were set.
-    while (!wokenBodies.empty()) {
-        auto first =
-            std::min_element(wokenBodies.begin(), wokenBodies.end(),
-                             [](const BodyProxy* x, const BodyProxy* y) { return x->slot < y->slot; });
-        BodyProxy& b = **first;
-        b.woken = false;
-        *first = wokenBodies.back();
-        wokenBodies.pop_back();
-        if (b.dormant && !b.rb->isKinematic) SetDormant(b, false);
+    if (!wokenBodies.empty()) {
+        std::sort(wokenBodies.begin(), wokenBodies.end(),
+                  [](const BodyProxy* x, const BodyProxy* y) { return x->slot < y->slot; });
+        for (BodyProxy* next : wokenBodies) {
+            // A body that wakes leaves its slot to the last dormant body, which is looked at there next.
+            for (BodyProxy* b = next; b && b->woken;) {
+                b->woken = false;
+                if (!b->dormant || b->rb->isKinematic) break;
+                const std::size_t slot = b->slot;
+                SetDormant(*b, false);
+                b = slot < dormantBodies.size() ? dormantBodies[slot] : nullptr;
+            }
+        }
+        wokenBodies.clear();
     }
     // 1. Bodies: pick their collider, pick up configuration changes, follow or teleport to transforms.
     // Indexed: a rebuilt body that turns dormant leaves the list, and the body from the end fills its slot.
