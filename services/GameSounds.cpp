@@ -1,6 +1,9 @@
 #include "services/GameSounds.h"
 
 #include <algorithm>
+#include <future>
+#include <string>
+#include <vector>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/content/Fields.h"
@@ -151,8 +154,17 @@ AudioClip MakeGameSound(std::string_view name) {
 }
 
 void GameSounds::AddGameClips(engine::AudioSystem& audio) {
+    std::vector<std::string> names;
     for (const GameSoundClip& info : GameSoundClips)
-        if (!audio.HasClip(info.name)) audio.AddClip(info.name, MakeGameSound(info.name));
+        if (!audio.HasClip(info.name)) names.emplace_back(info.name);
+    if (names.empty()) return;
+    // Made off the main thread: the first frame needs none of them, and the first sound waits if it must.
+    auto made = std::async(std::launch::async, [names] {
+        engine::AudioSystem::NamedClips clips;
+        for (const std::string& n : names) clips.emplace_back(n, MakeGameSound(n));
+        return clips;
+    });
+    audio.AddClipsLater(std::move(names), std::move(made));
 }
 
 void GameSounds::Reflect(engine::Fields& f) {

@@ -1,8 +1,8 @@
 #pragma once
 // GameSounds: the game's sound effects and music, on one object of the persistent scene.
 //
-// On creation it makes every clip of the game in code (GameSoundClips) into the world's AudioSystem and
-// listens to the game:
+// On creation it makes every clip of the game in code (GameSoundClips) into the world's AudioSystem, on a
+// worker thread (AudioSystem::AddClipsLater), and listens to the game:
 //   EventManager OnBuyUnit → "purchase", OnMergedUnit → "merge", OnMultiplie → "gate",
 //   OnFirstPlanerEndedFly → "landing" (the first of each run), OnGameStarted → the "music" loop,
 //   OnUnitFillingChanged falling → "hit" (units died; at most `maxHits` per `hitWindow` seconds),

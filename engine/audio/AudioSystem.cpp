@@ -18,6 +18,7 @@ AudioSystem& AudioSystem::Of(World& world) {
 }
 
 void AudioSystem::AddClip(const std::string& name, AudioClip clip) {
+    TakeLater();  // added before this one: this one replaces it
     // The backend silences the old clip's voices; the loops that used it end with them.
     std::erase_if(sounds_, [&](const Sound& s) {
         if (s.clip != name) return false;
@@ -29,7 +30,33 @@ void AudioSystem::AddClip(const std::string& name, AudioClip clip) {
     warnedUnknown_.erase(name);
 }
 
+void AudioSystem::AddClipsLater(std::vector<std::string> names, std::future<NamedClips> clips) {
+    TakeLater();
+    if (!clips.valid()) return;
+    later_ = std::move(clips);
+    laterNames_.clear();
+    for (std::string& n : names) laterNames_.insert(std::move(n));
+}
+
+void AudioSystem::TakeLater() const {
+    if (!later_.valid()) return;
+    laterNames_.clear();
+    NamedClips made;
+    try {
+        made = later_.get();
+    } catch (const std::exception& e) {
+        Log::Error(std::string("AudioSystem: the clips made on a worker thread failed: ") + e.what());
+        return;
+    }
+    for (auto& [name, clip] : made) {
+        auto& stored = clips_[name] = std::move(clip);
+        backend_->Load(name, stored);
+        warnedUnknown_.erase(name);
+    }
+}
+
 const AudioClip* AudioSystem::FindClip(std::string_view name) const {
+    if (laterNames_.contains(name)) TakeLater();
     auto it = clips_.find(name);
     return it == clips_.end() ? nullptr : &it->second;
 }

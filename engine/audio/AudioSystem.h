@@ -38,6 +38,11 @@ class AudioSystem : public WorldSystem {
     // Clips.
     /// Adds or replaces a clip; a replaced clip's sounds stop.
     void AddClip(const std::string& name, AudioClip clip);
+    /// Clips made on a worker thread (synthesising a game's sounds takes tens of milliseconds): their
+    /// names count as held at once, and the first use of any of them waits for the worker and adds them
+    /// all, in the order made.
+    using NamedClips = std::vector<std::pair<std::string, AudioClip>>;
+    void AddClipsLater(std::vector<std::string> names, std::future<NamedClips> clips);
     /// Null when there is none of that name.
     const AudioClip* FindClip(std::string_view name) const;
     bool HasClip(std::string_view name) const { return FindClip(name) != nullptr; }
@@ -95,16 +100,20 @@ class AudioSystem : public WorldSystem {
     void PruneEnded();
     void StartLoops();
     void Install(std::unique_ptr<AudioBackend> backend, bool isDevice);
+    // Waits for the clips made later and adds them. Const: to a reader they were there all along.
+    void TakeLater() const;
 
     struct Opening {
         std::unique_ptr<AudioBackend> device;  // null when it could not open
         std::string why;                       // what failed, logged on the main thread
     };
     std::future<Opening> opening_;
-    std::map<std::string, AudioClip, std::less<>> clips_;
+    mutable std::map<std::string, AudioClip, std::less<>> clips_;
+    mutable std::future<NamedClips> later_;
+    mutable std::set<std::string, std::less<>> laterNames_;
     std::vector<Sound> sounds_;
     std::unique_ptr<AudioBackend> backend_;
-    std::set<std::string, std::less<>> warnedUnknown_;
+    mutable std::set<std::string, std::less<>> warnedUnknown_;
     Handle next_ = 1;
     bool muted_ = false;
     bool deviceOpen_ = false;

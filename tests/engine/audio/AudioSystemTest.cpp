@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,6 +68,44 @@ TEST_F(AudioSystemTest, UnknownClipPlaysNothingAndWarnsOnce) {
     EXPECT_EQ(audio.Play("nope"), 0u);
     EXPECT_TRUE(null().played().empty());
     EXPECT_EQ(complaints.size(), 1u);
+}
+
+// Clips made on a worker thread: held by name at once, waited for at their first use, replaced by a clip
+// added afterwards, and a worker that fails leaves them unknown with an error instead of a crash.
+TEST_F(AudioSystemTest, ClipsMadeLaterAreWaitedForAtTheirFirstUse) {
+    std::promise<AudioSystem::NamedClips> made;
+    audio.AddClipsLater({"late", "later"}, made.get_future());
+    EXPECT_FALSE(null().HasLoaded("late")) << "nothing is waited for before a use";
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        AudioSystem::NamedClips clips;
+        clips.emplace_back("late", engine::Synth::Tone(440.0f, 0.1f, 0.5f));
+        clips.emplace_back("later", engine::Synth::Tone(660.0f, 0.2f, 0.5f));
+        made.set_value(std::move(clips));
+    });
+    EXPECT_NE(audio.Play("late"), 0u);  // waits for the worker
+    worker.join();
+    EXPECT_TRUE(null().HasLoaded("later"));
+    ASSERT_NE(audio.FindClip("later"), nullptr);
+    EXPECT_GT(audio.FindClip("later")->samples.size(), audio.FindClip("late")->samples.size());
+
+    // A clip added afterwards replaces the one made later, even when the worker finishes after it.
+    std::promise<AudioSystem::NamedClips> again;
+    audio.AddClipsLater({"beep"}, again.get_future());
+    AudioSystem::NamedClips other;
+    other.emplace_back("beep", engine::Synth::Tone(100.0f, 2.0f, 0.5f));
+    again.set_value(std::move(other));
+    audio.AddClip("beep", engine::Synth::Tone(880.0f, 0.01f, 0.5f));
+    EXPECT_EQ(audio.FindClip("beep")->samples.size(),
+              engine::Synth::Tone(880.0f, 0.01f, 0.5f).samples.size());
+
+    std::promise<AudioSystem::NamedClips> failing;
+    audio.AddClipsLater({"broken"}, failing.get_future());
+    failing.set_exception(std::make_exception_ptr(std::runtime_error("out of memory")));
+    complaints.clear();
+    EXPECT_EQ(audio.Play("broken"), 0u);
+    ASSERT_EQ(complaints.size(), 2u);  // the worker's failure, then the unknown clip
+    EXPECT_NE(complaints[0].find("out of memory"), std::string::npos);
 }
 
 TEST_F(AudioSystemTest, MuteSilencesAtOnceAndUnmuteResumesTheMusic) {
