@@ -152,6 +152,9 @@ const Vec3 kSkyHorizon{0.80f, 0.90f, 0.99f};
 const Vec3 kLandColor{0.50f, 0.70f, 0.52f};
 const Vec3 kSunDir = glm::normalize(Vec3(-0.45f, 0.85f, -0.35f));
 constexpr float kLandDepth = 45.0f;  // the land lies this far below y 0
+// The shadows' depth offset (factor, units). A software driver builds a rasteriser variant for each
+// offset it meets, so the warm-up draws with these same values.
+constexpr float kShadowOffsetFactor = -1.0f, kShadowOffsetUnits = -4.0f;
 
 // [SECTION] GL helpers ---------------------------------------------------------------------------------
 
@@ -894,6 +897,7 @@ void WorldRenderer::Impl::WarmUp() {
     glDepthMask(GL_FALSE);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(kShadowOffsetFactor, kShadowOffsetUnits);
     glDrawArrays(GL_TRIANGLES, 0, 3);  // shadows
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDrawArrays(GL_TRIANGLES, 0, 3);  // trails and particles
@@ -1027,7 +1031,7 @@ void WorldRenderer::Render(World& world, int width, int height) {
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
             glEnable(GL_POLYGON_OFFSET_FILL);
-            glPolygonOffset(-1.0f, -4.0f);
+            glPolygonOffset(kShadowOffsetFactor, kShadowOffsetUnits);
             drawFlat(m.shadows);
             stats_.shadows = int(m.shadows.size() / 6);
             glDisable(GL_POLYGON_OFFSET_FILL);
