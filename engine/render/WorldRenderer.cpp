@@ -213,15 +213,23 @@ struct FlatVertex {
     Color color;
 };
 
-// Uploads `bytes` into a streaming buffer, growing it when needed (orphaning keeps the driver from
-// waiting on the previous frame's draw).
-void Stream(GLuint buffer, GLsizeiptr& capacity, const void* data, GLsizeiptr bytes) {
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    if (bytes > capacity) {
-        capacity = std::max<GLsizeiptr>(bytes, capacity * 2);
-        glBufferData(GL_ARRAY_BUFFER, capacity, nullptr, GL_STREAM_DRAW);
-    } else {
-        glBufferData(GL_ARRAY_BUFFER, capacity, nullptr, GL_STREAM_DRAW);
+// A vertex buffer that one pass writes once a frame. Each pass has its own, and a pass's buffers take
+// turns frame by frame, so no write meets a buffer that a draw still to finish reads: the driver would
+// wait for that draw (a software renderer for the whole frame so far). Orphaning one buffer instead made
+// the driver allocate fresh memory of its whole capacity for each pass, a millisecond a crowd frame.
+struct StreamBuffer {
+    GLuint vao = 0, vbo = 0;  // the vertex array: flat passes only
+    GLsizeiptr capacity = 0;
+};
+constexpr int kFramesInFlight = 3;
+enum FlatPass { kShadowPass, kWorld2dPass, kUiPass, kWarmUpPass, kFlatPassCount };
+
+// Uploads `bytes` into a streaming buffer, growing it when needed.
+void Stream(StreamBuffer& b, const void* data, GLsizeiptr bytes) {
+    glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+    if (bytes > b.capacity) {
+        b.capacity = std::max<GLsizeiptr>(bytes, b.capacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, b.capacity, nullptr, GL_STREAM_DRAW);
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, data);
 }
@@ -260,10 +268,12 @@ struct WorldRenderer::Impl {
         GLsizei count = 0;  // indices
     };
     MeshBuffers meshes[kMeshCount];
-    GLuint instanceVbo = 0;
-    GLsizeiptr instanceCapacity = 0;
-    GLuint flatVao = 0, flatVbo = 0;
-    GLsizeiptr flatCapacity = 0;
+    StreamBuffer instanceBuffers[kFramesInFlight];
+    StreamBuffer warmUpInstances;
+    StreamBuffer flatBuffers[kFramesInFlight][kFlatPassCount];
+    int slot = 0;             // which of the buffers this frame writes
+    GLuint instanceVbo = 0;   // this frame's instances, for DrawMeshes
+    StreamBuffer& Flat(FlatPass pass) { return flatBuffers[slot][pass]; }
     GlyphAtlas atlas;
 
     // Uniform locations.
@@ -361,7 +371,8 @@ bool WorldRenderer::Impl::Init(const std::string& fontPath, std::string& error, 
 
     t = std::chrono::steady_clock::now();
     glGenVertexArrays(1, &emptyVao);
-    glGenBuffers(1, &instanceVbo);
+    for (StreamBuffer& b : instanceBuffers) glGenBuffers(1, &b.vbo);
+    glGenBuffers(1, &warmUpInstances.vbo);
     for (int i = 0; i < kMeshCount; ++i) {
         const IndexedMesh mesh = Indexed(BuildMesh(MeshId(i)));
         const std::vector<MeshVertex>& verts = mesh.vertices;
@@ -391,19 +402,22 @@ bool WorldRenderer::Impl::Init(const std::string& fontPath, std::string& error, 
             glVertexAttribDivisor(GLuint(a), 1);
         }
     }
-    glGenVertexArrays(1, &flatVao);
-    glGenBuffers(1, &flatVbo);
-    glBindVertexArray(flatVao);
-    glBindBuffer(GL_ARRAY_BUFFER, flatVbo);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(FlatVertex),
-                          reinterpret_cast<void*>(offsetof(FlatVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(FlatVertex),
-                          reinterpret_cast<void*>(offsetof(FlatVertex, uv)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(FlatVertex),
-                          reinterpret_cast<void*>(offsetof(FlatVertex, color)));
+    for (auto& frame : flatBuffers)
+        for (StreamBuffer& b : frame) {
+            glGenVertexArrays(1, &b.vao);
+            glGenBuffers(1, &b.vbo);
+            glBindVertexArray(b.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(FlatVertex),
+                                  reinterpret_cast<void*>(offsetof(FlatVertex, position)));
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(FlatVertex),
+                                  reinterpret_cast<void*>(offsetof(FlatVertex, uv)));
+            glEnableVertexAttribArray(2);
+            glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(FlatVertex),
+                                  reinterpret_cast<void*>(offsetof(FlatVertex, color)));
+        }
     glBindVertexArray(0);
     times.meshesMs = MsSince(t);
     t = std::chrono::steady_clock::now();
@@ -420,13 +434,18 @@ void WorldRenderer::Impl::Shutdown() {
         if (m.ebo) glDeleteBuffers(1, &m.ebo);
         m = {};
     }
-    const GLuint vaos[] = {emptyVao, flatVao};
-    for (GLuint v : vaos)
-        if (v) glDeleteVertexArrays(1, &v);
-    const GLuint bufs[] = {instanceVbo, flatVbo};
-    for (GLuint b : bufs)
-        if (b) glDeleteBuffers(1, &b);
-    emptyVao = flatVao = instanceVbo = flatVbo = 0;
+    if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
+    emptyVao = 0;
+    const auto drop = [](StreamBuffer& b) {
+        if (b.vao) glDeleteVertexArrays(1, &b.vao);
+        if (b.vbo) glDeleteBuffers(1, &b.vbo);
+        b = {};
+    };
+    for (StreamBuffer& b : instanceBuffers) drop(b);
+    drop(warmUpInstances);
+    for (auto& frame : flatBuffers)
+        for (StreamBuffer& b : frame) drop(b);
+    instanceVbo = 0;
     for (GLuint p : {meshProgram, skyProgram, flatProgram})
         if (p) glDeleteProgram(p);
     meshProgram = skyProgram = flatProgram = 0;
@@ -890,8 +909,8 @@ void WorldRenderer::Impl::WarmUp() {
     glUniformMatrix4fv(flatViewProj, 1, GL_FALSE, &viewProj[0][0]);
     glUniform1i(flatAtlas, 0);
     atlas.Bind();
-    Stream(flatVbo, flatCapacity, dot, GLsizeiptr(sizeof dot));
-    glBindVertexArray(flatVao);
+    Stream(Flat(kWarmUpPass), dot, GLsizeiptr(sizeof dot));
+    glBindVertexArray(Flat(kWarmUpPass).vao);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
@@ -906,7 +925,8 @@ void WorldRenderer::Impl::WarmUp() {
     glEnable(GL_DEPTH_TEST);
     glUseProgram(meshProgram);
     const Instance nothing{Mat4(0.0f), Color(0.0f), 0.0f};
-    Stream(instanceVbo, instanceCapacity, &nothing, GLsizeiptr(sizeof nothing));
+    Stream(warmUpInstances, &nothing, GLsizeiptr(sizeof nothing));
+    instanceVbo = warmUpInstances.vbo;
     DrawMeshes(translucent, MeshId::GatePane, 0, 1);  // gate panes
     stats->drawCalls += 3;
     stats->meshInstances -= 1;
@@ -970,7 +990,8 @@ void WorldRenderer::Render(World& world, int width, int height) {
         const Mat4 land = glm::scale(glm::translate(Mat4(1.0f), Vec3(m.eye.x, -kLandDepth - 0.5f, m.eye.z)),
                                      Vec3(6000.0f, 1.0f, 6000.0f));
         all.push_back({land, Color(kLandColor, 1.0f), 0.0f});
-        Stream(m.instanceVbo, m.instanceCapacity, all.data(), GLsizeiptr(all.size() * sizeof(Instance)));
+        Stream(m.instanceBuffers[m.slot], all.data(), GLsizeiptr(all.size() * sizeof(Instance)));
+        m.instanceVbo = m.instanceBuffers[m.slot].vbo;
 
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
@@ -1011,14 +1032,13 @@ void WorldRenderer::Render(World& world, int width, int height) {
         glDepthMask(GL_TRUE);
 
         // World-space triangles in the flat program (the font atlas bound): one draw call a batch.
-        const auto drawFlat = [&](const std::vector<FlatVertex>& vertices) {
+        const auto drawFlat = [&](const std::vector<FlatVertex>& vertices, FlatPass pass) {
             glUseProgram(m.flatProgram);
             glUniformMatrix4fv(m.flatViewProj, 1, GL_FALSE, &m.viewProj[0][0]);
             glUniform1i(m.flatAtlas, 0);
             m.atlas.Bind();
-            Stream(m.flatVbo, m.flatCapacity, vertices.data(),
-                   GLsizeiptr(vertices.size() * sizeof(FlatVertex)));
-            glBindVertexArray(m.flatVao);
+            Stream(m.Flat(pass), vertices.data(), GLsizeiptr(vertices.size() * sizeof(FlatVertex)));
+            glBindVertexArray(m.Flat(pass).vao);
             glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size()));
             ++stats_.drawCalls;
         };
@@ -1032,7 +1052,7 @@ void WorldRenderer::Render(World& world, int width, int height) {
             glDepthMask(GL_FALSE);
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(kShadowOffsetFactor, kShadowOffsetUnits);
-            drawFlat(m.shadows);
+            drawFlat(m.shadows, kShadowPass);
             stats_.shadows = int(m.shadows.size() / 6);
             glDisable(GL_POLYGON_OFFSET_FILL);
             glUseProgram(m.meshProgram);
@@ -1046,7 +1066,7 @@ void WorldRenderer::Render(World& world, int width, int height) {
 
         // 8. Trails and particles.
         if (!m.world2d.empty()) {
-            drawFlat(m.world2d);
+            drawFlat(m.world2d, kWorld2dPass);
         }
         glDepthMask(GL_TRUE);
     }
@@ -1062,12 +1082,13 @@ void WorldRenderer::Render(World& world, int width, int height) {
         glUniformMatrix4fv(m.flatViewProj, 1, GL_FALSE, &ortho[0][0]);
         glUniform1i(m.flatAtlas, 0);
         m.atlas.Bind();
-        Stream(m.flatVbo, m.flatCapacity, m.ui.data(), GLsizeiptr(m.ui.size() * sizeof(FlatVertex)));
-        glBindVertexArray(m.flatVao);
+        Stream(m.Flat(kUiPass), m.ui.data(), GLsizeiptr(m.ui.size() * sizeof(FlatVertex)));
+        glBindVertexArray(m.Flat(kUiPass).vao);
         glDrawArrays(GL_TRIANGLES, 0, GLsizei(m.ui.size()));
         ++stats_.drawCalls;
     }
     if (cam && !m.warmedUp) m.WarmUp();
+    m.slot = (m.slot + 1) % kFramesInFlight;
     glBindVertexArray(0);
     glDisable(GL_BLEND);
     stats_.cpuMs =
