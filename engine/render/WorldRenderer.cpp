@@ -27,6 +27,7 @@
 #include "engine/render/GlyphAtlas.h"
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/Shadows.h"
+#include "engine/render/TrailPoints.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -303,6 +304,7 @@ struct WorldRenderer::Impl {
     std::unordered_map<std::uint64_t, FigureBones> figureBones;
     std::uint64_t gathers = 0;
     std::vector<FlatVertex> shadows;
+    std::vector<Trail::Point> trailPoints;  // the drawn points of one trail
     Mat4 view{1.0f}, proj{1.0f}, viewProj{1.0f};
     Vec3 eye{0.0f}, camRight{1, 0, 0}, camUp{0, 1, 0};
     double time = 0;
@@ -652,10 +654,15 @@ void WorldRenderer::Impl::Quad2d(std::vector<FlatVertex>& out, Vec3 a, Vec3 b, V
 }
 
 void WorldRenderer::Impl::AddTrail(const Trail& t) {
-    const auto& pts = t.points();
-    if (pts.size() < 2 || t.time <= 0.0f) return;
+    const auto& all = t.points();
+    if (all.size() < 2 || t.time <= 0.0f) return;
     const float width = 0.14f * t.widthMultiplier;
     const AtlasRegion white = atlas.white();
+    trailPoints.clear();
+    for (std::size_t i : TrailPointsToDraw(all, kTrailPointPixels,
+                                           [this](Vec3 p, float d) { return PixelRadius(p, d); }))
+        trailPoints.push_back(all[i]);
+    const auto& pts = trailPoints;
     auto side = [&](std::size_t i) {
         const Vec3 p = pts[i].position;
         const Vec3 along = pts[std::min(i + 1, pts.size() - 1)].position - pts[i > 0 ? i - 1 : 0].position;
