@@ -324,6 +324,9 @@ struct WorldRenderer::Impl {
     void Ball(Vec3 c, float radius, Color color);
     // The radius on screen, in pixels, of a ball of `radius` at `p`; huge at or behind the near plane.
     float PixelRadius(Vec3 p, float radius) const;
+    // The view's six planes (normals inwards, unit length) and whether a sphere reaches inside them all.
+    std::array<Vec4, 6> frustum{};
+    bool InView(Vec3 centre, float radius) const;
     float pixelsPerUnit = 1.0f;  // pixels a unit spans at a depth of one unit
 
     void GatherUi(World& world, int width, int height);
@@ -588,6 +591,22 @@ void WorldRenderer::Impl::AddFigure(const Renderer& body) {
     if (!bone(Bone::Hips) || !bone(Bone::Spine)) return;
     const float s = root.lossyScale().x;
     const Color color(Vec3(body.materialColor()), 1.0f);
+
+    // The shadow sits under the hips, on whatever is below the lower foot (also for a figure out of view:
+    // its shadow may be in it).
+    const Vec3 hips = bone(Bone::Hips)->position();
+    float feet = root.position().y;
+    for (Bone b : {Bone::LowerLegL, Bone::LowerLegR})
+        if (const Transform* t = bone(b)) feet = std::min(feet, t->TransformPoint({0, -0.5f, 0}).y);
+    casters.push_back({{hips.x, feet, hips.z}, s});
+
+    // A figure wholly out of view is not drawn: the driver would transform and clip all its parts for
+    // nothing, and a crowd spread past the screen's edges has many such. Every part lies within its
+    // segment's length plus its radius (at most 0.6 of the scale) of a bone's origin.
+    float reach = 0.0f;
+    for (const Transform* t : bones)
+        if (t) reach = std::max(reach, glm::length(t->position() - hips));
+    if (!InView(hips, reach + 0.6f * std::abs(s))) return;
     ++stats->figures;
 
     // Segments: the bone's origin to a point along its rest direction, in its own (posed) frame.
@@ -617,13 +636,12 @@ void WorldRenderer::Impl::AddFigure(const Renderer& body) {
     if (bone(Bone::UpperArmL) && bone(Bone::UpperArmR))
         Limb(bone(Bone::UpperArmL)->position(), bone(Bone::UpperArmR)->position(), 0.075f * s, color);
     if (const Transform* head = bone(Bone::Head)) Ball(head->TransformPoint({0, 0.2f, 0}), 0.2f * s, color);
+}
 
-    // The shadow sits under the hips, on whatever is below the lower foot.
-    const Vec3 hips = bone(Bone::Hips)->position();
-    float feet = root.position().y;
-    for (Bone b : {Bone::LowerLegL, Bone::LowerLegR})
-        if (const Transform* t = bone(b)) feet = std::min(feet, t->TransformPoint({0, -0.5f, 0}).y);
-    casters.push_back({{hips.x, feet, hips.z}, s});
+bool WorldRenderer::Impl::InView(Vec3 centre, float radius) const {
+    for (const Vec4& plane : frustum)
+        if (glm::dot(Vec3(plane), centre) + plane.w < -radius) return false;
+    return true;
 }
 
 void WorldRenderer::Impl::AddSurface(const Mat4& model, float top, float half) {
@@ -983,6 +1001,12 @@ void WorldRenderer::Render(World& world, int width, int height) {
         // 2. Gather the world; upload every instance once (the land plane last).
         m.nearClip = cam->nearClipPlane;
         m.pixelsPerUnit = m.proj[1][1] * float(height) * 0.5f;
+        const glm::mat4 rows = glm::transpose(m.viewProj);
+        for (int i = 0; i < 3; ++i) {
+            m.frustum[std::size_t(2 * i)] = rows[3] + rows[i];
+            m.frustum[std::size_t(2 * i + 1)] = rows[3] - rows[i];
+        }
+        for (Vec4& plane : m.frustum) plane /= std::max(glm::length(Vec3(plane)), 1e-12f);
         m.Gather(world);
         std::vector<Instance> all;
         std::size_t firsts[kMeshCount], culled[kMeshCount];
