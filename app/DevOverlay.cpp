@@ -386,6 +386,9 @@ void DevOverlay::Frame(engine::World& world, float realDt) {
     frames_.Tick(realDt);
     if (!ready_) return;
     State& s = *state_;
+    // Hidden with no --watch, nothing reads the editor: it opens a level once shown. Opening reads and
+    // checks the level's file, some 3 ms that otherwise fell in the frame that loads each level.
+    if (!visible_ && !s.panel.watching()) return;
     s.panel.Frame(world);
     if (!visible_) {
         // A refused --watch edit is shown even with the overlays hidden.

@@ -1,11 +1,16 @@
 #include "game/LevelProviders.h"
 
 #include <string>
+#include <vector>
 
+#include "engine/content/Content.h"
 #include "engine/content/Fields.h"
 #include "engine/content/Instantiate.h"
+#include "engine/content/JsonValues.h"
 #include "engine/core/Log.h"
+#include "engine/nav/NavSurface.h"
 #include "engine/scene/World.h"
+#include "save/SaveLoadSystem.h"
 
 namespace skycrowd {
 
@@ -14,6 +19,68 @@ namespace skycrowd {
 
 void SceneLevelsProvider::Reflect(engine::Fields& f) {
     f.Field("activateNewScene", activateNewScene);
+}
+
+namespace {
+
+// Every NavSurface in a scene document, with the fields its mesh is built from.
+void PrepareSurfacesOf(const nlohmann::json& node) {
+    if (node.is_array()) {
+        for (const nlohmann::json& item : node) PrepareSurfacesOf(item);
+        return;
+    }
+    if (!node.is_object()) return;
+    const auto type = node.find("type");
+    if (type != node.end() && type->is_string() && *type == "NavSurface") {
+        engine::Vec2 size{engine::NavSurface::kDefaultSide};
+        std::string what;
+        if (const auto it = node.find("size"); it != node.end() && !engine::JsonToVec2(*it, size, what)) return;
+        const auto number = [&](const char* key, float fallback) {
+            const auto it = node.find(key);
+            return it != node.end() && it->is_number() ? it->get<float>() : fallback;
+        };
+        engine::NavSurface::PrepareMesh(size, number("cellSize", engine::NavSurface::kDefaultCellSize),
+                                        number("agentRadius", engine::NavSurface::kDefaultAgentRadius));
+        return;
+    }
+    for (const auto& [key, value] : node.items()) PrepareSurfacesOf(value);
+}
+
+}  // namespace
+
+void SceneLevelsProvider::Start() {
+    // The first level loads a couple of frames after the game starts (the first of them long): time
+    // enough to build its meshes beside them.
+    const SaveLoadData* data = SLS::Data();
+    const int level = data ? data->Game.Level.Value() : 0;
+    const int count = LevelsCount();
+    if (count > 0) PrepareLevel((level % count + count) % count);
+}
+
+void SceneLevelsProvider::OnDestroy() {
+    if (preparing_.valid()) preparing_.wait();
+}
+
+void SceneLevelsProvider::PrepareLevel(int number) {
+    const int count = LevelsCount();
+    std::string why;
+    engine::Content* content = engine::Content::Of(world());
+    if (!content || count <= 0) return;
+    // The level itself (a restart) and the one after it.
+    std::vector<std::string> paths;
+    for (int n : {number, (number + 1) % count})
+        if (CheckLevelScene(n + 1, why)) {
+            const std::string path = world().scenes().GetScenePathByBuildIndex(n + 1);
+            paths.push_back(content->dir().empty() ? path : content->dir() + "/" + path);
+        }
+    if (preparing_.valid()) preparing_.wait();  // only reads a file: long done by the next load
+    preparing_ = std::async(std::launch::async, [paths] {
+        for (const std::string& path : paths) {
+            nlohmann::json document;
+            std::string error;
+            if (engine::ReadJsonFile(path, document, error)) PrepareSurfacesOf(document);
+        }
+    });
 }
 
 int SceneLevelsProvider::LevelsCount() const {
@@ -81,6 +148,7 @@ engine::Routine SceneLevelsProvider::LoadLevelCor(int number) {
     }
     co_await engine::NextFrame();
     if (!onLevelLoaded_.Empty()) onLevelLoaded_.Raise();
+    PrepareLevel(number);
 }
 
 engine::Routine SceneLevelsProvider::ReloadLevelCor() {
@@ -97,6 +165,7 @@ engine::Routine SceneLevelsProvider::ReloadLevelCor() {
     }
     co_await engine::NextFrame();
     if (!onLevelLoaded_.Empty()) onLevelLoaded_.Raise();
+    PrepareLevel(currentScene - 1);
 }
 
 engine::Routine SceneLevelsProvider::LoadTestScene() {

@@ -1,5 +1,6 @@
 #pragma once
 // The three level providers: scenes beside the persistent scene, level templates, or a level placed by hand.
+#include <future>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,14 @@ class SceneLevelsProvider : public engine::Component, public ILevelProvider {
 
     int currentBuildIndex() const { return currentScene; }
     void Reflect(engine::Fields& f) override;
+    /// Starts building the navigation meshes of the saved level, the first one the game loads.
+    void Start() override;
+    void OnDestroy() override;
 
   private:
+    /// Reads level `number`'s scene on a worker thread and builds its surfaces' navigation meshes ahead
+    /// (NavSurface::PrepareMesh): a level's load then takes them instead of building them in its frame.
+    void PrepareLevel(int number);
     engine::Routine LoadLevelCor(int number);
     engine::Routine ReloadLevelCor();
     engine::Routine UnloadScenes(int startFrom);
@@ -43,6 +50,7 @@ class SceneLevelsProvider : public engine::Component, public ILevelProvider {
     bool CheckLevelScene(int buildIndex, std::string& why) const;
     void Fail(const std::string& why);
 
+    std::future<void> preparing_;
     int currentScene = -1;
     std::string loadError_;  // set by Load when the scene did not load
     engine::Callback<> onLevelLoaded_;

@@ -38,6 +38,7 @@ class EditorPanel {
     void Draw();
     /// Reports of --watch shown on screen (may be null).
     void SetWatch(ContentWatch* watch) { watch_ = watch; }
+    bool watching() const { return watch_ != nullptr; }
     /// Draws the watch's faults even while the overlay is hidden.
     void DrawWatchOnly();
     bool watchRefused() const;

@@ -23,6 +23,14 @@ Vec3 NavSurface::WorldToSurface(Vec3 world) const {
     return glm::inverse(t.rotation()) * (world - t.position());
 }
 
+void NavSurface::PrepareMesh(Vec2 size, float cellSize, float agentRadius) {
+    NavMeshSettings settings;
+    settings.size = size;
+    settings.cellSize = cellSize;
+    settings.agentRadius = agentRadius;
+    NavSurfaceMesh::Prepare(settings);
+}
+
 void NavSurface::Reflect(Fields& f) {
     f.Field("size", size);
     f.Field("cellSize", cellSize);

@@ -29,12 +29,13 @@ public:
     NavSurface();
     ~NavSurface() override;
 
+    static constexpr float kDefaultSide = 10.0f, kDefaultCellSize = 0.3f, kDefaultAgentRadius = 0.3f;
     /// Extents along local x and local z, world units. [Limit: > 0]
-    Vec2 size{10.0f, 10.0f};
+    Vec2 size{kDefaultSide, kDefaultSide};
     /// Horizontal voxel size of the mesh build, world units; smaller is finer and slower. [Limit: > 0]
-    float cellSize = 0.3f;
+    float cellSize = kDefaultCellSize;
     /// The mesh keeps this far from the rectangle's edges and from obstacles, world units. [Limit: >= 0]
-    float agentRadius = 0.3f;
+    float agentRadius = kDefaultAgentRadius;
     /// Agents the crowd can hold at once; further agents stay off the mesh. [Limit: >= 1]
     int maxAgents = 64;
 
@@ -52,6 +53,11 @@ public:
     Vec3 SurfaceToWorld(Vec3 local) const;
     /// The surface-frame position of a world point.
     Vec3 WorldToSurface(Vec3 world) const;
+
+    /// Builds ahead, on a worker thread, the mesh of a surface with these fields (a level about to load),
+    /// so that such a surface waking later takes it instead of building it in its frame. The mesh is the
+    /// one it would have built. Fields that cannot be built are left to Awake to report.
+    static void PrepareMesh(Vec2 size, float cellSize, float agentRadius);
 
     int ExecutionOrder() const override { return -1000; }
     void Reflect(Fields& fields) override;

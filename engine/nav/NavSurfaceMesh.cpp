@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -72,86 +75,82 @@ NavSurfaceMesh::~NavSurfaceMesh() {
     dtFreeNavMesh(mesh);
 }
 
-std::unique_ptr<NavSurfaceMesh> NavSurfaceMesh::Build(const NavMeshSettings& s, std::string* error) {
-    auto fail = [&](std::string message) -> std::unique_ptr<NavSurfaceMesh> {
-        if (error) *error = std::move(message);
-        return nullptr;
-    };
+namespace {
+
+// What the settings make of the grid; both the tile build and the mesh use it.
+struct Grid {
+    float cs = 0, ch = 0;
+    int walkableHeight = 0, walkableClimb = 1, walkableRadius = 0, border = 0;
+    int tilesX = 0, tilesZ = 0;
+    float half[2] = {0, 0};
+    float orig[3] = {0, 0, 0};
+};
+
+Grid GridOf(const NavMeshSettings& s) {
+    Grid g;
+    g.cs = s.cellSize;
+    g.ch = g.cs * 0.5f;
+    g.walkableHeight = int(std::ceil(kAgentHeight / g.ch));
+    g.walkableRadius = int(std::ceil(s.agentRadius / g.cs));
+    g.border = g.walkableRadius + 3;
+    const int gridW = int(std::ceil(s.size.x / g.cs));
+    const int gridH = int(std::ceil(s.size.y / g.cs));
+    g.tilesX = (gridW + kTileCells - 1) / kTileCells;
+    g.tilesZ = (gridH + kTileCells - 1) / kTileCells;
+    g.half[0] = s.size.x * 0.5f;
+    g.half[1] = s.size.y * 0.5f;
+    g.orig[0] = -g.half[0];
+    g.orig[1] = -1.0f;
+    g.orig[2] = -g.half[1];
+    return g;
+}
+
+// Why settings cannot be built; empty when they can.
+std::string RefusalOf(const NavMeshSettings& s) {
     if (!(s.size.x > 0 && s.size.y > 0) || !(s.cellSize > 0) || !(s.agentRadius >= 0) || s.maxAgents < 1)
-        return fail("size and cellSize must be positive, agentRadius >= 0, maxAgents >= 1");
+        return "size and cellSize must be positive, agentRadius >= 0, maxAgents >= 1";
+    const Grid g = GridOf(s);
+    if (kTileCells + 2 * g.border > 255) return "agentRadius is too large for the cell size";
+    if (g.tilesX * g.tilesZ * kMaxLayers > (1 << 20)) return "the surface has too many cells; raise cellSize";
+    return {};
+}
 
-    auto m = std::make_unique<NavSurfaceMesh>();
-    m->settings = s;
-    const float cs = s.cellSize;
-    const float ch = cs * 0.5f;
-    const int walkableHeight = int(std::ceil(kAgentHeight / ch));
-    const int walkableClimb = 1;
-    const int walkableRadius = int(std::ceil(s.agentRadius / cs));
-    const int border = walkableRadius + 3;
-    const int gridW = int(std::ceil(s.size.x / cs));
-    const int gridH = int(std::ceil(s.size.y / cs));
-    const int tilesX = (gridW + kTileCells - 1) / kTileCells;
-    const int tilesZ = (gridH + kTileCells - 1) / kTileCells;
-    if (kTileCells + 2 * border > 255) return fail("agentRadius is too large for the cell size");
-    if (tilesX * tilesZ * kMaxLayers > (1 << 20))
-        return fail("the surface has too many cells; raise cellSize");
-
-    const float half[2] = {s.size.x * 0.5f, s.size.y * 0.5f};
-    const float orig[3] = {-half[0], -1.0f, -half[1]};
-    m->halfHeight = 1.0f;
-
-    // The rectangle as two triangles in the surface frame.
-    const float verts[12] = {-half[0], 0, -half[1], half[0],  0, -half[1],
-                             half[0],  0, half[1],  -half[0], 0, half[1]};
-    const int tris[6] = {0, 2, 1, 0, 3, 2};
-    const unsigned char areas[2] = {RC_WALKABLE_AREA, RC_WALKABLE_AREA};
-
-    dtTileCacheParams tcp{};
-    std::copy(orig, orig + 3, tcp.orig);
-    tcp.cs = cs;
-    tcp.ch = ch;
-    tcp.width = kTileCells;
-    tcp.height = kTileCells;
-    tcp.walkableHeight = kAgentHeight;
-    tcp.walkableRadius = s.agentRadius;
-    tcp.walkableClimb = ch * float(walkableClimb);
-    tcp.maxSimplificationError = 1.3f;
-    tcp.maxTiles = tilesX * tilesZ * kMaxLayers;
-    tcp.maxObstacles = kMaxObstacles;
-
-    m->alloc = std::make_unique<dtTileCacheAlloc>();
-    m->compressor = std::make_unique<RawCompressor>();
-    m->process = std::make_unique<WalkableFlags>();
-    m->cache = dtAllocTileCache();
-    if (!m->cache ||
-        dtStatusFailed(m->cache->init(&tcp, m->alloc.get(), m->compressor.get(), m->process.get())))
-        return fail("the tile cache could not be set up");
-
-    dtNavMeshParams nmp{};
-    std::copy(orig, orig + 3, nmp.orig);
-    nmp.tileWidth = float(kTileCells) * cs;
-    nmp.tileHeight = float(kTileCells) * cs;
-    const int tileBits = std::min(Log2(NextPow2(unsigned(tcp.maxTiles))), 14);
-    nmp.maxTiles = 1 << tileBits;
-    nmp.maxPolys = 1 << std::min(22 - tileBits, 14);
-    m->mesh = dtAllocNavMesh();
-    if (!m->mesh || dtStatusFailed(m->mesh->init(&nmp)))
-        return fail("the navigation mesh could not be set up");
-
-    // Recast rasterises each tile (with a border so erosion matches across tiles) into height layers. The
-    // tiles are independent, so workers build them at once (a level's flight surface has 30-60 of them,
-    // some 20 ms in one thread: a hitch in the frame that loads the level); the layers are then added in
-    // tile order, so the mesh is the same as one built in a single thread.
-    const int fieldSize = kTileCells + 2 * border;
-    dtTileCacheCompressor* compressor = m->compressor.get();
-    struct TileLayers {
+// Every tile's height layers, in tile order; the layers not handed to a tile cache are freed with it.
+struct TileSet {
+    struct Tile {
         std::vector<std::pair<unsigned char*, int>> layers;
         bool ok = false;
     };
-    std::vector<TileLayers> built(std::size_t(tilesX * tilesZ));
+    std::vector<Tile> tiles;
+    TileSet() = default;
+    TileSet(const TileSet&) = delete;
+    TileSet& operator=(const TileSet&) = delete;
+    ~TileSet() {
+        for (Tile& t : tiles)
+            for (auto& [data, size] : t.layers) dtFree(data);
+    }
+};
+
+// Recast rasterises each tile (with a border so erosion matches across tiles) into height layers. The
+// tiles are independent, so up to `threads` workers build them at once (a level's flight surface has 30-60
+// of them, some 20 ms in one thread: a hitch in the frame that loads the level); each tile's layers are
+// the same whoever built them, and they are added to the cache in tile order.
+std::unique_ptr<TileSet> BuildTiles(const NavMeshSettings& s, int threads) {
+    const Grid g = GridOf(s);
+    const float cs = g.cs, ch = g.ch;
+    const int border = g.border, tilesX = g.tilesX;
+    const float* orig = g.orig;
+    const float verts[12] = {-g.half[0], 0, -g.half[1], g.half[0],  0, -g.half[1],
+                             g.half[0],  0, g.half[1],  -g.half[0], 0, g.half[1]};
+    const int tris[6] = {0, 2, 1, 0, 3, 2};
+    const unsigned char areas[2] = {RC_WALKABLE_AREA, RC_WALKABLE_AREA};
+    const int fieldSize = kTileCells + 2 * border;
+    RawCompressor compressor;
+    auto set = std::make_unique<TileSet>();
+    set->tiles.resize(std::size_t(g.tilesX * g.tilesZ));
     const auto buildTile = [&](int index) {
         const int tx = index % tilesX, tz = index / tilesX;
-        TileLayers& out = built[std::size_t(index)];
+        TileSet::Tile& out = set->tiles[std::size_t(index)];
         rcContext ctx(false);
         float bmin[3] = {orig[0] + float(tx * kTileCells - border) * cs, orig[1],
                          orig[2] + float(tz * kTileCells - border) * cs};
@@ -160,10 +159,10 @@ std::unique_ptr<NavSurfaceMesh> NavSurfaceMesh::Build(const NavMeshSettings& s, 
         rcCompactHeightfield* chf = rcAllocCompactHeightfield();
         rcHeightfieldLayerSet* lset = rcAllocHeightfieldLayerSet();
         bool ok = hf && chf && lset && rcCreateHeightfield(&ctx, *hf, fieldSize, fieldSize, bmin, bmax, cs, ch) &&
-                  rcRasterizeTriangles(&ctx, verts, 4, tris, areas, 2, *hf, walkableClimb) &&
-                  rcBuildCompactHeightfield(&ctx, walkableHeight, walkableClimb, *hf, *chf) &&
-                  (walkableRadius == 0 || rcErodeWalkableArea(&ctx, walkableRadius, *chf)) &&
-                  rcBuildHeightfieldLayers(&ctx, *chf, border, walkableHeight, *lset);
+                  rcRasterizeTriangles(&ctx, verts, 4, tris, areas, 2, *hf, g.walkableClimb) &&
+                  rcBuildCompactHeightfield(&ctx, g.walkableHeight, g.walkableClimb, *hf, *chf) &&
+                  (g.walkableRadius == 0 || rcErodeWalkableArea(&ctx, g.walkableRadius, *chf)) &&
+                  rcBuildHeightfieldLayers(&ctx, *chf, border, g.walkableHeight, *lset);
         for (int i = 0; ok && i < std::min(lset->nlayers, kMaxLayers); ++i) {
             const rcHeightfieldLayer& layer = lset->layers[i];
             dtTileCacheLayerHeader header{};
@@ -184,7 +183,7 @@ std::unique_ptr<NavSurfaceMesh> NavSurfaceMesh::Build(const NavMeshSettings& s, 
             header.hmax = (unsigned short)layer.hmax;
             unsigned char* data = nullptr;
             int dataSize = 0;
-            ok = dtStatusSucceed(dtBuildTileCacheLayer(compressor, &header, layer.heights, layer.areas,
+            ok = dtStatusSucceed(dtBuildTileCacheLayer(&compressor, &header, layer.heights, layer.areas,
                                                        layer.cons, &data, &dataSize));
             if (ok) out.layers.emplace_back(data, dataSize);
         }
@@ -193,8 +192,8 @@ std::unique_ptr<NavSurfaceMesh> NavSurfaceMesh::Build(const NavMeshSettings& s, 
         rcFreeHeightField(hf);
         out.ok = ok;
     };
-    const int tiles = tilesX * tilesZ;
-    const int workers = std::min({int(std::thread::hardware_concurrency()), kMaxBuildThreads, tiles / 4});
+    const int tiles = g.tilesX * g.tilesZ;
+    const int workers = std::min({int(std::thread::hardware_concurrency()), threads, tiles / 4});
     if (workers > 1) {
         std::atomic<int> next{0};
         const auto work = [&] {
@@ -208,18 +207,120 @@ std::unique_ptr<NavSurfaceMesh> NavSurfaceMesh::Build(const NavMeshSettings& s, 
     } else {
         for (int i = 0; i < tiles; ++i) buildTile(i);
     }
-    // The cache owns every layer it took; the others are freed here.
+    return set;
+}
+
+// Tile sets being built ahead, by the settings they are for (maxAgents plays no part in the tiles).
+struct Prepared {
+    Vec2 size;
+    float cellSize, agentRadius;
+    std::shared_future<std::shared_ptr<TileSet>> tiles;
+    bool For(const NavMeshSettings& s) const {
+        return size == s.size && cellSize == s.cellSize && agentRadius == s.agentRadius;
+    }
+};
+constexpr std::size_t kMaxPrepared = 8;
+std::mutex g_preparedMutex;
+std::vector<Prepared> g_prepared;  // oldest first
+
+std::shared_ptr<TileSet> TakePrepared(const NavMeshSettings& s) {
+    std::shared_future<std::shared_ptr<TileSet>> found;
+    {
+        std::lock_guard<std::mutex> lock(g_preparedMutex);
+        const auto it = std::find_if(g_prepared.begin(), g_prepared.end(),
+                                     [&](const Prepared& p) { return p.For(s); });
+        if (it == g_prepared.end()) return nullptr;
+        found = it->tiles;
+        g_prepared.erase(it);
+    }
+    return found.get();
+}
+
+}  // namespace
+
+void NavSurfaceMesh::Prepare(const NavMeshSettings& s) {
+    if (!RefusalOf(s).empty()) return;  // Build reports it
+    std::lock_guard<std::mutex> lock(g_preparedMutex);
+    if (std::any_of(g_prepared.begin(), g_prepared.end(), [&](const Prepared& p) { return p.For(s); })) return;
+    // Dropping an unfinished set would wait for it here: only finished ones make room.
+    while (g_prepared.size() >= kMaxPrepared) {
+        const auto done = std::find_if(g_prepared.begin(), g_prepared.end(), [](const Prepared& p) {
+            return p.tiles.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        });
+        if (done == g_prepared.end()) return;
+        g_prepared.erase(done);
+    }
+    // One thread: it runs beside play, where it should take no more than a core.
+    std::shared_future<std::shared_ptr<TileSet>> tiles =
+        std::async(std::launch::async, [s] { return std::shared_ptr<TileSet>(BuildTiles(s, 1)); }).share();
+    g_prepared.push_back({s.size, s.cellSize, s.agentRadius, std::move(tiles)});
+}
+
+int NavSurfaceMesh::preparedCount() {
+    std::lock_guard<std::mutex> lock(g_preparedMutex);
+    return int(g_prepared.size());
+}
+
+std::unique_ptr<NavSurfaceMesh> NavSurfaceMesh::Build(const NavMeshSettings& s, std::string* error) {
+    auto fail = [&](std::string message) -> std::unique_ptr<NavSurfaceMesh> {
+        if (error) *error = std::move(message);
+        return nullptr;
+    };
+    if (std::string why = RefusalOf(s); !why.empty()) return fail(why);
+
+    auto m = std::make_unique<NavSurfaceMesh>();
+    m->settings = s;
+    const Grid g = GridOf(s);
+    const int tilesX = g.tilesX, tilesZ = g.tilesZ;
+    m->halfHeight = 1.0f;
+
+    dtTileCacheParams tcp{};
+    std::copy(g.orig, g.orig + 3, tcp.orig);
+    tcp.cs = g.cs;
+    tcp.ch = g.ch;
+    tcp.width = kTileCells;
+    tcp.height = kTileCells;
+    tcp.walkableHeight = kAgentHeight;
+    tcp.walkableRadius = s.agentRadius;
+    tcp.walkableClimb = g.ch * float(g.walkableClimb);
+    tcp.maxSimplificationError = 1.3f;
+    tcp.maxTiles = tilesX * tilesZ * kMaxLayers;
+    tcp.maxObstacles = kMaxObstacles;
+
+    m->alloc = std::make_unique<dtTileCacheAlloc>();
+    m->compressor = std::make_unique<RawCompressor>();
+    m->process = std::make_unique<WalkableFlags>();
+    m->cache = dtAllocTileCache();
+    if (!m->cache ||
+        dtStatusFailed(m->cache->init(&tcp, m->alloc.get(), m->compressor.get(), m->process.get())))
+        return fail("the tile cache could not be set up");
+
+    dtNavMeshParams nmp{};
+    std::copy(g.orig, g.orig + 3, nmp.orig);
+    nmp.tileWidth = float(kTileCells) * g.cs;
+    nmp.tileHeight = float(kTileCells) * g.cs;
+    const int tileBits = std::min(Log2(NextPow2(unsigned(tcp.maxTiles))), 14);
+    nmp.maxTiles = 1 << tileBits;
+    nmp.maxPolys = 1 << std::min(22 - tileBits, 14);
+    m->mesh = dtAllocNavMesh();
+    if (!m->mesh || dtStatusFailed(m->mesh->init(&nmp)))
+        return fail("the navigation mesh could not be set up");
+
+    std::shared_ptr<TileSet> set = TakePrepared(s);
+    if (!set) set = BuildTiles(s, kMaxBuildThreads);
+    const int tiles = tilesX * tilesZ;
+    // The cache owns every layer it took (taken off the set); the set frees the others.
     std::string failed;
-    for (int i = 0; i < tiles; ++i) {
-        TileLayers& t = built[std::size_t(i)];
+    for (int i = 0; i < tiles && failed.empty(); ++i) {
+        TileSet::Tile& t = set->tiles[std::size_t(i)];
         const auto name = [&] { return Format("tile ({0}, {1}) failed to build", i % tilesX, i / tilesX); };
-        if (failed.empty() && !t.ok) failed = name();
+        if (!t.ok) failed = name();
         for (auto& [data, size] : t.layers) {
-            if (failed.empty() &&
-                dtStatusSucceed(m->cache->addTile(data, size, DT_COMPRESSEDTILE_FREE_DATA, nullptr)))
-                continue;
-            if (failed.empty()) failed = name();
-            dtFree(data);
+            if (!failed.empty()) break;
+            if (dtStatusSucceed(m->cache->addTile(data, size, DT_COMPRESSEDTILE_FREE_DATA, nullptr)))
+                data = nullptr;
+            else
+                failed = name();
         }
     }
     if (!failed.empty()) return fail(failed);

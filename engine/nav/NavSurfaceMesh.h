@@ -30,8 +30,15 @@ struct NavSurfaceMesh {
     NavSurfaceMesh(const NavSurfaceMesh&) = delete;
     NavSurfaceMesh& operator=(const NavSurfaceMesh&) = delete;
 
-    /// Builds every tile; null and a message on failure.
+    /// Builds every tile; null and a message on failure. Tiles prepared for the same size, cell size and
+    /// agent radius (Prepare) are taken instead of built, waiting for them if they are still being built.
     static std::unique_ptr<NavSurfaceMesh> Build(const NavMeshSettings& settings, std::string* error);
+    /// Starts building the tiles of a surface with these settings on a worker thread, for a Build soon
+    /// after (the tiles are what costs; the mesh is the same as one built in place). Each prepared set is
+    /// taken once; a few unused ones are kept, the oldest dropped.
+    static void Prepare(const NavMeshSettings& settings);
+    /// Prepared sets not taken yet (finished or not).
+    static int preparedCount();
 
     NavMeshSettings settings;
     float halfHeight = 0;  // local y range searched around the plane

@@ -164,6 +164,15 @@ bool GlyphAtlas::Init(const std::string& fontPath, std::string& error) {
         error = "cannot open the font " + fontPath + ": " + TTF_GetError();
         return false;
     }
+    // A font object serves one thread at a time, so the worker rasterises with its own copy (opened and
+    // closed here: the font library wants those two calls on one thread at a time).
+    workerFont_ = TTF_OpenFont(fontPath.c_str(), kPixelSize);
+    if (workerFont_)
+        glyphsDrawn_ = std::async(std::launch::async, [font = workerFont_] {
+            std::vector<GlyphBitmap> drawn;
+            for (char32_t cp = 32; cp < 127; ++cp) drawn.push_back(Rasterise(font, cp));
+            return drawn;
+        });
     lineHeight_ = TTF_FontLineSkip(font_);
     glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
@@ -212,9 +221,15 @@ bool GlyphAtlas::Init(const std::string& fontPath, std::string& error) {
 }
 
 void GlyphAtlas::PlaceIcons() {
-    if (!iconsDrawn_.valid()) return;
-    for (const IconBitmap& icon : iconsDrawn_.get())
-        icons_[icon.name] = Place(kIconSize, kIconSize, icon.coverage.data(), kIconSize);
+    if (iconsDrawn_.valid())
+        for (const IconBitmap& icon : iconsDrawn_.get())
+            icons_[icon.name] = Place(kIconSize, kIconSize, icon.coverage.data(), kIconSize);
+    if (glyphsDrawn_.valid()) {
+        for (const GlyphBitmap& glyph : glyphsDrawn_.get())
+            if (!glyphs_.count(glyph.codePoint)) PlaceGlyph(glyph);
+        TTF_CloseFont(workerFont_);
+        workerFont_ = nullptr;
+    }
 }
 
 bool GlyphAtlas::Icon(std::string_view sprite, AtlasRegion& out) {
@@ -228,6 +243,10 @@ bool GlyphAtlas::Icon(std::string_view sprite, AtlasRegion& out) {
 void GlyphAtlas::Shutdown() {
     if (iconsDrawn_.valid()) iconsDrawn_.wait();
     iconsDrawn_ = {};
+    if (glyphsDrawn_.valid()) glyphsDrawn_.wait();
+    glyphsDrawn_ = {};
+    if (workerFont_) TTF_CloseFont(workerFont_);
+    workerFont_ = nullptr;
     icons_.clear();
     levels_.clear();
     if (texture_) glDeleteTextures(1, &texture_);
@@ -268,37 +287,54 @@ AtlasRegion GlyphAtlas::Place(int w, int h, const unsigned char* pixels, int pit
     return {{float(x) * s, float(y) * s}, {float(x + w) * s, float(y + h) * s}};
 }
 
+GlyphAtlas::GlyphBitmap GlyphAtlas::Rasterise(TTF_Font* font, char32_t cp) {
+    GlyphBitmap g;
+    g.codePoint = cp;
+    int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+    if (!font || cp > 0xFFFF || TTF_GlyphMetrics(font, Uint16(cp), &minx, &maxx, &miny, &maxy, &advance) != 0)
+        return g;
+    g.known = true;
+    g.advance = advance;
+    SDL_Surface* s = TTF_RenderGlyph_Blended(font, Uint16(cp), SDL_Color{255, 255, 255, 255});
+    if (!s) return g;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(s);
+    if (!rgba) return g;
+    g.coverage.resize(std::size_t(rgba->w) * rgba->h);
+    SDL_LockSurface(rgba);
+    for (int y = 0; y < rgba->h; ++y) {
+        const auto* row = static_cast<const Uint32*>(rgba->pixels) + std::size_t(y) * (rgba->pitch / 4);
+        for (int x = 0; x < rgba->w; ++x) g.coverage[std::size_t(y) * rgba->w + x] = Uint8(row[x] >> 24);
+    }
+    SDL_UnlockSurface(rgba);
+    g.width = rgba->w;
+    g.height = rgba->h;
+    SDL_FreeSurface(rgba);
+    return g;
+}
+
+void GlyphAtlas::PlaceGlyph(const GlyphBitmap& b) {
+    Glyph g;
+    g.advance = b.advance;
+    if (b.known && b.width > 0 && b.height > 0) {
+        g.region = Place(b.width, b.height, b.coverage.data(), b.width);
+        g.width = b.width;
+        g.height = b.height;
+        g.valid = g.region.uv1.x > 0.0f;
+    }
+    glyphs_.emplace(b.codePoint, g);
+}
+
 const Glyph& GlyphAtlas::Get(char32_t cp) {
     auto it = glyphs_.find(cp);
     if (it != glyphs_.end()) return it->second;
-    Glyph g;
-    int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
-    if (font_ && cp <= 0xFFFF &&
-        TTF_GlyphMetrics(font_, Uint16(cp), &minx, &maxx, &miny, &maxy, &advance) == 0) {
-        g.advance = advance;
-        SDL_Surface* s = TTF_RenderGlyph_Blended(font_, Uint16(cp), SDL_Color{255, 255, 255, 255});
-        if (s) {
-            SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-            SDL_FreeSurface(s);
-            if (rgba) {
-                std::vector<unsigned char> alpha(std::size_t(rgba->w) * rgba->h);
-                SDL_LockSurface(rgba);
-                for (int y = 0; y < rgba->h; ++y) {
-                    const auto* row =
-                        static_cast<const Uint32*>(rgba->pixels) + std::size_t(y) * (rgba->pitch / 4);
-                    for (int x = 0; x < rgba->w; ++x)
-                        alpha[std::size_t(y) * rgba->w + x] = Uint8(row[x] >> 24);
-                }
-                SDL_UnlockSurface(rgba);
-                g.region = Place(rgba->w, rgba->h, alpha.data(), rgba->w);
-                g.width = rgba->w;
-                g.height = rgba->h;
-                g.valid = g.region.uv1.x > 0.0f;
-                SDL_FreeSurface(rgba);
-            }
-        }
+    if (glyphsDrawn_.valid()) {
+        PlaceIcons();
+        it = glyphs_.find(cp);
+        if (it != glyphs_.end()) return it->second;
     }
-    return glyphs_.emplace(cp, g).first->second;
+    PlaceGlyph(Rasterise(font_, cp));
+    return glyphs_.find(cp)->second;
 }
 
 void GlyphAtlas::Bind() {

@@ -6,8 +6,10 @@
 //
 // The mip levels are kept here as well and rebuilt only over the rectangle that new shapes touched: the
 // driver's own mipmap generation redraws the whole texture (tens of milliseconds in a software renderer),
-// which made every new glyph a long frame. The icons are drawn on a worker thread from Init on and placed
-// when one is first asked for.
+// which made every new glyph a long frame. The icons and the glyphs of printable ASCII (all the game's
+// text) are drawn on worker threads from Init on and placed when the first icon or glyph is asked for:
+// writing to the texture once it has been drawn with waits for the frames still drawing (a software
+// renderer's whole previous frame), which made the first frame with a new glyph long.
 #include <future>
 #include <string>
 #include <string_view>
@@ -83,7 +85,16 @@ class GlyphAtlas {
         const char* name;
         std::vector<unsigned char> coverage;
     };
+    // A glyph as rasterised: its coverage (width × height), or no picture when the font lacks it.
+    struct GlyphBitmap {
+        char32_t codePoint = 0;
+        bool known = false;  // the font has metrics for it
+        int advance = 0, width = 0, height = 0;
+        std::vector<unsigned char> coverage;
+    };
+    static GlyphBitmap Rasterise(TTF_Font* font, char32_t codePoint);
     AtlasRegion Place(int w, int h, const unsigned char* pixels, int pitch);
+    void PlaceGlyph(const GlyphBitmap& bitmap);
     void PlaceIcons();
 
     TTF_Font* font_ = nullptr;
@@ -91,6 +102,8 @@ class GlyphAtlas {
     std::vector<std::vector<unsigned char>> levels_;
     TexelRect dirtyRect_;
     std::future<std::vector<IconBitmap>> iconsDrawn_;
+    std::future<std::vector<GlyphBitmap>> glyphsDrawn_;
+    TTF_Font* workerFont_ = nullptr;  // the glyph worker's own copy of the font, closed once it is done
     unsigned texture_ = 0;
     int lineHeight_ = 0;
     int penX_ = 0, penY_ = 0, rowHeight_ = 0;

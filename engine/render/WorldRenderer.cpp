@@ -27,6 +27,7 @@
 #include "engine/render/GlyphAtlas.h"
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/Shadows.h"
+#include "engine/render/TrailPoints.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -152,6 +153,9 @@ const Vec3 kSkyHorizon{0.80f, 0.90f, 0.99f};
 const Vec3 kLandColor{0.50f, 0.70f, 0.52f};
 const Vec3 kSunDir = glm::normalize(Vec3(-0.45f, 0.85f, -0.35f));
 constexpr float kLandDepth = 45.0f;  // the land lies this far below y 0
+// The shadows' depth offset (factor, units). A software driver builds a rasteriser variant for each
+// offset it meets, so the warm-up draws with these same values.
+constexpr float kShadowOffsetFactor = -1.0f, kShadowOffsetUnits = -4.0f;
 
 // [SECTION] GL helpers ---------------------------------------------------------------------------------
 
@@ -210,15 +214,23 @@ struct FlatVertex {
     Color color;
 };
 
-// Uploads `bytes` into a streaming buffer, growing it when needed (orphaning keeps the driver from
-// waiting on the previous frame's draw).
-void Stream(GLuint buffer, GLsizeiptr& capacity, const void* data, GLsizeiptr bytes) {
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    if (bytes > capacity) {
-        capacity = std::max<GLsizeiptr>(bytes, capacity * 2);
-        glBufferData(GL_ARRAY_BUFFER, capacity, nullptr, GL_STREAM_DRAW);
-    } else {
-        glBufferData(GL_ARRAY_BUFFER, capacity, nullptr, GL_STREAM_DRAW);
+// A vertex buffer that one pass writes once a frame. Each pass has its own, and a pass's buffers take
+// turns frame by frame, so no write meets a buffer that a draw still to finish reads: the driver would
+// wait for that draw (a software renderer for the whole frame so far). Orphaning one buffer instead made
+// the driver allocate fresh memory of its whole capacity for each pass, a millisecond a crowd frame.
+struct StreamBuffer {
+    GLuint vao = 0, vbo = 0;  // the vertex array: flat passes only
+    GLsizeiptr capacity = 0;
+};
+constexpr int kFramesInFlight = 3;
+enum FlatPass { kShadowPass, kWorld2dPass, kUiPass, kWarmUpPass, kFlatPassCount };
+
+// Uploads `bytes` into a streaming buffer, growing it when needed.
+void Stream(StreamBuffer& b, const void* data, GLsizeiptr bytes) {
+    glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+    if (bytes > b.capacity) {
+        b.capacity = std::max<GLsizeiptr>(bytes, b.capacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, b.capacity, nullptr, GL_STREAM_DRAW);
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, data);
 }
@@ -257,10 +269,12 @@ struct WorldRenderer::Impl {
         GLsizei count = 0;  // indices
     };
     MeshBuffers meshes[kMeshCount];
-    GLuint instanceVbo = 0;
-    GLsizeiptr instanceCapacity = 0;
-    GLuint flatVao = 0, flatVbo = 0;
-    GLsizeiptr flatCapacity = 0;
+    StreamBuffer instanceBuffers[kFramesInFlight];
+    StreamBuffer warmUpInstances;
+    StreamBuffer flatBuffers[kFramesInFlight][kFlatPassCount];
+    int slot = 0;             // which of the buffers this frame writes
+    GLuint instanceVbo = 0;   // this frame's instances, for DrawMeshes
+    StreamBuffer& Flat(FlatPass pass) { return flatBuffers[slot][pass]; }
     GlyphAtlas atlas;
 
     // Uniform locations.
@@ -290,6 +304,7 @@ struct WorldRenderer::Impl {
     std::unordered_map<std::uint64_t, FigureBones> figureBones;
     std::uint64_t gathers = 0;
     std::vector<FlatVertex> shadows;
+    std::vector<Trail::Point> trailPoints;  // the drawn points of one trail
     Mat4 view{1.0f}, proj{1.0f}, viewProj{1.0f};
     Vec3 eye{0.0f}, camRight{1, 0, 0}, camUp{0, 1, 0};
     double time = 0;
@@ -309,6 +324,9 @@ struct WorldRenderer::Impl {
     void Ball(Vec3 c, float radius, Color color);
     // The radius on screen, in pixels, of a ball of `radius` at `p`; huge at or behind the near plane.
     float PixelRadius(Vec3 p, float radius) const;
+    // The view's six planes (normals inwards, unit length) and whether a sphere reaches inside them all.
+    std::array<Vec4, 6> frustum{};
+    bool InView(Vec3 centre, float radius) const;
     float pixelsPerUnit = 1.0f;  // pixels a unit spans at a depth of one unit
 
     void GatherUi(World& world, int width, int height);
@@ -358,7 +376,8 @@ bool WorldRenderer::Impl::Init(const std::string& fontPath, std::string& error, 
 
     t = std::chrono::steady_clock::now();
     glGenVertexArrays(1, &emptyVao);
-    glGenBuffers(1, &instanceVbo);
+    for (StreamBuffer& b : instanceBuffers) glGenBuffers(1, &b.vbo);
+    glGenBuffers(1, &warmUpInstances.vbo);
     for (int i = 0; i < kMeshCount; ++i) {
         const IndexedMesh mesh = Indexed(BuildMesh(MeshId(i)));
         const std::vector<MeshVertex>& verts = mesh.vertices;
@@ -388,19 +407,22 @@ bool WorldRenderer::Impl::Init(const std::string& fontPath, std::string& error, 
             glVertexAttribDivisor(GLuint(a), 1);
         }
     }
-    glGenVertexArrays(1, &flatVao);
-    glGenBuffers(1, &flatVbo);
-    glBindVertexArray(flatVao);
-    glBindBuffer(GL_ARRAY_BUFFER, flatVbo);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(FlatVertex),
-                          reinterpret_cast<void*>(offsetof(FlatVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(FlatVertex),
-                          reinterpret_cast<void*>(offsetof(FlatVertex, uv)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(FlatVertex),
-                          reinterpret_cast<void*>(offsetof(FlatVertex, color)));
+    for (auto& frame : flatBuffers)
+        for (StreamBuffer& b : frame) {
+            glGenVertexArrays(1, &b.vao);
+            glGenBuffers(1, &b.vbo);
+            glBindVertexArray(b.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(FlatVertex),
+                                  reinterpret_cast<void*>(offsetof(FlatVertex, position)));
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(FlatVertex),
+                                  reinterpret_cast<void*>(offsetof(FlatVertex, uv)));
+            glEnableVertexAttribArray(2);
+            glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(FlatVertex),
+                                  reinterpret_cast<void*>(offsetof(FlatVertex, color)));
+        }
     glBindVertexArray(0);
     times.meshesMs = MsSince(t);
     t = std::chrono::steady_clock::now();
@@ -417,13 +439,18 @@ void WorldRenderer::Impl::Shutdown() {
         if (m.ebo) glDeleteBuffers(1, &m.ebo);
         m = {};
     }
-    const GLuint vaos[] = {emptyVao, flatVao};
-    for (GLuint v : vaos)
-        if (v) glDeleteVertexArrays(1, &v);
-    const GLuint bufs[] = {instanceVbo, flatVbo};
-    for (GLuint b : bufs)
-        if (b) glDeleteBuffers(1, &b);
-    emptyVao = flatVao = instanceVbo = flatVbo = 0;
+    if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
+    emptyVao = 0;
+    const auto drop = [](StreamBuffer& b) {
+        if (b.vao) glDeleteVertexArrays(1, &b.vao);
+        if (b.vbo) glDeleteBuffers(1, &b.vbo);
+        b = {};
+    };
+    for (StreamBuffer& b : instanceBuffers) drop(b);
+    drop(warmUpInstances);
+    for (auto& frame : flatBuffers)
+        for (StreamBuffer& b : frame) drop(b);
+    instanceVbo = 0;
     for (GLuint p : {meshProgram, skyProgram, flatProgram})
         if (p) glDeleteProgram(p);
     meshProgram = skyProgram = flatProgram = 0;
@@ -564,6 +591,22 @@ void WorldRenderer::Impl::AddFigure(const Renderer& body) {
     if (!bone(Bone::Hips) || !bone(Bone::Spine)) return;
     const float s = root.lossyScale().x;
     const Color color(Vec3(body.materialColor()), 1.0f);
+
+    // The shadow sits under the hips, on whatever is below the lower foot (also for a figure out of view:
+    // its shadow may be in it).
+    const Vec3 hips = bone(Bone::Hips)->position();
+    float feet = root.position().y;
+    for (Bone b : {Bone::LowerLegL, Bone::LowerLegR})
+        if (const Transform* t = bone(b)) feet = std::min(feet, t->TransformPoint({0, -0.5f, 0}).y);
+    casters.push_back({{hips.x, feet, hips.z}, s});
+
+    // A figure wholly out of view is not drawn: the driver would transform and clip all its parts for
+    // nothing, and a crowd spread past the screen's edges has many such. Every part lies within its
+    // segment's length plus its radius (at most 0.6 of the scale) of a bone's origin.
+    float reach = 0.0f;
+    for (const Transform* t : bones)
+        if (t) reach = std::max(reach, glm::length(t->position() - hips));
+    if (!InView(hips, reach + 0.6f * std::abs(s))) return;
     ++stats->figures;
 
     // Segments: the bone's origin to a point along its rest direction, in its own (posed) frame.
@@ -593,13 +636,12 @@ void WorldRenderer::Impl::AddFigure(const Renderer& body) {
     if (bone(Bone::UpperArmL) && bone(Bone::UpperArmR))
         Limb(bone(Bone::UpperArmL)->position(), bone(Bone::UpperArmR)->position(), 0.075f * s, color);
     if (const Transform* head = bone(Bone::Head)) Ball(head->TransformPoint({0, 0.2f, 0}), 0.2f * s, color);
+}
 
-    // The shadow sits under the hips, on whatever is below the lower foot.
-    const Vec3 hips = bone(Bone::Hips)->position();
-    float feet = root.position().y;
-    for (Bone b : {Bone::LowerLegL, Bone::LowerLegR})
-        if (const Transform* t = bone(b)) feet = std::min(feet, t->TransformPoint({0, -0.5f, 0}).y);
-    casters.push_back({{hips.x, feet, hips.z}, s});
+bool WorldRenderer::Impl::InView(Vec3 centre, float radius) const {
+    for (const Vec4& plane : frustum)
+        if (glm::dot(Vec3(plane), centre) + plane.w < -radius) return false;
+    return true;
 }
 
 void WorldRenderer::Impl::AddSurface(const Mat4& model, float top, float half) {
@@ -630,10 +672,15 @@ void WorldRenderer::Impl::Quad2d(std::vector<FlatVertex>& out, Vec3 a, Vec3 b, V
 }
 
 void WorldRenderer::Impl::AddTrail(const Trail& t) {
-    const auto& pts = t.points();
-    if (pts.size() < 2 || t.time <= 0.0f) return;
+    const auto& all = t.points();
+    if (all.size() < 2 || t.time <= 0.0f) return;
     const float width = 0.14f * t.widthMultiplier;
     const AtlasRegion white = atlas.white();
+    trailPoints.clear();
+    for (std::size_t i : TrailPointsToDraw(all, kTrailPointPixels,
+                                           [this](Vec3 p, float d) { return PixelRadius(p, d); }))
+        trailPoints.push_back(all[i]);
+    const auto& pts = trailPoints;
     auto side = [&](std::size_t i) {
         const Vec3 p = pts[i].position;
         const Vec3 along = pts[std::min(i + 1, pts.size() - 1)].position - pts[i > 0 ? i - 1 : 0].position;
@@ -887,13 +934,14 @@ void WorldRenderer::Impl::WarmUp() {
     glUniformMatrix4fv(flatViewProj, 1, GL_FALSE, &viewProj[0][0]);
     glUniform1i(flatAtlas, 0);
     atlas.Bind();
-    Stream(flatVbo, flatCapacity, dot, GLsizeiptr(sizeof dot));
-    glBindVertexArray(flatVao);
+    Stream(Flat(kWarmUpPass), dot, GLsizeiptr(sizeof dot));
+    glBindVertexArray(Flat(kWarmUpPass).vao);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(kShadowOffsetFactor, kShadowOffsetUnits);
     glDrawArrays(GL_TRIANGLES, 0, 3);  // shadows
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDrawArrays(GL_TRIANGLES, 0, 3);  // trails and particles
@@ -902,7 +950,8 @@ void WorldRenderer::Impl::WarmUp() {
     glEnable(GL_DEPTH_TEST);
     glUseProgram(meshProgram);
     const Instance nothing{Mat4(0.0f), Color(0.0f), 0.0f};
-    Stream(instanceVbo, instanceCapacity, &nothing, GLsizeiptr(sizeof nothing));
+    Stream(warmUpInstances, &nothing, GLsizeiptr(sizeof nothing));
+    instanceVbo = warmUpInstances.vbo;
     DrawMeshes(translucent, MeshId::GatePane, 0, 1);  // gate panes
     stats->drawCalls += 3;
     stats->meshInstances -= 1;
@@ -952,6 +1001,12 @@ void WorldRenderer::Render(World& world, int width, int height) {
         // 2. Gather the world; upload every instance once (the land plane last).
         m.nearClip = cam->nearClipPlane;
         m.pixelsPerUnit = m.proj[1][1] * float(height) * 0.5f;
+        const glm::mat4 rows = glm::transpose(m.viewProj);
+        for (int i = 0; i < 3; ++i) {
+            m.frustum[std::size_t(2 * i)] = rows[3] + rows[i];
+            m.frustum[std::size_t(2 * i + 1)] = rows[3] - rows[i];
+        }
+        for (Vec4& plane : m.frustum) plane /= std::max(glm::length(Vec3(plane)), 1e-12f);
         m.Gather(world);
         std::vector<Instance> all;
         std::size_t firsts[kMeshCount], culled[kMeshCount];
@@ -966,7 +1021,8 @@ void WorldRenderer::Render(World& world, int width, int height) {
         const Mat4 land = glm::scale(glm::translate(Mat4(1.0f), Vec3(m.eye.x, -kLandDepth - 0.5f, m.eye.z)),
                                      Vec3(6000.0f, 1.0f, 6000.0f));
         all.push_back({land, Color(kLandColor, 1.0f), 0.0f});
-        Stream(m.instanceVbo, m.instanceCapacity, all.data(), GLsizeiptr(all.size() * sizeof(Instance)));
+        Stream(m.instanceBuffers[m.slot], all.data(), GLsizeiptr(all.size() * sizeof(Instance)));
+        m.instanceVbo = m.instanceBuffers[m.slot].vbo;
 
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
@@ -1007,14 +1063,13 @@ void WorldRenderer::Render(World& world, int width, int height) {
         glDepthMask(GL_TRUE);
 
         // World-space triangles in the flat program (the font atlas bound): one draw call a batch.
-        const auto drawFlat = [&](const std::vector<FlatVertex>& vertices) {
+        const auto drawFlat = [&](const std::vector<FlatVertex>& vertices, FlatPass pass) {
             glUseProgram(m.flatProgram);
             glUniformMatrix4fv(m.flatViewProj, 1, GL_FALSE, &m.viewProj[0][0]);
             glUniform1i(m.flatAtlas, 0);
             m.atlas.Bind();
-            Stream(m.flatVbo, m.flatCapacity, vertices.data(),
-                   GLsizeiptr(vertices.size() * sizeof(FlatVertex)));
-            glBindVertexArray(m.flatVao);
+            Stream(m.Flat(pass), vertices.data(), GLsizeiptr(vertices.size() * sizeof(FlatVertex)));
+            glBindVertexArray(m.Flat(pass).vao);
             glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size()));
             ++stats_.drawCalls;
         };
@@ -1027,8 +1082,8 @@ void WorldRenderer::Render(World& world, int width, int height) {
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
             glEnable(GL_POLYGON_OFFSET_FILL);
-            glPolygonOffset(-1.0f, -4.0f);
-            drawFlat(m.shadows);
+            glPolygonOffset(kShadowOffsetFactor, kShadowOffsetUnits);
+            drawFlat(m.shadows, kShadowPass);
             stats_.shadows = int(m.shadows.size() / 6);
             glDisable(GL_POLYGON_OFFSET_FILL);
             glUseProgram(m.meshProgram);
@@ -1042,7 +1097,7 @@ void WorldRenderer::Render(World& world, int width, int height) {
 
         // 8. Trails and particles.
         if (!m.world2d.empty()) {
-            drawFlat(m.world2d);
+            drawFlat(m.world2d, kWorld2dPass);
         }
         glDepthMask(GL_TRUE);
     }
@@ -1058,12 +1113,13 @@ void WorldRenderer::Render(World& world, int width, int height) {
         glUniformMatrix4fv(m.flatViewProj, 1, GL_FALSE, &ortho[0][0]);
         glUniform1i(m.flatAtlas, 0);
         m.atlas.Bind();
-        Stream(m.flatVbo, m.flatCapacity, m.ui.data(), GLsizeiptr(m.ui.size() * sizeof(FlatVertex)));
-        glBindVertexArray(m.flatVao);
+        Stream(m.Flat(kUiPass), m.ui.data(), GLsizeiptr(m.ui.size() * sizeof(FlatVertex)));
+        glBindVertexArray(m.Flat(kUiPass).vao);
         glDrawArrays(GL_TRIANGLES, 0, GLsizei(m.ui.size()));
         ++stats_.drawCalls;
     }
     if (cam && !m.warmedUp) m.WarmUp();
+    m.slot = (m.slot + 1) % kFramesInFlight;
     glBindVertexArray(0);
     glDisable(GL_BLEND);
     stats_.cpuMs =

@@ -7,11 +7,12 @@
 //   2. the land far below the track, fogged (it gives the flight a sense of speed);
 //   3. opaque meshes of every visible Renderer, one instanced draw per mesh kind; stick figures are drawn
 //      from their bones (a capsule per limb, a sphere for the head) in the body Renderer's material colour,
-//      parts small on screen with coarser meshes (FigurePartMesh);
+//      parts small on screen with coarser meshes (FigurePartMesh), figures wholly out of view not at all;
 //   4. a soft round shadow under every figure, on the highest level floor below it (track, arena, board,
 //      plates), fading with the figure's height; one batch;
 //   5. translucent gate panes;
-//   6. trails as ribbons, particle effects as billboards (one batch each);
+//   6. trails as ribbons (through points some pixels apart: TrailPointsToDraw), particle effects as
+//      billboards (one batch each);
 //   7. the UI of UiSystem::DrawList(): rectangles, fills and text, world-space canvases included, then
 //      the screen-space canvases on top, in one batch.
 // About 16 draw calls whatever the crowd's size (up to 4 more for the coarser figure parts).

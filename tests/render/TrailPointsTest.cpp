@@ -1,0 +1,66 @@
+// A trail is drawn through its oldest and newest points and, between them, through points some pixels
+// apart on screen: dense points are skipped, sparse ones all kept, and the ribbon still reaches both ends.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/render/TrailPoints.h"
+
+namespace {
+
+using namespace engine;
+using engine::render::TrailPointsToDraw;
+
+// Points along +x at these x positions; one unit spans 100 pixels wherever it is.
+std::vector<Trail::Point> Along(const std::vector<float>& xs) {
+    std::vector<Trail::Point> out;
+    for (float x : xs) out.push_back({Vec3(x, 0, 0), 0.0});
+    return out;
+}
+
+float HundredPerUnit(Vec3, float d) { return d * 100.0f; }
+
+struct ThinCase {
+    const char* name;
+    std::vector<float> xs;
+    std::vector<std::size_t> drawn;
+};
+
+TEST(TrailPointsTest, DrawsThroughBothEndsAndPointsSomePixelsApart) {
+    const ThinCase cases[] = {
+        {"no points", {}, {}},
+        {"one point", {0.0f}, {0}},
+        {"two points close together", {0.0f, 0.01f}, {0, 1}},
+        {"points 1 px apart: every 8th", {0, .01f, .02f, .03f, .04f, .05f, .06f, .07f, .08f, .09f, .10f},
+         {0, 8, 10}},
+        {"points 10 px apart: all", {0.0f, 0.1f, 0.2f, 0.3f}, {0, 1, 2, 3}},
+        {"a jump after dense points", {0.0f, 0.01f, 0.02f, 0.5f, 0.51f, 0.52f}, {0, 3, 5}},
+        {"back and forth: distance from the last drawn", {0.0f, 0.05f, 0.0f, 0.09f, 0.2f}, {0, 3, 4}},
+    };
+    for (const ThinCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TrailPointsToDraw(Along(c.xs), 8.0f, HundredPerUnit), c.drawn);
+    }
+}
+
+TEST(TrailPointsTest, FartherPointsAreSpacedWiderInTheWorld) {
+    // Pixels shrink with the distance from the eye at x = -10: the same spacing keeps fewer far points.
+    std::vector<float> xs;
+    for (int i = 0; i <= 200; ++i) xs.push_back(float(i) * 0.05f);
+    const auto perspective = [](Vec3 p, float d) { return d * 800.0f / (p.x + 10.0f); };
+    const auto drawn = TrailPointsToDraw(Along(xs), 8.0f, perspective);
+    ASSERT_GE(drawn.size(), 3u);
+    EXPECT_EQ(drawn.front(), 0u);
+    EXPECT_EQ(drawn.back(), xs.size() - 1);
+    for (std::size_t k = 1; k + 1 < drawn.size(); ++k) {
+        const float step = xs[drawn[k]] - xs[drawn[k - 1]];
+        EXPECT_GE(perspective(Vec3(xs[drawn[k]], 0, 0), step), 8.0f);
+        // The point before it was still too close: none is skipped that was far enough.
+        const float before = xs[drawn[k] - 1] - xs[drawn[k - 1]];
+        if (drawn[k] - 1 > drawn[k - 1]) {
+            EXPECT_LT(perspective(Vec3(xs[drawn[k] - 1], 0, 0), before), 8.0f);
+        }
+    }
+}
+
+}  // namespace
