@@ -220,7 +220,7 @@ bool GlyphAtlas::Init(const std::string& fontPath, std::string& error) {
     return true;
 }
 
-void GlyphAtlas::PlaceIcons() {
+void GlyphAtlas::PlaceDrawn() {
     if (iconsDrawn_.valid())
         for (const IconBitmap& icon : iconsDrawn_.get())
             icons_[icon.name] = Place(kIconSize, kIconSize, icon.coverage.data(), kIconSize);
@@ -233,7 +233,7 @@ void GlyphAtlas::PlaceIcons() {
 }
 
 bool GlyphAtlas::Icon(std::string_view sprite, AtlasRegion& out) {
-    PlaceIcons();
+    PlaceDrawn();
     auto it = icons_.find(std::string(sprite));
     if (it == icons_.end()) return false;
     out = it->second;
@@ -329,7 +329,7 @@ const Glyph& GlyphAtlas::Get(char32_t cp) {
     auto it = glyphs_.find(cp);
     if (it != glyphs_.end()) return it->second;
     if (glyphsDrawn_.valid()) {
-        PlaceIcons();
+        PlaceDrawn();
         it = glyphs_.find(cp);
         if (it != glyphs_.end()) return it->second;
     }

@@ -95,7 +95,8 @@ class GlyphAtlas {
     static GlyphBitmap Rasterise(TTF_Font* font, char32_t codePoint);
     AtlasRegion Place(int w, int h, const unsigned char* pixels, int pitch);
     void PlaceGlyph(const GlyphBitmap& bitmap);
-    void PlaceIcons();
+    // Places what the workers drew (icons, printable glyphs), waiting for them; once.
+    void PlaceDrawn();
 
     TTF_Font* font_ = nullptr;
     // Level 0 first; what the texture holds, kept to rebuild the levels below a changed rectangle.

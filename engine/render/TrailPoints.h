@@ -14,10 +14,11 @@ namespace engine::render {
 /// Screen pixels between drawn points of a trail, at least (but the newest).
 inline constexpr float kTrailPointPixels = 8.0f;
 
-/// The indices (ascending) of `points` (oldest first) to draw through: the oldest, the newest, and
-/// between them each point at least `minPixels` on screen from the last one taken. `pixels(p, d)` is how
-/// many pixels a length `d` at `p` spans on screen.
-std::vector<std::size_t> TrailPointsToDraw(const std::vector<Trail::Point>& points, float minPixels,
-                                           const std::function<float(Vec3, float)>& pixels);
+/// Sets `kept` to the indices (ascending) of `points` (oldest first) to draw through: the oldest, the
+/// newest, and between them each point at least `minPixels` on screen from the last one taken.
+/// `pixels(p, d)` is how many pixels a length `d` at `p` spans on screen. `kept` keeps its room, so that
+/// drawing a frame's trails allocates nothing.
+void TrailPointsToDraw(const std::vector<Trail::Point>& points, float minPixels,
+                       const std::function<float(Vec3, float)>& pixels, std::vector<std::size_t>& kept);
 
 }  // namespace engine::render

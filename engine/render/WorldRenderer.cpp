@@ -272,8 +272,8 @@ struct WorldRenderer::Impl {
     StreamBuffer instanceBuffers[kFramesInFlight];
     StreamBuffer warmUpInstances;
     StreamBuffer flatBuffers[kFramesInFlight][kFlatPassCount];
-    int slot = 0;             // which of the buffers this frame writes
-    GLuint instanceVbo = 0;   // this frame's instances, for DrawMeshes
+    int slot = 0;            // which of the buffers this frame writes
+    GLuint instanceVbo = 0;  // this frame's instances, for DrawMeshes
     StreamBuffer& Flat(FlatPass pass) { return flatBuffers[slot][pass]; }
     GlyphAtlas atlas;
 
@@ -305,6 +305,7 @@ struct WorldRenderer::Impl {
     std::uint64_t gathers = 0;
     std::vector<FlatVertex> shadows;
     std::vector<Trail::Point> trailPoints;  // the drawn points of one trail
+    std::vector<std::size_t> trailKept;     // their indices among the trail's points
     Mat4 view{1.0f}, proj{1.0f}, viewProj{1.0f};
     Vec3 eye{0.0f}, camRight{1, 0, 0}, camUp{0, 1, 0};
     double time = 0;
@@ -544,7 +545,8 @@ void WorldRenderer::Impl::Limb(Vec3 a, Vec3 b, float radius, Color color) {
     const Quat q = len > 1e-5f ? glm::rotation(Vec3(0, 1, 0), d / len) : kIdentity;
     const Mat4 m = glm::scale(glm::translate(Mat4(1.0f), a) * glm::mat4_cast(q), Vec3(radius));
     // Its nearer end is its largest on screen.
-    const MeshId mesh = FigurePartMesh(MeshId::Capsule, std::max(PixelRadius(a, radius), PixelRadius(b, radius)));
+    const MeshId mesh =
+        FigurePartMesh(MeshId::Capsule, std::max(PixelRadius(a, radius), PixelRadius(b, radius)));
     opaque[int(mesh)].push_back({m, color, len / radius});
 }
 
@@ -676,10 +678,10 @@ void WorldRenderer::Impl::AddTrail(const Trail& t) {
     if (all.size() < 2 || t.time <= 0.0f) return;
     const float width = 0.14f * t.widthMultiplier;
     const AtlasRegion white = atlas.white();
+    TrailPointsToDraw(
+        all, kTrailPointPixels, [this](Vec3 p, float d) { return PixelRadius(p, d); }, trailKept);
     trailPoints.clear();
-    for (std::size_t i : TrailPointsToDraw(all, kTrailPointPixels,
-                                           [this](Vec3 p, float d) { return PixelRadius(p, d); }))
-        trailPoints.push_back(all[i]);
+    for (std::size_t i : trailKept) trailPoints.push_back(all[i]);
     const auto& pts = trailPoints;
     auto side = [&](std::size_t i) {
         const Vec3 p = pts[i].position;

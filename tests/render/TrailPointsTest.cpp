@@ -2,6 +2,7 @@
 // apart on screen: dense points are skipped, sparse ones all kept, and the ribbon still reaches both ends.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "engine/render/TrailPoints.h"
@@ -9,7 +10,14 @@
 namespace {
 
 using namespace engine;
-using engine::render::TrailPointsToDraw;
+
+// The indices drawn through, as a list.
+std::vector<std::size_t> TrailPointsToDraw(const std::vector<Trail::Point>& points, float minPixels,
+                                           const std::function<float(Vec3, float)>& pixels) {
+    std::vector<std::size_t> kept{99};  // whatever it held before is replaced
+    engine::render::TrailPointsToDraw(points, minPixels, pixels, kept);
+    return kept;
+}
 
 // Points along +x at these x positions; one unit spans 100 pixels wherever it is.
 std::vector<Trail::Point> Along(const std::vector<float>& xs) {
@@ -18,7 +26,9 @@ std::vector<Trail::Point> Along(const std::vector<float>& xs) {
     return out;
 }
 
-float HundredPerUnit(Vec3, float d) { return d * 100.0f; }
+float HundredPerUnit(Vec3, float d) {
+    return d * 100.0f;
+}
 
 struct ThinCase {
     const char* name;
@@ -31,7 +41,8 @@ TEST(TrailPointsTest, DrawsThroughBothEndsAndPointsSomePixelsApart) {
         {"no points", {}, {}},
         {"one point", {0.0f}, {0}},
         {"two points close together", {0.0f, 0.01f}, {0, 1}},
-        {"points 1 px apart: every 8th", {0, .01f, .02f, .03f, .04f, .05f, .06f, .07f, .08f, .09f, .10f},
+        {"points 1 px apart: every 8th",
+         {0, .01f, .02f, .03f, .04f, .05f, .06f, .07f, .08f, .09f, .10f},
          {0, 8, 10}},
         {"points 10 px apart: all", {0.0f, 0.1f, 0.2f, 0.3f}, {0, 1, 2, 3}},
         {"a jump after dense points", {0.0f, 0.01f, 0.02f, 0.5f, 0.51f, 0.52f}, {0, 3, 5}},
