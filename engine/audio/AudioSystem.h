@@ -50,7 +50,8 @@ class AudioSystem : public WorldSystem {
     // Output.
     /// Opens the sound device (SDL2_mixer) and moves every clip and loop to it. False, quietly, when
     /// there is no device (no audio driver, no output, SDL_AUDIODRIVER naming a missing driver); the
-    /// null backend then stays. One world at a time holds the device. Defined in SdlAudioBackend.cpp.
+    /// null backend then stays. One world at a time holds the device. The three device calls below are
+    /// defined in sdl/SdlAudioBackend.cpp: link engine_audio_sdl to use them.
     bool OpenDevice();
     /// Starts opening the sound device on a worker thread (driver probing can take a tenth of a second);
     /// FinishOpeningDevice moves the clips and loops to it once it is open. Until then the null backend
