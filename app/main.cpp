@@ -46,6 +46,7 @@ int RunHeadless(const skycrowd::app::Options& o) {
             return 2;
         }
     }
+    game.SetSoundless();
     if (!game.Start(o, error)) {
         std::fprintf(stderr, "skycrowd: %s\n", error.c_str());
         return game.saveFolderInUse() ? kExitFolderInUse : 1;

@@ -43,6 +43,11 @@ class AudioSystem : public WorldSystem {
     /// all, in the order made.
     using NamedClips = std::vector<std::pair<std::string, AudioClip>>;
     void AddClipsLater(std::vector<std::string> names, std::future<NamedClips> clips);
+    /// A world that will never sound (a headless run): its clips need only their names, so makers of
+    /// clips may skip the making (see soundless()); OpenDevice then opens nothing. Set before the clips
+    /// are added.
+    void SetSoundless(bool soundless) { soundless_ = soundless; }
+    bool soundless() const { return soundless_; }
     /// Null when there is none of that name.
     const AudioClip* FindClip(std::string_view name) const;
     bool HasClip(std::string_view name) const { return FindClip(name) != nullptr; }
@@ -118,6 +123,7 @@ class AudioSystem : public WorldSystem {
     Handle next_ = 1;
     bool muted_ = false;
     bool deviceOpen_ = false;
+    bool soundless_ = false;
 };
 
 }  // namespace engine
