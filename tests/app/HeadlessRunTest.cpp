@@ -202,8 +202,10 @@ TEST_F(HeadlessRun, TheWindowIsAModuleThatOnlyAWindowedRunOpens) {
             fs::create_directories((bin.parent_path() / c.moduleAt).parent_path());
             fs::copy_file(c.moduleFrom, bin.parent_path() / c.moduleAt);
         }
+        // (The display libraries keep a few allocations until exit: not the game's leak to report.)
         const RunResult r =
-            Shell("cd / && DISPLAY=:nowhere SDL_VIDEODRIVER=x11 '" + bin.string() + "' " + windowed);
+            Shell("cd / && ASAN_OPTIONS=detect_leaks=0 DISPLAY=:nowhere SDL_VIDEODRIVER=x11 '" +
+                  bin.string() + "' " + windowed);
         EXPECT_EQ(r.code, c.code) << c.name << "\n" << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.name << "\n" << r.out;
         // Whatever became of the window, the same binary plays headless.
