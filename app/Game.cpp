@@ -6,6 +6,7 @@
 #include "crowd/RegisterCrowdComponents.h"
 #include "crowd/RegisterCrowdParts.h"
 #include "engine/anim/AnimComponents.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/camera/CameraComponents.h"
 #include "engine/content/Content.h"
 #include "engine/core/Log.h"
@@ -121,6 +122,7 @@ bool Game::Start(const Options& o, std::string& error) {
     world_ = std::make_unique<engine::World>();
     // Headless until a window says it draws.
     world_->SetDrawn(false);
+    if (soundless_) engine::AudioSystem::Of(*world_).SetSoundless(true);
     engine::SocialService& social = engine::SocialService::Install(*world_);
 
     engine::Platform& p = engine::Platform::Get();

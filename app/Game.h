@@ -25,6 +25,8 @@ public:
     ~Game();
     /// Opens the save folder, the content and the persistent scene; false with a message on failure.
     bool Start(const Options& options, std::string& error);
+    /// Call before Start for a game that will never sound (headless): its sound clips are not made.
+    void SetSoundless() { soundless_ = true; }
     /// Where Start times its steps ("content", "persistent scene"); none unless set.
     void TimeStartupInto(StartupSteps* steps) { steps_ = steps; }
     void Step(float dt);
@@ -66,6 +68,7 @@ private:
     std::unique_ptr<engine::Content> content_;
     std::unique_ptr<engine::World> world_;
     StartupSteps* steps_ = nullptr;
+    bool soundless_ = false;
 };
 
 /// Registers every component type of the host and the game (once).

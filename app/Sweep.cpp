@@ -67,6 +67,7 @@ bool PlayOne(const SweepOptions& s, const fs::path& saves, const SweepRun& run, 
     o.saveDir = saves.string();
     o.seed = run.seed;
     Game game;
+    game.SetSoundless();
     if (!game.Start(o, error)) return false;
     Bot bot(game.world(), 1);
     while (!bot.done() && game.world().time() < s.maxSeconds) {

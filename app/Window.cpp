@@ -18,13 +18,13 @@
 
 #include "app/Bot.h"
 #include "app/DevOverlay.h"
-#include "app/editor/EditorPanel.h"
-#include "app/editor/Watch.h"
 #include "app/Game.h"
 #include "app/InputScript.h"
-#include "app/WindowGyro.h"
 #include "app/StartupSteps.h"
+#include "app/WindowGyro.h"
 #include "app/WindowHaptics.h"
+#include "app/editor/EditorPanel.h"
+#include "app/editor/Watch.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/input/PointerSystem.h"
 #include "engine/input/Screen.h"
@@ -145,17 +145,7 @@ double PeakRssMb() {
 
 }  // namespace
 
-bool WantsWindow(const Options& o) {
-    if (!o.screenshots.empty()) return true;
-    if (o.headless) return false;
-#if defined(__linux__) && !defined(__ANDROID__)
-    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("SDL_VIDEODRIVER");
-#else
-    return true;
-#endif
-}
-
-int RunWindow(const Options& o) {
+int RunWindow(const Options& o, double moduleLoadMs) {
     const bool hidden = o.headless;
     const bool fixedStep = !o.screenshots.empty();
     if (o.screenshots.size() != o.screenshotTimes.size()) {
@@ -164,6 +154,7 @@ int RunWindow(const Options& o) {
         return 2;
     }
     Stats stats;
+    stats.startup.Add("windowModule", moduleLoadMs);
     // The game starts on a worker thread while the window, its context and the renderer come up (most of
     // that time is the driver's). The two share nothing until the join below: the screen's size is set
     // from the options first and the window's own is read after the join; the developer overlays, which
@@ -244,11 +235,12 @@ int RunWindow(const Options& o) {
             std::fprintf(stderr, "skycrowd: %s\n", startError.c_str());
             // A player who started the game twice sees why the second window closes at once.
             if (game.saveFolderInUse() && !hidden)
-                SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "skycrowd is already running",
-                                         ("skycrowd is already running on the save folder\n" + game.saveDir() +
-                                          "\n\nClose the other copy first, then start the game again.")
-                                             .c_str(),
-                                         window);
+                SDL_ShowSimpleMessageBox(
+                    SDL_MESSAGEBOX_ERROR, "skycrowd is already running",
+                    ("skycrowd is already running on the save folder\n" + game.saveDir() +
+                     "\n\nClose the other copy first, then start the game again.")
+                        .c_str(),
+                    window);
             code = game.saveFolderInUse() ? 6 : 1;  // exit statuses: docs/command-line.md
         } else if (code == 0 && !game.saveNotice().empty() && !hidden) {
             SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "skycrowd: progress will not be saved",
@@ -382,7 +374,8 @@ int RunWindow(const Options& o) {
             }
             if (bot && !bot->done()) bot->BeforeStep();
             const Clock::time_point stepAt = Clock::now();
-            if (watch) watch->Poll(*world, game.content(), std::chrono::duration<double>(now - g_launch).count());
+            if (watch)
+                watch->Poll(*world, game.content(), std::chrono::duration<double>(now - g_launch).count());
             gyro.Feed();
             if (!(overlay && overlay->editor().paused())) game.Step(dt);
             if (!levelHooked)

@@ -13,11 +13,9 @@
 
 namespace skycrowd::app {
 
-/// True when a window should (and can) open: no --headless, or screenshots asked for, and a display.
-bool WantsWindow(const Options& options);
-
 /// Runs the game in a window until it closes; returns the process exit code (2 for bad options or no
-/// display, 1 when the game or the renderer cannot start).
-int RunWindow(const Options& options);
+/// display, 1 when the game or the renderer cannot start). `moduleLoadMs`, the time the binary took to open
+/// this module (app/WindowModule.h), is the first start-up step of --stats.
+int RunWindow(const Options& options, double moduleLoadMs = 0);
 
 }  // namespace skycrowd::app

@@ -1,10 +1,10 @@
 // skycrowd: the window app and the headless runner in one binary.
 #include <chrono>
 #include <cstdio>
-#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -15,9 +15,9 @@
 #include "app/Options.h"
 #include "app/Sweep.h"
 #include "app/Validate.h"
+#include "app/WindowModule.h"
 #include "app/editor/Resave.h"
 #include "app/editor/Watch.h"
-#include "app/Window.h"
 #include "engine/core/Log.h"
 #include "engine/core/Trace.h"
 #include "engine/scene/World.h"
@@ -46,6 +46,7 @@ int RunHeadless(const skycrowd::app::Options& o) {
             return 2;
         }
     }
+    game.SetSoundless();
     if (!game.Start(o, error)) {
         std::fprintf(stderr, "skycrowd: %s\n", error.c_str());
         return game.saveFolderInUse() ? kExitFolderInUse : 1;
@@ -70,9 +71,9 @@ int RunHeadless(const skycrowd::app::Options& o) {
     // Without a limit a bot run ends with its levels (a generous cap guards against a level that never ends).
     // A script run goes on for a few seconds after its last event so that its effects can play out.
     const double limit = o.maxSeconds > 0 ? o.maxSeconds
-                         : bot          ? 600.0 * o.levels
-                         : script       ? script->endTime() + 5.0
-                                        : 10.0;
+                         : bot            ? 600.0 * o.levels
+                         : script         ? script->endTime() + 5.0
+                                          : 10.0;
     // --watch: the folder is looked at in wall-clock time, so the run keeps to it (one frame per 1/fps s).
     std::unique_ptr<skycrowd::app::ContentWatch> watch;
     if (o.watch) watch = std::make_unique<skycrowd::app::ContentWatch>(o.contentDir);
@@ -81,10 +82,12 @@ int RunHeadless(const skycrowd::app::Options& o) {
     const skycrowd::LevelsController* levels = skycrowd::LevelsController::Instance();
     while (world.time() + 1e-9 < limit) {
         if (watch) {
-            const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            const double wall =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
             watch->Poll(world, game.content(), wall);
             const auto due = began + std::chrono::duration<double>(double(world.frameCount()) * dt);
-            std::this_thread::sleep_until(std::chrono::time_point_cast<std::chrono::steady_clock::duration>(due));
+            std::this_thread::sleep_until(
+                std::chrono::time_point_cast<std::chrono::steady_clock::duration>(due));
         }
         // Nothing more can be played: every level of the build failed to load in a row.
         if (levels && levels->noLevelLoads()) break;
@@ -141,9 +144,11 @@ int RunHeadless(const skycrowd::app::Options& o) {
         std::printf("skycrowd headless run: %llu frames, %.2f s of game time\n",
                     static_cast<unsigned long long>(world.frameCount()), world.time());
         if (bot) std::printf("%s", bot->ReportText().c_str());
-        if (!save.saved) std::printf("not saved: %s\n", save.why.c_str());
+        if (!save.saved)
+            std::printf("not saved: %s\n", save.why.c_str());
         else if (report.contains("level"))
-            std::printf("saved: level %d, coins %d\n", report["level"].get<int>(), report["coins"].get<int>());
+            std::printf("saved: level %d, coins %d\n", report["level"].get<int>(),
+                        report["coins"].get<int>());
         for (const std::string& line : skippedLines) std::printf("%s\n", line.c_str());
     }
     if (code != 0) return code;
@@ -178,7 +183,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     // A window when there is a display and no --headless (screenshots always draw, offscreen if headless).
-    int code = skycrowd::app::WantsWindow(o) ? skycrowd::app::RunWindow(o) : RunHeadless(o);
+    int code =
+        skycrowd::app::WantsWindow(o)
+            ? skycrowd::app::RunWindowModule(o, skycrowd::app::ExecutableDir(argc > 0 ? argv[0] : nullptr))
+            : RunHeadless(o);
     if (!engine::Trace::CloseFile()) {
         std::fprintf(stderr, "--trace: %s could not be written whole\n", o.tracePath.c_str());
         if (code == 0 || code == 3 || code == kExitNotSaved) code = kExitOutputCut;

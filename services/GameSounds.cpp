@@ -158,6 +158,11 @@ void GameSounds::AddGameClips(engine::AudioSystem& audio) {
     for (const GameSoundClip& info : GameSoundClips)
         if (!audio.HasClip(info.name)) names.emplace_back(info.name);
     if (names.empty()) return;
+    // Nothing will hear them: the names are enough for the game to play them.
+    if (audio.soundless()) {
+        for (const std::string& n : names) audio.AddClip(n, {});
+        return;
+    }
     // Made off the main thread: the first frame needs none of them, and the first sound waits if it must.
     auto made = std::async(std::launch::async, [names] {
         engine::AudioSystem::NamedClips clips;

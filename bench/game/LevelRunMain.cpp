@@ -7,7 +7,8 @@
 // --t0-us: the caller's wall clock (microseconds since the epoch) just before it started this process, so
 // that start-up includes loading the executable; without it start-up counts from main(). Prints one JSON
 // object: startup_ms, start_ms (Game::Start), first_frame_ms, load_ms (each level), run_wall_s,
-// game_seconds, speedup (game time / wall time of the play after start-up), max_rss_mb, levels.
+// game_seconds, speedup (game time / wall time of the play after start-up), library_s and library_speedup
+// (the bare Detour and Bullet calls of the play, and game time over them: the ceiling), max_rss_mb, levels.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -26,6 +27,8 @@
 #include "app/Game.h"
 #include "app/Options.h"
 #include "engine/core/Log.h"
+#include "engine/nav/NavSystem.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "engine/scene/World.h"
 #include "game/LevelsController.h"
 
@@ -82,10 +85,11 @@ int main(int argc, char** argv) {
     o.bot = true;
     o.levels = levels;
 
-    double startMs = 0, firstFrameMs = 0, runWall = 0, gameSeconds = 0;
+    double startMs = 0, firstFrameMs = 0, runWall = 0, gameSeconds = 0, libraryWall = 0;
     bool done = false;
     {
         skycrowd::app::Game game;
+        game.SetSoundless();  // as the binary's headless run
         std::string error;
         if (!game.Start(o, error)) {
             std::fprintf(stderr, "bench_level_run: %s\n", error.c_str());
@@ -120,11 +124,16 @@ int main(int argc, char** argv) {
                 firstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - mainStart).count();
                 playStart = Clock::now();
                 first = false;
+                engine::NavSystem::Of(world).ResetLibraryMilliseconds();
+                engine::PhysicsSystem::Of(world).ResetLibraryMilliseconds();
             }
         }
         game.FlushSave();
         runWall = std::chrono::duration<double>(Clock::now() - playStart).count();
         gameSeconds = world.time();
+        libraryWall = (engine::NavSystem::Of(world).libraryMilliseconds() +
+                       engine::PhysicsSystem::Of(world).libraryMilliseconds()) /
+                      1000.0;
         if (skycrowd::LevelsController* lc = skycrowd::LevelsController::Instance()) {
             lc->OnLevelLoadingStart.Remove(&OnLoadingStart);
             lc->OnLevelLoaded.Remove(&OnLoaded);
@@ -142,6 +151,10 @@ int main(int argc, char** argv) {
     out["run_wall_s"] = runWall;
     out["game_seconds"] = gameSeconds;
     out["speedup"] = runWall > 0 ? gameSeconds / runWall : 0.0;
+    // The bare library calls alone (Detour's crowd update and Bullet's step, timed by the systems): the most
+    // the play could reach if everything of ours around them took no time.
+    out["library_s"] = libraryWall;
+    out["library_speedup"] = libraryWall > 0 ? gameSeconds / libraryWall : 0.0;
     out["max_rss_mb"] = double(usage.ru_maxrss) / 1024.0;
     out["finished"] = done;
     std::printf("%s\n", out.dump().c_str());

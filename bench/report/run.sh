@@ -16,7 +16,7 @@ OUT=$(mktemp -d /tmp/skycrowd-report.XXXXXX)
 if [ ! -f "$BUILD/build.ninja" ] && [ ! -f "$BUILD/Makefile" ]; then
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$OUT/cmake.log" 2>&1
 fi
-targets="skycrowd bench_game bench_level_run bench_bare_window"
+targets="skycrowd skycrowd_window bench_game bench_level_run bench_bare_window"
 [ $QUICK = 1 ] || targets="$targets nav_bench engine_physics_bench bench_core bench_tween"
 for t in $targets; do
   cmake --build "$BUILD" --target "$t" >>"$OUT/build.log" 2>&1 || echo "build of $t failed (see $OUT/build.log)" >&2

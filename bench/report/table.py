@@ -132,6 +132,9 @@ try:
     row("  start-up: process start to end of first frame", lr["startup_ms"], "ms", fmt="{:.1f}")
     row("  level load (loading start to loaded)", lr["load_ms"][0] if lr["load_ms"] else None, "ms", fmt="{:.1f}")
     row("  same run in-process: faster than real time", lr["speedup"], "x", 200, better="high", fmt="{:.0f}")
+    row("  same run: the bare Detour and Bullet calls alone", lr.get("library_s"), "s", fmt="{:.3f}")
+    row("  same run: the most the libraries allow (game time / their calls)", lr.get("library_speedup"), "x",
+        fmt="{:.0f}")
     row("  same run in-process: peak memory", lr["max_rss_mb"], "MB", 100, fmt="{:.1f}")
 except (OSError, ValueError, KeyError):
     pass

@@ -3,7 +3,7 @@
 // sounds play, mute); a backend only makes voices sound. Main thread only; nothing here throws.
 //
 // NullAudioBackend is the default: it plays nothing and records what it was asked, for headless runs and
-// tests. The SDL2_mixer backend lives in SdlAudioBackend.cpp and is installed by AudioSystem::OpenDevice.
+// tests. The SDL2_mixer backend lives in sdl/SdlAudioBackend.cpp (engine_audio_sdl) and is installed by AudioSystem::OpenDevice.
 #include <cstddef>
 #include <map>
 #include <string>

@@ -43,6 +43,11 @@ class AudioSystem : public WorldSystem {
     /// all, in the order made.
     using NamedClips = std::vector<std::pair<std::string, AudioClip>>;
     void AddClipsLater(std::vector<std::string> names, std::future<NamedClips> clips);
+    /// A world that will never sound (a headless run): its clips need only their names, so makers of
+    /// clips may skip the making (see soundless()); OpenDevice then opens nothing. Set before the clips
+    /// are added.
+    void SetSoundless(bool soundless) { soundless_ = soundless; }
+    bool soundless() const { return soundless_; }
     /// Null when there is none of that name.
     const AudioClip* FindClip(std::string_view name) const;
     bool HasClip(std::string_view name) const { return FindClip(name) != nullptr; }
@@ -50,7 +55,8 @@ class AudioSystem : public WorldSystem {
     // Output.
     /// Opens the sound device (SDL2_mixer) and moves every clip and loop to it. False, quietly, when
     /// there is no device (no audio driver, no output, SDL_AUDIODRIVER naming a missing driver); the
-    /// null backend then stays. One world at a time holds the device. Defined in SdlAudioBackend.cpp.
+    /// null backend then stays. One world at a time holds the device. The three device calls below are
+    /// defined in sdl/SdlAudioBackend.cpp: link engine_audio_sdl to use them.
     bool OpenDevice();
     /// Starts opening the sound device on a worker thread (driver probing can take a tenth of a second);
     /// FinishOpeningDevice moves the clips and loops to it once it is open. Until then the null backend
@@ -117,6 +123,7 @@ class AudioSystem : public WorldSystem {
     Handle next_ = 1;
     bool muted_ = false;
     bool deviceOpen_ = false;
+    bool soundless_ = false;
 };
 
 }  // namespace engine

@@ -21,9 +21,9 @@ struct RunResult {
     std::string out;
 };
 
-// Runs `bin` (the built binary unless named) in the working folder `cwd` (this process's unless named).
-RunResult Exec(const std::string& args, const std::string& bin = SKYCROWD_BIN, const std::string& cwd = "") {
-    const std::string cmd = (cwd.empty() ? "" : "cd '" + cwd + "' && ") + "'" + bin + "' " + args + " 2>&1";
+// Runs a shell command line, stderr with stdout.
+RunResult Shell(const std::string& line) {
+    const std::string cmd = line + " 2>&1";
     RunResult r{0, {}};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return {-1, "popen failed"};
@@ -34,6 +34,21 @@ RunResult Exec(const std::string& args, const std::string& bin = SKYCROWD_BIN, c
     return r;
 }
 
+// Runs `bin` (the built binary unless named) in the working folder `cwd` (this process's unless named).
+RunResult Exec(const std::string& args, const std::string& bin = SKYCROWD_BIN, const std::string& cwd = "") {
+    return Shell((cwd.empty() ? "" : "cd '" + cwd + "' && ") + "'" + bin + "' " + args);
+}
+
+// The file of a shared library this process has loaded whose name holds `part`.
+fs::path LoadedLibrary(const std::string& part) {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const std::size_t at = line.find('/');
+        if (at != std::string::npos && line.find(part, at) != std::string::npos) return line.substr(at);
+    }
+    return {};
+}
+
 std::vector<nlohmann::json> ReadTrace(const fs::path& p) {
     std::vector<nlohmann::json> lines;
     std::ifstream in(p);
@@ -42,16 +57,17 @@ std::vector<nlohmann::json> ReadTrace(const fs::path& p) {
 }
 
 struct HeadlessRun : ::testing::Test {
-    fs::path dir = fs::temp_directory_path() / ("skycrowd-run-" + std::to_string(::getpid()) + "-" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path dir =
+        fs::temp_directory_path() / ("skycrowd-run-" + std::to_string(::getpid()) + "-" +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void SetUp() override {
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
     std::string Args(const std::string& extra = "") {
-        return "--headless --quiet --content " + std::string(SKYCROWD_CONTENT) + " --save-dir " + dir.string() +
-               " --max-seconds 2 --trace " + (dir / "trace.jsonl").string() + " " + extra;
+        return "--headless --quiet --content " + std::string(SKYCROWD_CONTENT) + " --save-dir " +
+               dir.string() + " --max-seconds 2 --trace " + (dir / "trace.jsonl").string() + " " + extra;
     }
 };
 
@@ -107,9 +123,10 @@ TEST_F(HeadlessRun, BadOptionValuesStopWithAMessage) {
         const char* args;
         const char* says;
     };
-    for (Case c : {Case{"--headless --fps 0", "--fps"}, Case{"--headless --fps abc", "--fps"},
-                   Case{"--headless --max-seconds -3", "--max-seconds"}, Case{"--headless --seed -1", "--seed"},
-                   Case{"--headless --content /no/such/folder", "--content"}, Case{"--headless --bogus", "bogus"}}) {
+    for (Case c :
+         {Case{"--headless --fps 0", "--fps"}, Case{"--headless --fps abc", "--fps"},
+          Case{"--headless --max-seconds -3", "--max-seconds"}, Case{"--headless --seed -1", "--seed"},
+          Case{"--headless --content /no/such/folder", "--content"}, Case{"--headless --bogus", "bogus"}}) {
         RunResult r = Exec(std::string(c.args) + " --quiet --max-seconds 0.1 --save-dir " + dir.string());
         EXPECT_NE(r.code, 0) << c.args;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
@@ -145,6 +162,58 @@ TEST_F(HeadlessRun, ContentIsFoundFromTheExecutablesPlaceInAnyWorkingFolder) {
     EXPECT_EQ(named.code, 0) << named.out;
 }
 
+// The display and sound libraries are the window module's, never the binary's: a headless process does
+// not load them, and a binary finds its module beside it or in the installed library folder.
+TEST_F(HeadlessRun, TheWindowIsAModuleThatOnlyAWindowedRunOpens) {
+    const RunResult core = Shell("ldd '" SKYCROWD_BIN "'");
+    for (const char* lib : {"libSDL2", "libGL", "libepoxy", "libasound", "libX11"}) {
+        EXPECT_EQ(core.out.find(lib), std::string::npos) << lib << " is loaded by every run:\n" << core.out;
+    }
+    const RunResult window = Shell("ldd '" SKYCROWD_WINDOW_MODULE "'");
+    EXPECT_NE(window.out.find("libSDL2_mixer"), std::string::npos) << window.out;
+
+    // A display that is not there: a module that is found opens and then reports the display (exit 2).
+    const std::string windowed = "--quiet --max-seconds 1 --content " + std::string(SKYCROWD_CONTENT) +
+                                 " --save-dir " + (dir / "save").string();
+    const fs::path module = fs::path(SKYCROWD_WINDOW_MODULE).filename();
+    const fs::path otherLibrary = LoadedLibrary("libsqlite3");
+    ASSERT_FALSE(otherLibrary.empty());
+    std::ofstream(dir / "not-a-library") << "not a library\n";
+    struct Case {
+        const char* name;
+        fs::path moduleAt;  // relative to the binary's folder; empty for none
+        fs::path moduleFrom;
+        int code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"beside", module, SKYCROWD_WINDOW_MODULE, 2, "no display for the window"},
+        {"installed", fs::path(SKYCROWD_LIB_FROM_BIN) / module, SKYCROWD_WINDOW_MODULE, 2,
+         "no display for the window"},
+        {"missing", {}, {}, 1, "skycrowd-window.so is missing; looked in"},
+        {"foreign", module, otherLibrary, 1, "is not the window of this build"},
+        {"broken", module, dir / "not-a-library", 1, "the window cannot open"},
+    };
+    for (const Case& c : cases) {
+        const fs::path bin = dir / c.name / "bin" / "skycrowd";
+        fs::create_directories(bin.parent_path());
+        fs::copy_file(SKYCROWD_BIN, bin);
+        if (!c.moduleAt.empty()) {
+            fs::create_directories((bin.parent_path() / c.moduleAt).parent_path());
+            fs::copy_file(c.moduleFrom, bin.parent_path() / c.moduleAt);
+        }
+        // (The display libraries keep a few allocations until exit: not the game's leak to report.)
+        const RunResult r =
+            Shell("cd / && ASAN_OPTIONS=detect_leaks=0 DISPLAY=:nowhere SDL_VIDEODRIVER=x11 '" +
+                  bin.string() + "' " + windowed);
+        EXPECT_EQ(r.code, c.code) << c.name << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.name << "\n" << r.out;
+        // Whatever became of the window, the same binary plays headless.
+        const RunResult headless = Exec("--headless " + windowed, bin.string(), "/");
+        EXPECT_EQ(headless.code, 0) << c.name << "\n" << headless.out;
+    }
+}
+
 TEST_F(HeadlessRun, VersionIsPrinted) {
     RunResult r = Exec("--version");
     EXPECT_EQ(r.code, 0);
@@ -156,14 +225,17 @@ TEST_F(HeadlessRun, VersionIsPrinted) {
 
 namespace {
 
-// Each level of a bot run, in trace order: start, flight, gates, fights, landing, boss, end, reward, next start.
+// Each level of a bot run, in trace order: start, flight, gates, fights, landing, boss, end, reward, next
+// start.
 TEST_F(HeadlessRun, BotPlaysThreeLevelsAndTheTraceTellsEachOneInOrder) {
-    RunResult r = Exec("--headless --quiet --bot --levels 3 --report json --content " + std::string(SKYCROWD_CONTENT) +
-                       " --save-dir " + dir.string() + " --trace " + (dir / "trace.jsonl").string());
+    RunResult r =
+        Exec("--headless --quiet --bot --levels 3 --report json --content " + std::string(SKYCROWD_CONTENT) +
+             " --save-dir " + dir.string() + " --trace " + (dir / "trace.jsonl").string());
     ASSERT_EQ(r.code, 0) << r.out;
     const auto report = nlohmann::json::parse(r.out.substr(r.out.find('{')));
     ASSERT_EQ(report["levels"].size(), 3u) << r.out;
-    EXPECT_EQ(report["levels"][0]["result"], "won") << "a sensible player wins the first level from a fresh save";
+    EXPECT_EQ(report["levels"][0]["result"], "won")
+        << "a sensible player wins the first level from a fresh save";
     EXPECT_EQ(report["levels"][0]["unitsAtStart"], 1);
     EXPECT_EQ(report["levels"][0]["coinsBefore"], 0);
     EXPECT_EQ(report["levels"][0]["coinsAfter"], 5);
@@ -215,7 +287,8 @@ TEST_F(HeadlessRun, BadInputScriptsStopWithTheLineAndWhatIsWrong) {
         {"{ \"t\": 0.1, \"jump\": [1, 2] }\n", ":1: unknown event \"jump\""},
         {"# comment\n\n{ \"t\": 0.1, \"tap\": \n", ":3: not a JSON object"},
         {"{ \"tap\": \"ButtonStartGame\" }\n", ":1: \"t\" must be a number"},
-        {"{ \"t\": 1, \"down\": [1, 2] }\n{ \"t\": 0.5, \"up\": [1, 2] }\n", ":2: events must be in time order"},
+        {"{ \"t\": 1, \"down\": [1, 2] }\n{ \"t\": 0.5, \"up\": [1, 2] }\n",
+         ":2: events must be in time order"},
         {"{ \"t\": 0.2, \"down\": [1] }\n", ":1: \"down\" takes a point"},
         {"{ \"t\": 0.5, \"tap\": \"NoSuchButton\" }\n", ":1: no active control named \"NoSuchButton\""},
     };

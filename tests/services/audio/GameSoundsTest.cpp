@@ -53,8 +53,9 @@ class GameSoundsTest : public test::GameFixture {
         RegisterServicesComponents();
     }
     // Boots and puts GameSounds into the persistent scene; steps until the first level plays.
-    void BootWithSounds() {
+    void BootWithSounds(bool soundless = false) {
         Boot();
+        audio().SetSoundless(soundless);
         engine::GameObject* go = world->CreateObject("Sounds", GameC::Instance()->gameObject().scene());
         sounds = go->AddComponent<GameSounds>();
         ASSERT_TRUE(StepUntil([] { return GameC::isGameActive; }));
@@ -92,6 +93,22 @@ TEST_F(GameSoundsTest, EachGameplayEventPlaysItsSound) {
         c.raise();
         EXPECT_EQ(played().playedNames(), c.heard);
     }
+}
+
+// A headless game never sounds: its clips are named but not made, and every event still plays its sound.
+TEST_F(GameSoundsTest, ASoundlessGameNamesItsClipsWithoutMakingThem) {
+    BootWithSounds(true);
+    for (const GameSoundClip& info : GameSoundClips) {
+        const engine::AudioClip* clip = audio().FindClip(info.name);
+        ASSERT_NE(clip, nullptr) << info.name;
+        EXPECT_TRUE(clip->Empty()) << info.name;
+    }
+    EXPECT_FALSE(audio().OpenDevice()) << "a soundless world opens no device";
+    played().Clear();
+    EventManager::BuyUnit();
+    EventManager::GameStarted();
+    EXPECT_EQ(played().playedNames(), (Names{"purchase", "music"}));
+    EXPECT_EQ(played().audibleLoops(), (Names{"music"}));
 }
 
 TEST_F(GameSoundsTest, MusicPlaysFromTheStartOfARunToItsEnd) {

@@ -161,6 +161,7 @@ class SdlAudioBackend : public AudioBackend {
 }  // namespace
 
 bool AudioSystem::OpenDevice() {
+    if (soundless_) return false;
     if (opening_.valid()) opening_.wait();
     if (FinishOpeningDevice() || deviceOpen_) return true;
     auto device = std::make_unique<SdlAudioBackend>();
@@ -174,7 +175,7 @@ bool AudioSystem::OpenDevice() {
 }
 
 void AudioSystem::OpenDeviceInBackground() {
-    if (deviceOpen_ || opening_.valid()) return;
+    if (soundless_ || deviceOpen_ || opening_.valid()) return;
     opening_ = std::async(std::launch::async, [] {
         Opening result;
         auto device = std::make_unique<SdlAudioBackend>();
