@@ -57,9 +57,12 @@ std::string FileUri(const std::string& path) {
     return uri + "?immutable=1";
 }
 
+// One transaction: a new store costs one synced commit, not one a table.
 constexpr const char* kSchema =
+    "BEGIN IMMEDIATE;"
     "CREATE TABLE IF NOT EXISTS strings(key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) WITHOUT ROWID;"
-    "CREATE TABLE IF NOT EXISTS ints(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;";
+    "CREATE TABLE IF NOT EXISTS ints(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;"
+    "COMMIT;";
 
 // Resets on every exit path so that a failed step never leaves a statement holding a read lock.
 class Use {
@@ -231,7 +234,11 @@ std::unique_ptr<KeyValueStore> KeyValueStore::OpenWith(const std::string& path, 
             return nullptr;
         }
         rc = sqlite3_exec(db->db, kSchema, nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) return fail("cannot create tables");
+        if (rc != SQLITE_OK) {
+            fail("cannot create tables");
+            if (!sqlite3_get_autocommit(db->db)) sqlite3_exec(db->db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return nullptr;
+        }
     }
 
     const bool ok =
