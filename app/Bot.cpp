@@ -36,6 +36,8 @@ namespace {
 
 // A player looks at the board and at the end screen for a moment before tapping.
 constexpr double kThinkSeconds = 0.5;
+// How long the bot waits for the end screen's button to show before it goes on without it.
+constexpr double kEndScreenWaitSeconds = 4.0;
 // How hard the finger chases the wanted height: units/s of vertical speed per unit of height error.
 constexpr float kSteerGain = 4.0f;
 constexpr float kMaxClimb = 25.0f;
@@ -153,21 +155,33 @@ void Bot::BeforeStep() {
                 finished_ = true;
                 break;
             }
-            if (now() - phaseSince_ >= kThinkSeconds) {
+            {
+                const bool won = records_.back().result == "won";
+                const char* button = won ? "ContinueButton" : "RetryButton";
+                // The moment of thought starts when the end screen shows (the win screen waits for the coins
+                // still flying).
+                if (endScreenSince_ < 0 && (Shown(button) || now() - phaseSince_ >= kEndScreenWaitSeconds))
+                    endScreenSince_ = now();
+                if (endScreenSince_ < 0 || now() - endScreenSince_ < kThinkSeconds) break;
                 GameC* g = GameC::Instance();
                 if (!g) break;
                 phase_ = Phase::WaitLevel;
+                endScreenSince_ = -1;
                 boardRounds_ = 0;
                 board_.clear();
-                const bool won = records_.back().result == "won";
                 // As a player would: the end screen's button; straight to the game controller without one.
-                if (!Tap(won ? "ContinueButton" : "RetryButton")) {
+                if (!Tap(button)) {
                     if (won) g->NextLevel();
                     else g->RestartLevel();
                 }
             }
             break;
     }
+}
+
+bool Bot::Shown(const std::string& control) {
+    const engine::Button* b = engine::UiSystem::Of(world_).FindButton(control);
+    return b && b->isActiveAndEnabled();
 }
 
 bool Bot::Tap(const std::string& control) {

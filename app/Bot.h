@@ -79,6 +79,7 @@ private:
     /// Carries out the next board action; false when there is none left.
     bool DoBoardAction();
     bool Tap(const std::string& control);
+    bool Shown(const std::string& control);
     void Pointer(const char* kind, engine::Vec2 at);
     void Record(const char* kind, const std::string& control, engine::Vec2 at);
     void Release();
@@ -88,6 +89,7 @@ private:
     int levels_;
     Phase phase_ = Phase::WaitLevel;
     double phaseSince_ = 0;
+    double endScreenSince_ = -1;  // when the end screen's button showed; -1 until it does
     bool hooked_ = false;
     bool finished_ = false;
     bool countAfterGate_ = false;

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Trace.h"
 #include "engine/physics/Collider.h"
+#include "engine/scene/ValidationReport.h"
 #include "engine/scene/World.h"
 
 namespace skycrowd {
@@ -21,6 +22,7 @@ float DistanceSquared(engine::Vec3 a, engine::Vec3 b) {
 
 void CoinMove::Reflect(engine::Fields& f) {
     f.Field("_distance", _distance);
+    f.Field("_arrivalDistance", _arrivalDistance);
     f.Field("_moveSpeed", _moveSpeed);
     f.Field("_targetTag", _targetTag);
 }
@@ -42,6 +44,13 @@ void CoinMove::SetUICoordTo3D() {
     }
     _coinPoint = counter->transform().position() + engine::Vec3(0.0f, 0.0f, 5.0f);
     _targetPosition = camera->ScreenToWorldPoint(_coinPoint);
+    _targetInCamera = camera->transform().InverseTransformPoint(_targetPosition);
+    _inCamera = true;
+}
+
+engine::Vec3 CoinMove::targetPosition() const {
+    const engine::Camera* camera = engine::Camera::main();
+    return _inCamera && camera ? camera->transform().TransformPoint(_targetInCamera) : _targetPosition;
 }
 
 void CoinMove::Update() {
@@ -49,15 +58,33 @@ void CoinMove::Update() {
     if (!target) return;
     engine::Transform& t = transform();
     const float dt = engine::Time::deltaTime();
-    engine::Vec3 p = t.position();
+    // The coin rides in the camera's frame, so a camera that moves on carries its path along; where the
+    // camera stands still this is the same flight as in the world.
+    const engine::Camera* camera = engine::Camera::main();
+    const bool inCamera = _inCamera && camera;
+    if (inCamera && !_riding) {
+        _coinInCamera = camera->transform().InverseTransformPoint(t.position());
+        _riding = true;
+    }
+    engine::Vec3 p = inCamera ? camera->transform().TransformPoint(_coinInCamera) : t.position();
     if (DistanceSquared(p, target->transform().position()) < _distance * _distance)
         p = p + (target->transform().position() - p) * engine::Clamp01(dt * _moveSpeed);
-    p = p + (_targetPosition - p) * engine::Clamp01(dt * 5.0f);
-    t.SetPosition(p);
-    if (DistanceSquared(p, _targetPosition) < _distance * _distance) {
+    engine::Vec3 q = inCamera ? camera->transform().InverseTransformPoint(p) : p;
+    const engine::Vec3 goal = inCamera ? _targetInCamera : _targetPosition;
+    q = q + (goal - q) * engine::Clamp01(dt * 5.0f);
+    _coinInCamera = q;
+    t.SetPosition(inCamera ? camera->transform().TransformPoint(q) : q);
+    if (DistanceSquared(q, goal) < _arrivalDistance * _arrivalDistance) {
         engine::Trace::Emit("CoinArrived");
         gameObject().SetActive(false);
     }
+}
+
+void CoinMove::Validate(engine::ValidationReport& r) const {
+    if (!(_arrivalDistance > 0))
+        r.Fault(*this, "_arrivalDistance",
+                engine::ValidationReport::Number(_arrivalDistance) +
+                    " is not above 0; the coin would never arrive");
 }
 
 void CoinMove::OnTriggerEnter(engine::Collider& other) {

@@ -1,8 +1,9 @@
 #pragma once
-// CoinMove: a coin drawn towards the object tagged _targetTag while it is near, and flying to the world
-// point just in front of the camera under the on-screen coin counter (tag "CoinUI"). A visual effect only:
-// the coin balance does not change. It deactivates on reaching that point and is destroyed on touching
-// the target object.
+// CoinMove: a coin drawn towards the object tagged _targetTag while it is near, and flying to the point
+// just in front of the camera under the on-screen coin counter (tag "CoinUI"). The flight is in the
+// camera's frame, so that a coin dropped in flight reaches the counter however the camera moves. A visual
+// effect only: the coin balance does not change. It deactivates on reaching that point (where it is drawn
+// over the counter) and is destroyed on touching the target object.
 #include <string>
 
 #include "engine/content/ComponentRegistry.h"
@@ -15,30 +16,39 @@ class CoinMove : public engine::Component {
   public:
     ENGINE_COMPONENT(CoinMove)
 
-    /// Scene: attraction radius around the target and arrival radius around the counter point, units.
+    /// Scene: attraction radius around the target, units.
     float _distance = 5.0f;
+    /// Scene: the coin has reached the counter within this distance of its point (units, in front of the
+    /// camera: 0.1 is about 40 px at 1920 px high). [Limit: > 0]
+    float _arrivalDistance = 0.1f;
     /// Scene: rate of the attraction towards the target, 1/s.
     float _moveSpeed = 5.0f;
     /// Scene: tag of the target object.
     std::string _targetTag;
 
-    /// Recomputes the counter point and the world point the coin flies to (done once, on creation).
+    /// Recomputes the counter point and the point the coin flies to (done once, on creation).
     void SetUICoordTo3D();
 
     engine::GameObject* targetObject() const { return _targetTransform.get(); }
-    engine::Vec3 targetPosition() const { return _targetPosition; }
+    /// The point the coin flies to, in world space for the camera as it is now.
+    engine::Vec3 targetPosition() const;
 
     void Reflect(engine::Fields& f) override;
     void Awake() override;
     void Update() override;
     void OnTriggerEnter(engine::Collider& other) override;
+    void Validate(engine::ValidationReport& report) const override;
 
   private:
     // Transforms belong to their objects, so the objects are held.
     engine::Ref<engine::GameObject> _targetTransform;
     engine::Ref<engine::GameObject> _coinUITransform;
     engine::Vec3 _coinPoint{0.0f};
-    engine::Vec3 _targetPosition{0.0f};
+    engine::Vec3 _targetPosition{0.0f};  // world space, as the camera was on creation
+    engine::Vec3 _targetInCamera{0.0f};  // the same point in the camera's frame
+    bool _inCamera = false;              // the point is known in the camera's frame
+    engine::Vec3 _coinInCamera{0.0f};    // where the coin rides in the camera's frame
+    bool _riding = false;                // _coinInCamera is set
 };
 
 }  // namespace skycrowd

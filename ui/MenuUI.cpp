@@ -2,6 +2,7 @@
 
 #include "engine/content/Fields.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -9,6 +10,7 @@
 #include "game/GameC.h"
 #include "game/LevelsController.h"
 #include "game/RoutineTemplate.h"
+#include "level/CoinMove.h"
 #include "ui/LevelUI.h"
 #include "ui/LoseUI.h"
 #include "ui/SettingsUI.h"
@@ -58,6 +60,8 @@ void MenuUI::Init() {
 }
 
 void MenuUI::OnLevelLoadingStart() {
+    // A restart taken while the coins were still flying: that level's win screen is not shown.
+    StopRoutine(winAfterCoins_);
     if (engine::Button* b = restartButton.get()) b->interactable = false;
     if (engine::Image* overlay = blackImage.get()) {
         // A fade out still running from the last load would uncover this one.
@@ -85,10 +89,18 @@ void MenuUI::OnLevelLoaded() {
 
 void MenuUI::OnLevelEnd(bool playerWon) {
     if (playerWon) {
-        if (WinUI* win = winUI.get()) win->Show();
+        StopRoutine(winAfterCoins_);
+        winAfterCoins_ = StartRoutine(ShowWinAfterCoins());
     } else if (LoseUI* lose = loseUI.get()) {
         lose->Show();
     }
+}
+
+engine::Routine MenuUI::ShowWinAfterCoins() {
+    // The win screen's back covers the arena: the coins earned at the end fly in first.
+    const double until = engine::Time::time() + kCoinsBeforeWinMax;
+    while (engine::Time::time() < until && world().FindObjectOfType<CoinMove>()) co_await engine::NextFrame();
+    if (WinUI* win = winUI.get()) win->Show();
 }
 
 void MenuUI::OnDestroy() {

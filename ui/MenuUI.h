@@ -57,8 +57,12 @@ class MenuUI : public engine::Component {
     void OnLevelLoaded();
     /// The overlay stays; the label says that the level could not be loaded.
     void OnLevelLoadFailed(std::string why);
-    /// The win screen on a win, the lose screen otherwise.
+    /// The win screen on a win (once the coins still flying have reached the counter, at most
+    /// kCoinsBeforeWinMax seconds later, so that the boss's burst is seen arriving), the lose screen
+    /// otherwise.
     void OnLevelEnd(bool playerWon);
+
+    static constexpr double kCoinsBeforeWinMax = 2.0;
 
     void Reflect(engine::Fields& fields) override;
     void Awake() override;
@@ -68,7 +72,10 @@ class MenuUI : public engine::Component {
   private:
     engine::Ref<GameC> game_;  // whose callbacks were subscribed
     engine::Ref<LevelsController> levels_;
-    engine::RoutineHandle overlayFade_;  // the fade out on blackImage, stopped when a new load starts
+    engine::RoutineHandle overlayFade_;    // the fade out on blackImage, stopped when a new load starts
+    engine::RoutineHandle winAfterCoins_;  // the wait before the win screen, stopped when a load starts
+
+    engine::Routine ShowWinAfterCoins();
 };
 
 }  // namespace skycrowd

@@ -39,10 +39,12 @@
 #include "engine/ui/UiSystem.h"
 #include "level/Boss.h"
 #include "level/BossHP.h"
+#include "level/CoinMove.h"
 #include "level/EnemyGroup.h"
 #include "level/MultiplierGate.h"
 #include "ui/CrowdCounter.h"
 #include "ui/EnemyCounter.h"
+#include "ui/WinUI.h"
 
 namespace {
 
@@ -101,6 +103,8 @@ struct Seen {
     int fights = 0;
     int coinsArrived = 0;
     int bossBarFrames = 0;
+    int coinsAtTheCounter = 0;  // drawn over the on-screen counter as they arrived
+    bool winScreenShown = false;
     float nearestToCamera = 1e9f;
     std::string nearestWhat;
 };
@@ -141,6 +145,12 @@ class LevelRun {
                 for (int frame = 0; frame < 60 * 300 && !bot.done(); ++frame) {
                     bot.BeforeStep();
                     if (bot.done()) break;
+                    game.Step(1.0f / 60.0f);
+                    AfterFrame();
+                }
+                // The end as the player sees it: the coins still flying reach the counter, then the win
+                // screen shows.
+                for (int frame = 0; frame < 60 * 4 && ended_ && !seen_.winScreenShown; ++frame) {
                     game.Step(1.0f / 60.0f);
                     AfterFrame();
                 }
@@ -190,6 +200,44 @@ class LevelRun {
         if (arena_ && !ended_) {
             CheckBossBar();
             CheckCrowdCounterHidden();
+        }
+        if (started_) CheckCoins();
+    }
+
+    // A coin ends its flight over the coin counter, and the win screen does not cover coins still flying.
+    void CheckCoins() {
+        std::vector<engine::GameObject*> flying;
+        world_->ForEachObject([&](engine::GameObject& go) {
+            if (go.activeInHierarchy() && go.GetComponent<skycrowd::CoinMove>()) flying.push_back(&go);
+        });
+        const engine::Camera* camera = engine::Camera::main();
+        const engine::GameObject* counter = world_->FindWithTag("CoinUI");
+        for (auto it = coins_.begin(); it != coins_.end();) {
+            engine::GameObject* coin = it->get();
+            if (coin && coin->activeInHierarchy()) {
+                ++it;
+                continue;
+            }
+            // Gone: it touched its target. Inactive: it reached the counter this frame.
+            if (coin && camera && counter) {
+                const engine::Vec3 at = camera->WorldToScreenPoint(coin->transform().position());
+                const engine::Vec3 want = counter->transform().position();
+                const float off = std::hypot(at.x - want.x, at.y - want.y);
+                if (off > 0.05f * float(engine::Screen::height()) || at.z <= 0)
+                    Fault("a coin ended its flight " + std::to_string(int(off)) +
+                          " px from the coin counter");
+                else
+                    ++seen_.coinsAtTheCounter;
+            }
+            it = coins_.erase(it);
+        }
+        for (engine::GameObject* go : flying)
+            if (std::find(coins_.begin(), coins_.end(), engine::Ref<engine::GameObject>(go)) == coins_.end())
+                coins_.emplace_back(go);
+        if (ended_ && !seen_.winScreenShown && world_->FindObjectOfType<skycrowd::WinUI>()) {
+            seen_.winScreenShown = true;
+            if (!flying.empty())
+                Fault("the win screen covers " + std::to_string(flying.size()) + " coins still flying");
         }
     }
 
@@ -356,6 +404,7 @@ class LevelRun {
     int arenaFrames_ = 0;
     bool counterShownInArena_ = false;
     std::vector<std::pair<std::string, int>> pendingFights_;
+    std::vector<engine::Ref<engine::GameObject>> coins_;  // flying in the last frame
 };
 
 class ShippedLevel : public ::testing::TestWithParam<int> {
@@ -388,6 +437,8 @@ TEST_P(ShippedLevel, WhatThePlayerSeesHoldsForTheSmallestAndTheLargestCrowd) {
             EXPECT_GT(seen.counterShownFrames, 60) << "the crowd counter was hardly shown in flight";
             EXPECT_GT(seen.bossBarFrames, 60) << "the boss's bar was hardly looked at";
             EXPECT_GT(seen.coinsArrived, 0) << "no coin was seen";
+            EXPECT_GT(seen.coinsAtTheCounter, 0) << "no coin was seen reaching the counter";
+            EXPECT_TRUE(seen.winScreenShown) << "no win screen within four seconds of the win";
         }
         // A new player has one unit: the campaign opens with three levels that one unit wins.
         if (units == 1 && GetParam() <= 3) {

@@ -73,7 +73,7 @@ TEST_F(CoinMoveTest, FarCoinFliesOnlyToTheCounterPointAndVanishesWithinReach) {
     EXPECT_NEAR(Distance(q, p + (point - p) * (kDt * 5.0f)), 0.0f, 1e-4f) << "no pull from a target 60 away";
     float last = Distance(q, point);
     while (coin->gameObject().activeSelf()) {
-        ASSERT_GE(last, coin->_distance) << "still shown only while outside the arrival radius";
+        ASSERT_GE(last, coin->_arrivalDistance) << "still shown only while outside the arrival radius";
         Step(1);
         const float now = Distance(coin->transform().position(), point);
         if (coin->gameObject().activeSelf()) {
@@ -82,7 +82,42 @@ TEST_F(CoinMoveTest, FarCoinFliesOnlyToTheCounterPointAndVanishesWithinReach) {
         last = now;
         ASSERT_LT(world->frameCount(), 2000u);
     }
-    EXPECT_LT(last, coin->_distance);
+    EXPECT_LT(last, coin->_arrivalDistance);
+    EXPECT_NEAR(camera->WorldToScreenPoint(coin->transform().position()).x, 540.0f, 40.0f)
+        << "over the counter";
+    EXPECT_NEAR(camera->WorldToScreenPoint(coin->transform().position()).y, 1700.0f, 40.0f)
+        << "over the counter";
+}
+
+// A coin dropped in flight: the camera moves on with the crowd, and the coin still ends over the counter.
+TEST_F(CoinMoveTest, ACoinReachesTheCounterOfACameraThatMoves) {
+    struct Case {
+        const char* name;
+        Vec3 velocity;  // of the camera, units a second
+    };
+    for (const Case c :
+         {Case{"forward with a flying crowd", {0, 0, 15}}, Case{"climbing and turning", {4, 3, 10}}}) {
+        SCOPED_TRACE(c.name);
+        camera->transform().SetPosition({0, 10, -10});
+        CoinMove* coin = MakeCoin({2, 8, 20});  // the player is 60 away: no pull
+        engine::Ref<engine::GameObject> go(&coin->gameObject());
+        Vec3 lastOnScreen{0.0f};
+        int frames = 0;
+        while (go && go->activeSelf() && frames < 300) {
+            camera->transform().SetPosition(camera->transform().position() + c.velocity * kDt);
+            Step(1);
+            ++frames;
+            lastOnScreen = camera->WorldToScreenPoint(go->transform().position());
+        }
+        ASSERT_TRUE(go);
+        EXPECT_FALSE(go->activeSelf()) << "the coin never arrived";
+        EXPECT_LT(frames, 120) << "a flight of under two seconds";
+        EXPECT_NEAR(lastOnScreen.x, 540.0f, 40.0f);
+        EXPECT_NEAR(lastOnScreen.y, 1700.0f, 40.0f);
+        EXPECT_GT(lastOnScreen.z, 0.0f) << "in front of the camera";
+        world->Destroy(go.get());
+        Step(1);
+    }
 }
 
 TEST_F(CoinMoveTest, NearTargetPullsTheCoinAndTouchingItDestroysTheCoin) {
