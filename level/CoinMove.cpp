@@ -1,5 +1,7 @@
 #include "level/CoinMove.h"
 
+#include <algorithm>
+
 #include <glm/geometric.hpp>
 
 #include "engine/camera/Camera.h"
@@ -65,6 +67,8 @@ void CoinMove::Update() {
     if (inCamera && !_riding) {
         _coinInCamera = camera->transform().InverseTransformPoint(t.position());
         _riding = true;
+        _startDepth = _coinInCamera.z;
+        _startScale = t.localScale();
     }
     engine::Vec3 p = inCamera ? camera->transform().TransformPoint(_coinInCamera) : t.position();
     if (DistanceSquared(p, target->transform().position()) < _distance * _distance)
@@ -74,6 +78,10 @@ void CoinMove::Update() {
     q = q + (goal - q) * engine::Clamp01(dt * 5.0f);
     _coinInCamera = q;
     t.SetPosition(inCamera ? camera->transform().TransformPoint(q) : q);
+    // Nearer the camera, smaller: the coin keeps the size it showed where it was earned, and lands on the
+    // counter's icon rather than covering the counter.
+    if (inCamera && _startDepth > goal.z && q.z > 0)
+        t.SetLocalScale(_startScale * std::clamp(q.z / _startDepth, goal.z / _startDepth, 1.0f));
     if (DistanceSquared(q, goal) < _arrivalDistance * _arrivalDistance) {
         engine::Trace::Emit("CoinArrived");
         gameObject().SetActive(false);

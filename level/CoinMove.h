@@ -49,6 +49,8 @@ class CoinMove : public engine::Component {
     bool _inCamera = false;              // the point is known in the camera's frame
     engine::Vec3 _coinInCamera{0.0f};    // where the coin rides in the camera's frame
     bool _riding = false;                // _coinInCamera is set
+    float _startDepth = 0.0f;            // in front of the camera when the ride began
+    engine::Vec3 _startScale{1.0f};
 };
 
 }  // namespace skycrowd
