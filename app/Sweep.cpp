@@ -25,6 +25,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/KeyValueStore.h"
 #include "engine/scene/World.h"
+#include "game/LevelsController.h"
 
 namespace skycrowd::app {
 namespace {
@@ -75,8 +76,19 @@ bool PlayOne(const SweepOptions& s, const fs::path& saves, const SweepRun& run, 
         if (bot.done()) break;
         game.Step(1.0f / 60.0f);
     }
+    // A level that does not load is skipped for the next one: what the bot played then is not this level.
+    if (const LevelsController* levels = LevelsController::Instance(); levels && !levels->skipped().empty()) {
+        const std::string& why = levels->skipped().front().why;
+        error = "level " + std::to_string(levels->skipped().front().level + 1) +
+                " could not be loaded: " + why.substr(0, why.find('\n'));
+        return false;
+    }
     if (bot.records().empty()) {
         error = bot.error().empty() ? "the level never started" : bot.error();
+        return false;
+    }
+    if (bot.records().front().level != run.level - 1) {
+        error = "level " + std::to_string(bot.records().front().level + 1) + " was played instead";
         return false;
     }
     record = bot.records().front();

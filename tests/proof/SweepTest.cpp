@@ -1,6 +1,7 @@
 // `skycrowd --sweep` on a content copy cut down to its first level: one CSV row a run, a chart of the runs.
-#include <set>
 #include <gmock/gmock.h>
+#include <fstream>
+#include <set>
 
 #include "tests/proof/ProofSupport.h"
 
@@ -46,6 +47,25 @@ TEST_F(Sweep, WritesOneRowARunAndAChart) {
     const std::set<std::string> written{"sweep.csv", "sweep.png", "sweep.svg", "sweep.html"};
     for (const auto& e : proof::fs::directory_iterator(out))
         EXPECT_TRUE(written.count(e.path().filename().string())) << e.path();
+}
+
+// A level that cannot be loaded is skipped by the game for the next one; the sweep says so and records
+// nothing for it, rather than the next level's play under its number.
+TEST_F(Sweep, ALevelThatCannotBeLoadedIsReportedAndNotRecordedAsTheNextOne) {
+    const proof::fs::path content = CopyContent();
+    nlohmann::json build = proof::ReadJson(content / "build.json");
+    build["scenes"] = nlohmann::json::array({build["scenes"][0], build["scenes"][1], build["scenes"][2]});
+    proof::WriteJson(content / "build.json", build);
+    std::ofstream(content / build["scenes"][1].get<std::string>()) << "{ broken";
+    const proof::fs::path out = dir / "sweep";
+    proof::RunResult r = proof::Skycrowd("--sweep --sweep-units 1 --sweep-seeds 4 --content " +
+                                         content.string() + " --sweep-out " + out.string());
+    EXPECT_NE(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("level 1, 1 unit, seed 4: level 1 could not be loaded: "), std::string::npos)
+        << r.out;
+    const std::vector<std::string> rows = proof::Lines(proof::ReadText(out / "sweep.csv"));
+    ASSERT_EQ(rows.size(), 3u) << r.out;
+    EXPECT_EQ(rows[2].rfind("2,1,4,", 0), 0u) << "only level 2's own run: " << rows[2];
 }
 
 }  // namespace
