@@ -36,7 +36,10 @@ struct BodyProxy;
 struct JointProxy;
 
 struct ColliderProxy {
+    // What the sync reads of every collider each step, together at the front.
     Collider* collider = nullptr;
+    const Transform* transform = nullptr;  // the collider's; a component never changes object
+    std::uint64_t version = ~0ull;
     std::uint32_t serial = 0;                         // names the collider in contact pairs; never reused
     std::size_t index = 0;                            // in Impl::colliders
     BodyProxy* body = nullptr;                        // set while this collider is its body's shape
@@ -50,7 +53,6 @@ struct ColliderProxy {
     int layer = 0;
     ObjectId root;
     float thickness = 0.0f;  // moves longer than this in one step are swept
-    std::uint64_t version = ~0ull;
     btTransform stepPose = btTransform::getIdentity();  // object pose at the end of the last step
     btTransform target = btTransform::getIdentity();    // object pose to reach over the next steps
     bool moving = false;
@@ -404,6 +406,7 @@ void PhysicsSystem::Add(Collider& c) {
     if (c.proxy_ || m.shutDown) return;
     auto p = std::make_unique<ColliderProxy>();
     p->collider = &c;
+    p->transform = &c.transform();
     p->serial = m.nextSerial++;
     p->index = m.colliders.size();
     c.proxy_ = p.get();
@@ -711,7 +714,9 @@ void PhysicsSystem::Impl::Sync() {
         BodyProxy& b = *liveBodies[i];
         Rigidbody& rb = *b.rb;
         if (b.pickPrimary) PickPrimary(b);
-        if (b.primary && SyncColliderParams(*b.primary, b.primary->version != b.rb->transform().version()))
+        const Transform& t = rb.transform();
+        const std::uint64_t version = t.version();
+        if (b.primary && SyncColliderParams(*b.primary, b.primary->version != version))
             b.rebuild = true;
         if (rb.isKinematic != b.kinematic || rb.useGravity != b.gravity || rb.mass != b.mass ||
             rb.drag != b.drag || rb.angularDrag != b.angularDrag)
@@ -727,9 +732,8 @@ void PhysicsSystem::Impl::Sync() {
         }
         ++i;
         if (!b.inWorld) continue;
-        const Transform& t = rb.transform();
-        if (t.version() == b.version) continue;
-        b.version = t.version();
+        if (version == b.version) continue;
+        b.version = version;
         if (b.primary) b.primary->version = b.version;
         const btTransform pose = PoseOf(t);
         if (b.kinematic) {
@@ -753,8 +757,9 @@ void PhysicsSystem::Impl::Sync() {
     for (std::size_t i = 0, n = colliders.size(); i < n; ++i) {
         if (onBody[i]) continue;  // without touching the collider: most are figures' bodies
         ColliderProxy& c = *colliders[i];
-        const Transform& t = c.collider->transform();
-        const bool versionChanged = t.version() != c.version;
+        const Transform& t = *c.transform;
+        const std::uint64_t version = t.version();
+        const bool versionChanged = version != c.version;
         if (!c.own) {
             if (Rigidbody* rb = c.collider->gameObject().GetComponent<Rigidbody>())
                 if (rb->proxy_ && (!rb->proxy_->primary || rb->proxy_->pickPrimary)) continue;  // next sync
@@ -767,7 +772,7 @@ void PhysicsSystem::Impl::Sync() {
             continue;
         }
         if (!versionChanged) continue;
-        c.version = t.version();
+        c.version = version;
         c.target = PoseOf(t);
         c.own->setWorldTransform(c.target * c.centre);
         if (!c.moving) {
