@@ -52,7 +52,7 @@ struct ColliderProxy {
     bool trigger = false;
     int layer = 0;
     ObjectId root;
-    float thickness = 0.0f;  // moves longer than this in one step are swept
+    float thickness = 0.0f;                             // moves longer than this in one step are swept
     btTransform stepPose = btTransform::getIdentity();  // object pose at the end of the last step
     btTransform target = btTransform::getIdentity();    // object pose to reach over the next steps
     bool moving = false;
@@ -716,8 +716,7 @@ void PhysicsSystem::Impl::Sync() {
         if (b.pickPrimary) PickPrimary(b);
         const Transform& t = rb.transform();
         const std::uint64_t version = t.version();
-        if (b.primary && SyncColliderParams(*b.primary, b.primary->version != version))
-            b.rebuild = true;
+        if (b.primary && SyncColliderParams(*b.primary, b.primary->version != version)) b.rebuild = true;
         if (rb.isKinematic != b.kinematic || rb.useGravity != b.gravity || rb.mass != b.mass ||
             rb.drag != b.drag || rb.angularDrag != b.angularDrag)
             b.rebuild = true;
