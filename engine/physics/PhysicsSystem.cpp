@@ -257,6 +257,7 @@ struct PhysicsSystem::Impl {
         current.reserve(1024);
         currentKeys.reserve(1024);
         sweepHits.reserve(256);
+        moves.reserve(256);
         events.reserve(256);
         spareEvents.reserve(256);
     }
@@ -307,13 +308,19 @@ struct PhysicsSystem::Impl {
     };
     std::vector<std::uint64_t> touching;  // sorted keys of the previous step
     std::vector<Touch> current;
+    // A step's move of a follower that jumps further than its collider is thick, swept after the step.
     struct Move {
-        ColliderProxy* sweep;  // the collider to sweep, or null
+        ColliderProxy* sweep;  // the collider to sweep
         btTransform from, to;  // poses of the object
         btTransform centre;    // the collider's centre in the object's frame
-        btVector3 fromC, toC;  // where that centre is at either end
     };
     std::vector<Move> moves;
+    // Where the centre is at either end decides; most moves are short and are not kept.
+    void AddMove(ColliderProxy& c, const btTransform& from, const btTransform& to,
+                 const btTransform& centre) {
+        const btVector3 fromC = from(centre.getOrigin()), toC = to(centre.getOrigin());
+        if ((toC - fromC).length() > c.thickness) moves.push_back({&c, from, to, centre});
+    }
     std::vector<std::pair<ColliderProxy*, btVector3>> sweepHits;
     std::vector<std::uint64_t> currentKeys;
     std::vector<Event> events;
@@ -1102,7 +1109,7 @@ void PhysicsSystem::Impl::SubStep(int k, int n) {
         if (n > 1) c->own->setWorldTransform(to * c->centre);
         c->moveVelocity = (to.getOrigin() - from.getOrigin()) * inv;
         c->moveStamp = steps;
-        moves.push_back({c, from, to, c->centre, from(c->centre.getOrigin()), to(c->centre.getOrigin())});
+        AddMove(*c, from, to, c->centre);
         if (k == n) c->stepPose = c->target;
     }
     for (BodyProxy* b : movingBodies) {
@@ -1113,7 +1120,7 @@ void PhysicsSystem::Impl::SubStep(int k, int n) {
         if (b->primary) {
             b->primary->moveVelocity = (to.getOrigin() - from.getOrigin()) * inv;
             b->primary->moveStamp = steps;
-            moves.push_back({b->primary, from, to, offset, from(offset.getOrigin()), to(offset.getOrigin())});
+            AddMove(*b->primary, from, to, offset);
         }
         if (k == n) b->stepPose = b->target;
     }
@@ -1129,9 +1136,7 @@ void PhysicsSystem::Impl::SubStep(int k, int n) {
 
     // Contacts found by Bullet in this step, then the crossings that a step's jump would skip.
     Collect();
-    for (const Move& mv : moves)
-        if ((mv.toC - mv.fromC).length() > mv.sweep->thickness)
-            Sweep(*mv.sweep, mv.from * mv.centre, mv.to * mv.centre);
+    for (const Move& mv : moves) Sweep(*mv.sweep, mv.from * mv.centre, mv.to * mv.centre);
     for (BodyProxy* b : dynamicBodies)
         if (b->primary && b->body->isActive()) {
             const btTransform& to = b->body->getWorldTransform();
