@@ -36,29 +36,30 @@ struct BodyProxy;
 struct JointProxy;
 
 struct ColliderProxy {
-    // What the sync reads of every collider each step, together at the front.
+    // Laid out by use, hot first: the sync reads the first two cache lines of every collider each step,
+    // and a moving one's centre and target; a step reads its centre and poses.
     Collider* collider = nullptr;
     const Transform* transform = nullptr;  // the collider's; a component never changes object
     std::uint64_t version = ~0ull;
-    std::uint32_t serial = 0;                         // names the collider in contact pairs; never reused
-    std::size_t index = 0;                            // in Impl::colliders
-    BodyProxy* body = nullptr;                        // set while this collider is its body's shape
-    std::unique_ptr<btCollisionObject> own;           // set while it follows its transform on its own
-    std::unique_ptr<btConvexShape> shape;             // the volume, centred on the collider's centre
-    btTransform centre = btTransform::getIdentity();  // shape centre in the object's frame (scaled)
+    std::unique_ptr<btCollisionObject> own;  // set while it follows its transform on its own
+    std::unique_ptr<btConvexShape> shape;    // the volume, centred on the collider's centre
+    BodyProxy* body = nullptr;               // set while this collider is its body's shape
+    bool trigger = false;
+    bool moving = false;
+    bool inWorld = false;
+    int layer = 0;
+    float thickness = 0.0f;  // moves longer than this in one step are swept
     ColliderShape desc;
     Vec3 scale{1.0f};
     Vec3 centreLocal{0.0f};
-    bool trigger = false;
-    int layer = 0;
     ObjectId root;
-    float thickness = 0.0f;                             // moves longer than this in one step are swept
+    std::uint32_t serial = 0;                           // names the collider in contact pairs; never reused
+    btTransform centre = btTransform::getIdentity();    // shape centre in the object's frame (scaled)
     btTransform stepPose = btTransform::getIdentity();  // object pose at the end of the last step
     btTransform target = btTransform::getIdentity();    // object pose to reach over the next steps
-    bool moving = false;
     btVector3 moveVelocity{0, 0, 0};
     std::uint64_t moveStamp = 0;
-    bool inWorld = false;
+    std::size_t index = 0;  // in Impl::colliders
 
     btCollisionObject* object() const;
 };
