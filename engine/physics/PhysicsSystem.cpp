@@ -753,8 +753,9 @@ void PhysicsSystem::Impl::Sync() {
             }
         } else {
             // The scene moved a dynamic body: it jumps there, keeping its velocity.
-            b.body->setWorldTransform(pose * b.Offset());
-            b.body->setInterpolationWorldTransform(pose * b.Offset());
+            const btTransform at = pose * b.Offset();
+            b.body->setWorldTransform(at);
+            b.body->setInterpolationWorldTransform(at);
             b.body->activate(true);
             b.stepPose = pose;
             dynamics.updateSingleAabb(b.body.get());
