@@ -697,6 +697,11 @@ void PhysicsSystem::Impl::RefreshBounds() {
     for (BodyProxy* b : movingBodies) dynamics.updateSingleAabb(b->body.get());
 }
 
+namespace {
+// How far ahead in the collider list the sync asks for a transform; for a proxy, twice as far.
+constexpr std::size_t kSyncAhead = 8;
+}  // namespace
+
 void PhysicsSystem::Impl::Sync() {
     // 0. Dormant bodies wake when they turn dynamic (a collider appearing wakes them itself). They wake in
     //    the order of their slots, each taking the last dormant body into its own slot, so that bodies
@@ -763,6 +768,12 @@ void PhysicsSystem::Impl::Sync() {
     }
     // 2. Colliders on their own: bind, pick up changes, follow transforms.
     for (std::size_t i = 0, n = colliders.size(); i < n; ++i) {
+        // Each is reached through its proxy and then its transform, both elsewhere: ask for them early,
+        // the proxy first, its transform once the proxy is likely there.
+        if (i + kSyncAhead * 2 < n && !onBody[i + kSyncAhead * 2])
+            __builtin_prefetch(colliders[i + kSyncAhead * 2].get());
+        if (i + kSyncAhead < n && !onBody[i + kSyncAhead])
+            __builtin_prefetch(colliders[i + kSyncAhead]->transform);
         if (onBody[i]) continue;  // without touching the collider: most are figures' bodies
         ColliderProxy& c = *colliders[i];
         const Transform& t = *c.transform;
