@@ -36,27 +36,30 @@ struct BodyProxy;
 struct JointProxy;
 
 struct ColliderProxy {
+    // Laid out by use, hot first: the sync reads the first two cache lines of every collider each step,
+    // and a moving one's centre and target; a step reads its centre and poses.
     Collider* collider = nullptr;
-    std::uint32_t serial = 0;                         // names the collider in contact pairs; never reused
-    std::size_t index = 0;                            // in Impl::colliders
-    BodyProxy* body = nullptr;                        // set while this collider is its body's shape
-    std::unique_ptr<btCollisionObject> own;           // set while it follows its transform on its own
-    std::unique_ptr<btConvexShape> shape;             // the volume, centred on the collider's centre
-    btTransform centre = btTransform::getIdentity();  // shape centre in the object's frame (scaled)
+    const Transform* transform = nullptr;  // the collider's; a component never changes object
+    std::uint64_t version = ~0ull;
+    std::unique_ptr<btCollisionObject> own;  // set while it follows its transform on its own
+    std::unique_ptr<btConvexShape> shape;    // the volume, centred on the collider's centre
+    BodyProxy* body = nullptr;               // set while this collider is its body's shape
+    bool trigger = false;
+    bool moving = false;
+    bool inWorld = false;
+    int layer = 0;
+    float thickness = 0.0f;  // moves longer than this in one step are swept
     ColliderShape desc;
     Vec3 scale{1.0f};
     Vec3 centreLocal{0.0f};
-    bool trigger = false;
-    int layer = 0;
     ObjectId root;
-    float thickness = 0.0f;  // moves longer than this in one step are swept
-    std::uint64_t version = ~0ull;
+    std::uint32_t serial = 0;                           // names the collider in contact pairs; never reused
+    btTransform centre = btTransform::getIdentity();    // shape centre in the object's frame (scaled)
     btTransform stepPose = btTransform::getIdentity();  // object pose at the end of the last step
     btTransform target = btTransform::getIdentity();    // object pose to reach over the next steps
-    bool moving = false;
     btVector3 moveVelocity{0, 0, 0};
     std::uint64_t moveStamp = 0;
-    bool inWorld = false;
+    std::size_t index = 0;  // in Impl::colliders
 
     btCollisionObject* object() const;
 };
@@ -255,6 +258,7 @@ struct PhysicsSystem::Impl {
         current.reserve(1024);
         currentKeys.reserve(1024);
         sweepHits.reserve(256);
+        moves.reserve(256);
         events.reserve(256);
         spareEvents.reserve(256);
     }
@@ -305,13 +309,19 @@ struct PhysicsSystem::Impl {
     };
     std::vector<std::uint64_t> touching;  // sorted keys of the previous step
     std::vector<Touch> current;
+    // A step's move of a follower that jumps further than its collider is thick, swept after the step.
     struct Move {
-        ColliderProxy* sweep;  // the collider to sweep, or null
+        ColliderProxy* sweep;  // the collider to sweep
         btTransform from, to;  // poses of the object
         btTransform centre;    // the collider's centre in the object's frame
-        btVector3 fromC, toC;  // where that centre is at either end
     };
     std::vector<Move> moves;
+    // Where the centre is at either end decides; most moves are short and are not kept.
+    void AddMove(ColliderProxy& c, const btTransform& from, const btTransform& to,
+                 const btTransform& centre) {
+        const btVector3 fromC = from(centre.getOrigin()), toC = to(centre.getOrigin());
+        if ((toC - fromC).length() > c.thickness) moves.push_back({&c, from, to, centre});
+    }
     std::vector<std::pair<ColliderProxy*, btVector3>> sweepHits;
     std::vector<std::uint64_t> currentKeys;
     std::vector<Event> events;
@@ -404,6 +414,7 @@ void PhysicsSystem::Add(Collider& c) {
     if (c.proxy_ || m.shutDown) return;
     auto p = std::make_unique<ColliderProxy>();
     p->collider = &c;
+    p->transform = &c.transform();
     p->serial = m.nextSerial++;
     p->index = m.colliders.size();
     c.proxy_ = p.get();
@@ -686,6 +697,11 @@ void PhysicsSystem::Impl::RefreshBounds() {
     for (BodyProxy* b : movingBodies) dynamics.updateSingleAabb(b->body.get());
 }
 
+namespace {
+// How far ahead in the collider list the sync asks for a transform; for a proxy, twice as far.
+constexpr std::size_t kSyncAhead = 8;
+}  // namespace
+
 void PhysicsSystem::Impl::Sync() {
     // 0. Dormant bodies wake when they turn dynamic (a collider appearing wakes them itself). They wake in
     //    the order of their slots, each taking the last dormant body into its own slot, so that bodies
@@ -711,8 +727,9 @@ void PhysicsSystem::Impl::Sync() {
         BodyProxy& b = *liveBodies[i];
         Rigidbody& rb = *b.rb;
         if (b.pickPrimary) PickPrimary(b);
-        if (b.primary && SyncColliderParams(*b.primary, b.primary->version != b.rb->transform().version()))
-            b.rebuild = true;
+        const Transform& t = rb.transform();
+        const std::uint64_t version = t.version();
+        if (b.primary && SyncColliderParams(*b.primary, b.primary->version != version)) b.rebuild = true;
         if (rb.isKinematic != b.kinematic || rb.useGravity != b.gravity || rb.mass != b.mass ||
             rb.drag != b.drag || rb.angularDrag != b.angularDrag)
             b.rebuild = true;
@@ -727,9 +744,8 @@ void PhysicsSystem::Impl::Sync() {
         }
         ++i;
         if (!b.inWorld) continue;
-        const Transform& t = rb.transform();
-        if (t.version() == b.version) continue;
-        b.version = t.version();
+        if (version == b.version) continue;
+        b.version = version;
         if (b.primary) b.primary->version = b.version;
         const btTransform pose = PoseOf(t);
         if (b.kinematic) {
@@ -742,8 +758,9 @@ void PhysicsSystem::Impl::Sync() {
             }
         } else {
             // The scene moved a dynamic body: it jumps there, keeping its velocity.
-            b.body->setWorldTransform(pose * b.Offset());
-            b.body->setInterpolationWorldTransform(pose * b.Offset());
+            const btTransform at = pose * b.Offset();
+            b.body->setWorldTransform(at);
+            b.body->setInterpolationWorldTransform(at);
             b.body->activate(true);
             b.stepPose = pose;
             dynamics.updateSingleAabb(b.body.get());
@@ -751,10 +768,17 @@ void PhysicsSystem::Impl::Sync() {
     }
     // 2. Colliders on their own: bind, pick up changes, follow transforms.
     for (std::size_t i = 0, n = colliders.size(); i < n; ++i) {
+        // Each is reached through its proxy and then its transform, both elsewhere: ask for them early,
+        // the proxy first, its transform once the proxy is likely there.
+        if (i + kSyncAhead * 2 < n && !onBody[i + kSyncAhead * 2])
+            __builtin_prefetch(colliders[i + kSyncAhead * 2].get());
+        if (i + kSyncAhead < n && !onBody[i + kSyncAhead])
+            __builtin_prefetch(colliders[i + kSyncAhead]->transform);
         if (onBody[i]) continue;  // without touching the collider: most are figures' bodies
         ColliderProxy& c = *colliders[i];
-        const Transform& t = c.collider->transform();
-        const bool versionChanged = t.version() != c.version;
+        const Transform& t = *c.transform;
+        const std::uint64_t version = t.version();
+        const bool versionChanged = version != c.version;
         if (!c.own) {
             if (Rigidbody* rb = c.collider->gameObject().GetComponent<Rigidbody>())
                 if (rb->proxy_ && (!rb->proxy_->primary || rb->proxy_->pickPrimary)) continue;  // next sync
@@ -767,7 +791,7 @@ void PhysicsSystem::Impl::Sync() {
             continue;
         }
         if (!versionChanged) continue;
-        c.version = t.version();
+        c.version = version;
         c.target = PoseOf(t);
         c.own->setWorldTransform(c.target * c.centre);
         if (!c.moving) {
@@ -1098,7 +1122,7 @@ void PhysicsSystem::Impl::SubStep(int k, int n) {
         if (n > 1) c->own->setWorldTransform(to * c->centre);
         c->moveVelocity = (to.getOrigin() - from.getOrigin()) * inv;
         c->moveStamp = steps;
-        moves.push_back({c, from, to, c->centre, from(c->centre.getOrigin()), to(c->centre.getOrigin())});
+        AddMove(*c, from, to, c->centre);
         if (k == n) c->stepPose = c->target;
     }
     for (BodyProxy* b : movingBodies) {
@@ -1109,7 +1133,7 @@ void PhysicsSystem::Impl::SubStep(int k, int n) {
         if (b->primary) {
             b->primary->moveVelocity = (to.getOrigin() - from.getOrigin()) * inv;
             b->primary->moveStamp = steps;
-            moves.push_back({b->primary, from, to, offset, from(offset.getOrigin()), to(offset.getOrigin())});
+            AddMove(*b->primary, from, to, offset);
         }
         if (k == n) b->stepPose = b->target;
     }
@@ -1125,9 +1149,7 @@ void PhysicsSystem::Impl::SubStep(int k, int n) {
 
     // Contacts found by Bullet in this step, then the crossings that a step's jump would skip.
     Collect();
-    for (const Move& mv : moves)
-        if ((mv.toC - mv.fromC).length() > mv.sweep->thickness)
-            Sweep(*mv.sweep, mv.from * mv.centre, mv.to * mv.centre);
+    for (const Move& mv : moves) Sweep(*mv.sweep, mv.from * mv.centre, mv.to * mv.centre);
     for (BodyProxy* b : dynamicBodies)
         if (b->primary && b->body->isActive()) {
             const btTransform& to = b->body->getWorldTransform();

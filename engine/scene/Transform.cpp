@@ -26,6 +26,7 @@ void Transform::MarkSubtreeDirty() {
     if (dirty_) return;
     dirty_ = true;
     inverseValid_ = false;
+    inverseRotationValid_ = false;
     if (parent_) --parent_->cleanChildren_;
     if (cleanChildren_ == 0) return;
     for (Transform* c : children_) c->MarkSubtreeDirty();
@@ -44,6 +45,7 @@ void Transform::Recompute() const {
     if (parent_) ++parent_->cleanChildren_;
     dirty_ = false;
     inverseValid_ = false;
+    inverseRotationValid_ = false;
 }
 
 const Mat4& Transform::localToWorld() const {
@@ -58,6 +60,15 @@ const Mat4& Transform::worldToLocal() const {
         inverseValid_ = true;
     }
     return inverseWorld_;
+}
+
+const Quat& Transform::inverseRotation() const {
+    const Quat q = rotation();
+    if (!inverseRotationValid_) {
+        inverseRotation_ = glm::inverse(q);
+        inverseRotationValid_ = true;
+    }
+    return inverseRotation_;
 }
 
 void Transform::SetLocalPosition(Vec3 p) {
@@ -88,7 +99,7 @@ Quat Transform::rotation() const {
 }
 
 void Transform::SetRotation(Quat q) {
-    if (parent_) q = glm::inverse(parent_->rotation()) * q;
+    if (parent_) q = parent_->inverseRotation() * q;
     SetLocalRotation(q);
 }
 
@@ -96,7 +107,7 @@ void Transform::SetRotation(Quat q) {
 void Transform::SetPositionAndRotation(Vec3 p, Quat q) {
     if (parent_) {
         p = Vec3(parent_->worldToLocal() * Vec4(p, 1.0f));
-        q = glm::inverse(parent_->rotation()) * q;
+        q = parent_->inverseRotation() * q;
     }
     localPosition_ = p;
     localRotation_ = NormalizeSafe(q);
@@ -146,7 +157,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         if (parent_) {
             const Mat4& inv = parent_->worldToLocal();
             localPosition_ = Vec3(inv * Vec4(wp, 1.0f));
-            localRotation_ = NormalizeSafe(glm::inverse(parent_->rotation()) * wr);
+            localRotation_ = NormalizeSafe(parent_->inverseRotation() * wr);
             const Vec3 ps = parent_->lossyScale();
             localScale_ =
                 Vec3(ps.x != 0 ? ws.x / ps.x : 0, ps.y != 0 ? ws.y / ps.y : 0, ps.z != 0 ? ws.z / ps.z : 0);

@@ -80,22 +80,28 @@ class Transform {
     void Recompute() const;
     /// Inverse of localToWorld(), kept until the next change (every child set in world space needs it).
     const Mat4& worldToLocal() const;
+    /// Inverse of rotation(), kept the same way.
+    const Quat& inverseRotation() const;
 
-    GameObject& owner_;
+    // Laid out by use: what version() and every pose read touch first (parent, stamp, flags) shares a
+    // cache line with the local pose; the walks over many transforms a frame miss once per transform.
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
-    Vec3 localPosition_{0.0f};
-    Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
-    Vec3 localScale_{1.0f};
-    mutable Mat4 world_{1.0f};
-    mutable Quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
-    mutable Mat4 inverseWorld_{1.0f};
+    std::uint64_t stamp_ = 0;
     mutable bool dirty_ = false;
     mutable bool inverseValid_ = false;
+    mutable bool inverseRotationValid_ = false;
     // Children whose world pose is up to date; it may count too many (a clean child destroyed), never too
     // few, so that marking the subtree can skip children that are all dirty already.
     mutable std::uint32_t cleanChildren_ = 0;
-    std::uint64_t stamp_ = 0;
+    Vec3 localPosition_{0.0f};
+    Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    Vec3 localScale_{1.0f};
+    mutable Quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable Mat4 world_{1.0f};
+    GameObject& owner_;
+    std::vector<Transform*> children_;
+    mutable Mat4 inverseWorld_{1.0f};
+    mutable Quat inverseRotation_{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 }  // namespace engine

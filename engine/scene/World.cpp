@@ -117,7 +117,7 @@ void World::RunStartPhase() {
                 c->inUpdateList_ = true;
                 c->updateOrder_ = c->ExecutionOrder();
                 const bool updates = update && !c->updateIdle_;
-                const Behaviour b{c->updateOrder_, c->sequence_, c, updates, late, c->LateUpdateOnlyDrawn()};
+                const Behaviour b{c, c->sequence_, c->updateOrder_, updates, late, c->LateUpdateOnlyDrawn()};
                 behaviours_.insert(std::upper_bound(behaviours_.begin(), behaviours_.end(), b), b);
             }
         }
@@ -313,7 +313,7 @@ void World::DestroyNow(GameObject* object) {
 void World::Forget(Component* c) {
     if (c->inUpdateList_) {
         c->inUpdateList_ = false;
-        const Behaviour key{c->updateOrder_, c->sequence_, nullptr, false, false, false};
+        const Behaviour key{nullptr, c->sequence_, c->updateOrder_, false, false, false};
         auto it = std::lower_bound(behaviours_.begin(), behaviours_.end(), key);
         assert(it != behaviours_.end() && it->component == c && "update list out of order");
         it->component = nullptr;
@@ -324,7 +324,7 @@ void World::Forget(Component* c) {
 }
 
 void World::SetUpdateIdle(Component& c, bool idle) {
-    const Behaviour key{c.updateOrder_, c.sequence_, nullptr, false, false, false};
+    const Behaviour key{nullptr, c.sequence_, c.updateOrder_, false, false, false};
     auto it = std::lower_bound(behaviours_.begin(), behaviours_.end(), key);
     assert(it != behaviours_.end() && it->component == &c && "update list out of order");
     it->update = !idle && c.OverridesUpdate();

@@ -149,10 +149,11 @@ class World {
 
     // Started components, sorted by (order, sequence). A destroyed one leaves a null entry behind until the
     // next compaction, so that destroying many at once does not shift the list once for each.
+    // 24 bytes: both phases walk every entry each frame.
     struct Behaviour {
-        int order;
-        std::uint64_t sequence;
         Component* component;
+        std::uint64_t sequence;
+        int order;
         bool update;     // overrides Update, and is not idle
         bool late;       // overrides LateUpdate
         bool drawnOnly;  // LateUpdate only when the world is drawn

@@ -279,3 +279,58 @@ TEST_F(TransformTest, CachedPosesAndVersionsFollowEveryChangeAboveThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// Children set in world space reuse their parent's inverse world rotation until a change above them: after
+// every kind of change the local rotation written must be the one worked out afresh, to the bit.
+TEST_F(TransformTest, WorldSettersFollowEveryChangeToTheParentsRotation) {
+    Transform* other = &Make("Other")->transform();
+    other->SetLocalRotation(EulerToQuat({10, 20, 30}));
+    struct Case {
+        const char* what;
+        void (*change)(Transform& root, Transform& mid, Transform& other);
+    };
+    const Case cases[] = {
+        {"parent turned",
+         [](Transform&, Transform& m, Transform&) {
+             m.SetLocalRotation(EulerToQuat({0, 30, 5}));
+         }},
+        {"parent turned in world space",
+         [](Transform&, Transform& m, Transform&) {
+             m.SetRotation(EulerToQuat({15, 0, 40}));
+         }},
+        {"parent posed",
+         [](Transform&, Transform& m, Transform&) {
+             m.SetPositionAndRotation({1, 2, 3}, EulerToQuat({70, 10, 0}));
+         }},
+        {"grandparent turned",
+         [](Transform& r, Transform&, Transform&) {
+             r.SetLocalRotation(EulerToQuat({5, 200, 0}));
+         }},
+        {"parent moved only",
+         [](Transform&, Transform& m, Transform&) {
+             m.SetLocalPosition({4, 0, 1});
+         }},
+        {"parent scaled",
+         [](Transform&, Transform& m, Transform&) {
+             m.SetLocalScale({2, 1, 0.5f});
+         }},
+        {"parent reparented", [](Transform&, Transform& m, Transform& o) { m.SetParent(&o, false); }},
+        {"parent back at the root", [](Transform&, Transform& m, Transform&) { m.SetParent(nullptr, true); }},
+    };
+    const Quat want = EulerToQuat({30, 45, 10});
+    for (const Case& c : cases) {
+        leaf->SetRotation(want);  // the inverse is kept from here
+        c.change(*root, *mid, *other);
+        leaf->SetRotation(want);
+        EXPECT_EQ(leaf->localRotation(), engine::NormalizeSafe(glm::inverse(mid->rotation()) * want))
+            << c.what;
+        leaf->SetPositionAndRotation({1, 1, 1}, want);
+        EXPECT_EQ(leaf->localRotation(), engine::NormalizeSafe(glm::inverse(mid->rotation()) * want))
+            << c.what;
+        ExpectSameRotation(leaf->rotation(), want, c.what);
+    }
+}
+
+}  // namespace
