@@ -24,6 +24,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/input/Screen.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/DrawOrder.h"
 #include "engine/render/GlyphAtlas.h"
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/Shadows.h"
@@ -272,6 +273,11 @@ struct WorldRenderer::Impl {
     StreamBuffer instanceBuffers[kFramesInFlight];
     StreamBuffer warmUpInstances;
     StreamBuffer flatBuffers[kFramesInFlight][kFlatPassCount];
+    // Every flat batch is quads of four vertices; this one index list (0 1 2 0 2 3, then the same four on)
+    // serves them all. Six vertices a quad made a software renderer shade the two shared corners twice.
+    GLuint quadIndices = 0;
+    std::size_t quadIndexCapacity = 0;  // quads
+    void DrawQuads(std::size_t vertices);
     int slot = 0;            // which of the buffers this frame writes
     GLuint instanceVbo = 0;  // this frame's instances, for DrawMeshes
     StreamBuffer& Flat(FlatPass pass) { return flatBuffers[slot][pass]; }
@@ -285,6 +291,7 @@ struct WorldRenderer::Impl {
     // This frame's gathering.
     std::vector<Instance> opaque[kMeshCount];
     std::vector<Instance> translucent;  // gate panes
+    std::vector<Instance> all;          // this frame's instances as uploaded
     std::vector<FlatVertex> world2d;    // trails and particles
     std::vector<FlatVertex> ui;
     // Shadows: what a figure can stand on and where each figure's feet are.
@@ -408,11 +415,13 @@ bool WorldRenderer::Impl::Init(const std::string& fontPath, std::string& error, 
             glVertexAttribDivisor(GLuint(a), 1);
         }
     }
+    glGenBuffers(1, &quadIndices);
     for (auto& frame : flatBuffers)
         for (StreamBuffer& b : frame) {
             glGenVertexArrays(1, &b.vao);
             glGenBuffers(1, &b.vbo);
             glBindVertexArray(b.vao);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices);
             glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
             glEnableVertexAttribArray(0);
             glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(FlatVertex),
@@ -448,6 +457,9 @@ void WorldRenderer::Impl::Shutdown() {
         b = {};
     };
     for (StreamBuffer& b : instanceBuffers) drop(b);
+    if (quadIndices) glDeleteBuffers(1, &quadIndices);
+    quadIndices = 0;
+    quadIndexCapacity = 0;
     drop(warmUpInstances);
     for (auto& frame : flatBuffers)
         for (StreamBuffer& b : frame) drop(b);
@@ -670,7 +682,23 @@ void WorldRenderer::Impl::Quad2d(std::vector<FlatVertex>& out, Vec3 a, Vec3 b, V
                                  Color color) {
     const FlatVertex va{a, {r.uv0.x, r.uv1.y}, color}, vb{b, {r.uv1.x, r.uv1.y}, color};
     const FlatVertex vc{c, {r.uv1.x, r.uv0.y}, color}, vd{d, {r.uv0.x, r.uv0.y}, color};
-    out.insert(out.end(), {va, vb, vc, va, vc, vd});
+    out.insert(out.end(), {va, vb, vc, vd});
+}
+
+void WorldRenderer::Impl::DrawQuads(std::size_t vertices) {
+    // The bound vertex array is a flat pass's, which holds quadIndices as its index buffer.
+    const std::size_t quads = vertices / 4;
+    if (quads == 0) return;
+    if (quads > quadIndexCapacity) {
+        quadIndexCapacity = std::max<std::size_t>({quads, quadIndexCapacity * 2, 1024});
+        std::vector<std::uint32_t> list;
+        list.reserve(quadIndexCapacity * 6);
+        for (std::uint32_t q = 0; q < std::uint32_t(quadIndexCapacity); ++q)
+            for (std::uint32_t corner : {0u, 1u, 2u, 0u, 2u, 3u}) list.push_back(q * 4 + corner);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(list.size() * sizeof(std::uint32_t)), list.data(),
+                     GL_STATIC_DRAW);
+    }
+    glDrawElements(GL_TRIANGLES, GLsizei(quads * 6), GL_UNSIGNED_INT, nullptr);
 }
 
 void WorldRenderer::Impl::AddTrail(const Trail& t) {
@@ -1010,9 +1038,12 @@ void WorldRenderer::Render(World& world, int width, int height) {
         }
         for (Vec4& plane : m.frustum) plane /= std::max(glm::length(Vec3(plane)), 1e-12f);
         m.Gather(world);
-        std::vector<Instance> all;
+        std::vector<Instance>& all = m.all;
+        all.clear();
         std::size_t firsts[kMeshCount], culled[kMeshCount];
         for (int i = 0; i < kMeshCount; ++i) {
+            if (IsClosedOutward(MeshId(i)))
+                SortNearestFirst(m.opaque[i], m.eye, [](const Instance& in) { return Vec3(in.model[3]); });
             culled[i] = m.CullableFirst(m.opaque[i], MeshId(i));
             firsts[i] = all.size();
             all.insert(all.end(), m.opaque[i].begin(), m.opaque[i].end());
@@ -1034,17 +1065,22 @@ void WorldRenderer::Render(World& world, int width, int height) {
         glUniform3fv(m.meshSun, 1, &kSunDir[0]);
         glUniform3fv(m.meshFog, 1, &kSkyHorizon[0]);
 
-        // 3. The land far below, in its own fog.
+        // 3. Opaque meshes, one instanced draw per kind, the nearest first (OpaqueDrawOrder): what they hide
+        // fails the depth test before it is shaded.
+        glUniform1f(m.meshFogDensity, 0.0035f);
+        glUniform1f(m.meshChecker, 0.0f);
+        static const std::array<MeshId, kMeshCount> order = OpaqueDrawOrder();
+        for (MeshId id : order)
+            m.DrawMeshes(all, id, firsts[int(id)], m.opaque[int(id)].size(), culled[int(id)]);
+
+        // 4. The land far below, in its own fog, after everything above it: mostly hidden by the track or
+        // the arena.
         glUniform1f(m.meshFogDensity, 0.006f);
         glUniform1f(m.meshChecker, 14.0f);
         m.DrawMeshes(all, MeshId::Box, landFirst, 1);
         stats_.meshInstances -= 1;
-
-        // 4. Opaque meshes, one instanced draw per kind.
-        glUniform1f(m.meshFogDensity, 0.0035f);
+        glUniform1f(m.meshFogDensity, 0.0035f);  // the gate panes are drawn with the meshes' own
         glUniform1f(m.meshChecker, 0.0f);
-        for (int i = 0; i < kMeshCount; ++i)
-            m.DrawMeshes(all, MeshId(i), firsts[i], m.opaque[i].size(), culled[i]);
 
         // 5. Sky after the opaque meshes, only where the depth is still the cleared far plane: in a software
         // renderer its per-pixel gradient over the whole screen was a full pass of fill for nothing where
@@ -1072,7 +1108,7 @@ void WorldRenderer::Render(World& world, int width, int height) {
             m.atlas.Bind();
             Stream(m.Flat(pass), vertices.data(), GLsizeiptr(vertices.size() * sizeof(FlatVertex)));
             glBindVertexArray(m.Flat(pass).vao);
-            glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size()));
+            m.DrawQuads(vertices.size());
             ++stats_.drawCalls;
         };
 
@@ -1086,7 +1122,7 @@ void WorldRenderer::Render(World& world, int width, int height) {
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(kShadowOffsetFactor, kShadowOffsetUnits);
             drawFlat(m.shadows, kShadowPass);
-            stats_.shadows = int(m.shadows.size() / 6);
+            stats_.shadows = int(m.shadows.size() / 4);
             glDisable(GL_POLYGON_OFFSET_FILL);
             glUseProgram(m.meshProgram);
         }
@@ -1117,7 +1153,7 @@ void WorldRenderer::Render(World& world, int width, int height) {
         m.atlas.Bind();
         Stream(m.Flat(kUiPass), m.ui.data(), GLsizeiptr(m.ui.size() * sizeof(FlatVertex)));
         glBindVertexArray(m.Flat(kUiPass).vao);
-        glDrawArrays(GL_TRIANGLES, 0, GLsizei(m.ui.size()));
+        m.DrawQuads(m.ui.size());
         ++stats_.drawCalls;
     }
     if (cam && !m.warmedUp) m.WarmUp();
