@@ -15,6 +15,8 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <optional>
+#include <tuple>
 #include <unordered_map>
 
 #include "engine/anim/Figure.h"
@@ -328,7 +330,14 @@ struct WorldRenderer::Impl {
     void AddParticles(const ParticleEffect& p);
     void AddSurface(const Mat4& model, float top, float half);
     void BuildShadows();
-    void Limb(Vec3 a, Vec3 b, float radius, Color color);
+    // A round end of a limb drawn, for a limb starting inside it.
+    struct Joint {
+        Vec3 centre;
+        float radius;
+        MeshId mesh;
+    };
+    // Returns the end at `b`; `socket`, when given, is the round end that `a` lies in.
+    Joint Limb(Vec3 a, Vec3 b, float radius, Color color, const Joint* socket = nullptr);
     void Ball(Vec3 c, float radius, Color color);
     // The radius on screen, in pixels, of a ball of `radius` at `p`; huge at or behind the near plane.
     float PixelRadius(Vec3 p, float radius) const;
@@ -551,7 +560,8 @@ float WorldRenderer::Impl::PixelRadius(Vec3 p, float radius) const {
     return w > nearClip ? radius * pixelsPerUnit / w : 1e9f;
 }
 
-void WorldRenderer::Impl::Limb(Vec3 a, Vec3 b, float radius, Color color) {
+WorldRenderer::Impl::Joint WorldRenderer::Impl::Limb(Vec3 a, Vec3 b, float radius, Color color,
+                                                     const Joint* socket) {
     const Vec3 d = b - a;
     const float len = glm::length(d);
     const Quat q = len > 1e-5f ? glm::rotation(Vec3(0, 1, 0), d / len) : kIdentity;
@@ -559,7 +569,11 @@ void WorldRenderer::Impl::Limb(Vec3 a, Vec3 b, float radius, Color color) {
     // Its nearer end is its largest on screen.
     const MeshId mesh =
         FigurePartMesh(MeshId::Capsule, std::max(PixelRadius(a, radius), PixelRadius(b, radius)));
-    opaque[int(mesh)].push_back({m, color, len / radius});
+    const MeshId drawn =
+        socket ? JointCapsule(mesh, socket->mesh, glm::length(a - socket->centre), radius, socket->radius)
+               : mesh;
+    opaque[int(drawn)].push_back({m, color, len / radius});
+    return {b, radius, mesh};
 }
 
 void WorldRenderer::Impl::Ball(Vec3 c, float radius, Color color) {
@@ -641,14 +655,28 @@ void WorldRenderer::Impl::AddFigure(const Renderer& body) {
         {Bone::UpperLegR, {0, -0.5f, 0}, kLeg},
         {Bone::LowerLegR, {0, -0.5f, 0}, kLeg * 0.9f},
     };
-    for (const Segment& seg : segments)
-        if (const Transform* t = bone(seg.bone))
-            Limb(t->position(), t->TransformPoint(seg.tip), seg.radius * s, color);
-    // Pelvis and shoulders join the limbs into one figure.
-    if (bone(Bone::UpperLegL) && bone(Bone::UpperLegR))
-        Limb(bone(Bone::UpperLegL)->position(), bone(Bone::UpperLegR)->position(), 0.09f * s, color);
-    if (bone(Bone::UpperArmL) && bone(Bone::UpperArmR))
-        Limb(bone(Bone::UpperArmL)->position(), bone(Bone::UpperArmR)->position(), 0.075f * s, color);
+    // Pelvis and shoulders join the limbs into one figure. The upper limbs start inside their round ends,
+    // the lower limbs inside the upper limbs' (JointCapsule).
+    std::array<std::optional<Joint>, kBoneCount> socket;
+    for (const auto& [left, right, radius] : {std::tuple{Bone::UpperLegL, Bone::UpperLegR, 0.09f},
+                                              std::tuple{Bone::UpperArmL, Bone::UpperArmR, 0.075f}}) {
+        const Transform *l = bone(left), *r = bone(right);
+        if (!l || !r) continue;
+        const Joint end = Limb(l->position(), r->position(), radius * s, color);
+        socket[std::size_t(left)] = Joint{l->position(), end.radius, end.mesh};
+        socket[std::size_t(right)] = end;
+    }
+    for (const Segment& seg : segments) {
+        const Transform* t = bone(seg.bone);
+        if (!t) continue;
+        const std::optional<Joint>& in = socket[std::size_t(seg.bone)];
+        const Joint end =
+            Limb(t->position(), t->TransformPoint(seg.tip), seg.radius * s, color, in ? &*in : nullptr);
+        const std::size_t child = std::size_t(seg.bone) + 1;  // the lower limb follows its upper limb
+        if (seg.bone == Bone::UpperArmL || seg.bone == Bone::UpperArmR || seg.bone == Bone::UpperLegL ||
+            seg.bone == Bone::UpperLegR)
+            socket[child] = end;
+    }
     if (const Transform* head = bone(Bone::Head)) Ball(head->TransformPoint({0, 0.2f, 0}), 0.2f * s, color);
 }
 
