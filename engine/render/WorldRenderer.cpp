@@ -60,7 +60,7 @@ layout(location = 7) in vec4 iColor;
 layout(location = 8) in float iStretch;
 uniform mat4 uViewProj;
 out vec3 vWorld;
-out vec4 vColor;
+flat out vec4 vColor;
 void main() {
     vec3 p = aPos;
     p.y += aStretch * iStretch;
@@ -73,9 +73,11 @@ void main() {
 
 // Flat shading from the screen-space derivatives of the world position: one normal per triangle, facing
 // the viewer, so the meshes need no normals and thin wings light from both sides.
+// The colour is one a triangle (a mesh tints whole faces), so it is not interpolated: a software renderer
+// then sets up one value for it instead of a gradient.
 constexpr const char* kMeshFs = R"(
 in vec3 vWorld;
-in vec4 vColor;
+flat in vec4 vColor;
 uniform vec3 uEye;
 uniform vec3 uSunDir;
 uniform vec3 uFogColor;
@@ -125,14 +127,14 @@ void main() {
 }
 )";
 
-// Trails, particles and the UI: coloured vertices masked by the atlas.
+// Trails, particles and the UI: coloured quads (one colour a quad, not interpolated) masked by the atlas.
 constexpr const char* kFlatVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 uniform mat4 uViewProj;
 out vec2 vUv;
-out vec4 vColor;
+flat out vec4 vColor;
 void main() {
     vUv = aUv;
     vColor = aColor;
@@ -142,7 +144,7 @@ void main() {
 
 constexpr const char* kFlatFs = R"(
 in vec2 vUv;
-in vec4 vColor;
+flat in vec4 vColor;
 uniform sampler2D uAtlas;
 out vec4 fragColor;
 void main() {

@@ -164,6 +164,17 @@ TEST(MeshLibrary, LimbStartingInsideAThickerEndDropsItsHiddenCap) {
         }
 }
 
+TEST(MeshLibrary, EveryTriangleHasOneTint) {
+    // The colour reaches the fragments without interpolation (flat), from one vertex of the triangle.
+    for (int i = 0; i < engine::render::kMeshCount; ++i) {
+        const std::vector<MeshVertex> m = BuildMesh(MeshId(i));
+        for (std::size_t t = 0; t < m.size(); t += 3) {
+            EXPECT_EQ(m[t].tint, m[t + 1].tint) << "mesh " << i << ", triangle " << t / 3;
+            EXPECT_EQ(m[t].tint, m[t + 2].tint) << "mesh " << i << ", triangle " << t / 3;
+        }
+    }
+}
+
 TEST(MeshLibrary, GateFrameStandsWhereItsPostsAre) {
     // The gate's navigation posts stand at x = ±2.1 (0.3 wide) from y 0 to 4: the drawn posts must cover them.
     const std::vector<MeshVertex> m = BuildMesh(MeshId::Gate);
