@@ -84,6 +84,38 @@ void Sphere(Mesh& m, float radius, int rings, int segments, bool splitCaps) {
     }
 }
 
+// The full capsule whose near cap (below the side wall) is one ring of triangles from its equator to
+// its pole.
+Mesh CapsuleWithConeCap() {
+    constexpr int kRings = 6, kSegments = 8;
+    Mesh full;
+    Sphere(full, 1.0f, kRings, kSegments, true);
+    Mesh m;
+    for (std::size_t t = 0; t < full.size(); t += 3) {
+        bool nearCap = true, below = false;
+        for (std::size_t k = t; k < t + 3; ++k) {
+            nearCap = nearCap && full[k].stretch == 0.0f;
+            below = below || full[k].position.y < -1e-5f;
+        }
+        if (!(nearCap && below))
+            m.insert(m.end(), full.begin() + std::ptrdiff_t(t), full.begin() + std::ptrdiff_t(t + 3));
+    }
+    // Wound as the sphere's last ring is: equator point, the next one, the pole.
+    const MeshVertex pole{{0.0f, -1.0f, 0.0f}, Vec3(1.0f), 0.0f};
+    for (int s = 0; s < kSegments; ++s) {
+        const float u0 = 2.0f * kPi * float(s) / float(kSegments),
+                    u1 = 2.0f * kPi * float(s + 1) / float(kSegments);
+        // The equator as Sphere computes it (sin(pi / 2) is not exactly 1 in floats), so that edges match.
+        const float v = kPi * float(kRings / 2) / float(kRings);
+        const MeshVertex a{
+            {std::sin(v) * std::cos(u0), std::cos(v), std::sin(v) * std::sin(u0)}, Vec3(1.0f), 0.0f};
+        const MeshVertex d{
+            {std::sin(v) * std::cos(u1), std::cos(v), std::sin(v) * std::sin(u1)}, Vec3(1.0f), 0.0f};
+        m.insert(m.end(), {a, d, pole});
+    }
+    return m;
+}
+
 Mesh GroundMesh() {
     Mesh m;
     // Grass slab with darker sides, and two light stripes along the edges of the track.
@@ -200,7 +232,8 @@ bool IsClosedOutward(MeshId id) {
         case MeshId::SphereCoarse:
         case MeshId::CapsuleCoarse:
         case MeshId::SphereTiny:
-        case MeshId::CapsuleTiny: return true;
+        case MeshId::CapsuleTiny:
+        case MeshId::CapsuleInset: return true;
         default: return false;
     }
 }
@@ -214,6 +247,13 @@ MeshId FigurePartMesh(MeshId id, float pixels) {
     if (pixels < 1.5f) return capsule ? MeshId::CapsuleTiny : MeshId::SphereTiny;
     if (pixels < 4.0f) return capsule ? MeshId::CapsuleCoarse : MeshId::SphereCoarse;
     return id;
+}
+
+MeshId JointCapsule(MeshId mesh, MeshId outer, float offset, float radius, float outerRadius) {
+    // The full meshes' facets lie within 0.11 r inside their ball: where the start's cap is within the
+    // other end's ball, the two are drawn the same to a small part of a pixel.
+    if (mesh != MeshId::Capsule || outer != MeshId::Capsule) return mesh;
+    return offset + radius <= outerRadius ? MeshId::CapsuleInset : mesh;
 }
 
 MeshId MeshFromName(std::string_view name) {
@@ -266,6 +306,7 @@ std::vector<MeshVertex> BuildMesh(MeshId id) {
             Sphere(m, 1.0f, 2, 4, id == MeshId::CapsuleTiny);
             return m;
         }
+        case MeshId::CapsuleInset: return CapsuleWithConeCap();
         case MeshId::Count: break;
     }
     return {};

@@ -37,6 +37,9 @@ enum class MeshId {
     CapsuleCoarse,
     SphereTiny,
     CapsuleTiny,
+    // Capsule with its near cap a cone to the pole: for a limb whose start lies inside a thicker part's
+    // round end (elbow, knee, hip, shoulder), where that cap is hidden (JointCapsule).
+    CapsuleInset,
     Count
 };
 inline constexpr int kMeshCount = int(MeshId::Count);
@@ -49,6 +52,11 @@ bool IsKnownMesh(std::string_view name);
 /// radius `pixels` on screen needs: fewer once the facets that are left go under about half a pixel off a
 /// true circle. Any other id comes back as it is.
 MeshId FigurePartMesh(MeshId id, float pixels);
+/// The mesh of a limb whose start, of `radius`, lies `offset` from the centre of a thicker part's round
+/// end of `outerRadius`, drawn with `outer`: CapsuleInset when both are the full Capsule and the start's
+/// ball lies wholly inside that end's ball (the cone saves the triangles of a cap no one sees); else
+/// `mesh` as it is.
+MeshId JointCapsule(MeshId mesh, MeshId outer, float offset, float radius, float outerRadius);
 /// The triangle list of a mesh (a multiple of 3 vertices).
 std::vector<MeshVertex> BuildMesh(MeshId id);
 

@@ -15,6 +15,8 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <optional>
+#include <tuple>
 #include <unordered_map>
 
 #include "engine/anim/Figure.h"
@@ -24,6 +26,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/input/Screen.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/DrawOrder.h"
 #include "engine/render/GlyphAtlas.h"
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/Shadows.h"
@@ -57,7 +60,7 @@ layout(location = 7) in vec4 iColor;
 layout(location = 8) in float iStretch;
 uniform mat4 uViewProj;
 out vec3 vWorld;
-out vec4 vColor;
+flat out vec4 vColor;
 void main() {
     vec3 p = aPos;
     p.y += aStretch * iStretch;
@@ -70,9 +73,11 @@ void main() {
 
 // Flat shading from the screen-space derivatives of the world position: one normal per triangle, facing
 // the viewer, so the meshes need no normals and thin wings light from both sides.
+// The colour is one a triangle (a mesh tints whole faces), so it is not interpolated: a software renderer
+// then sets up one value for it instead of a gradient.
 constexpr const char* kMeshFs = R"(
 in vec3 vWorld;
-in vec4 vColor;
+flat in vec4 vColor;
 uniform vec3 uEye;
 uniform vec3 uSunDir;
 uniform vec3 uFogColor;
@@ -122,14 +127,14 @@ void main() {
 }
 )";
 
-// Trails, particles and the UI: coloured vertices masked by the atlas.
+// Trails, particles and the UI: coloured quads (one colour a quad, not interpolated) masked by the atlas.
 constexpr const char* kFlatVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 uniform mat4 uViewProj;
 out vec2 vUv;
-out vec4 vColor;
+flat out vec4 vColor;
 void main() {
     vUv = aUv;
     vColor = aColor;
@@ -139,7 +144,7 @@ void main() {
 
 constexpr const char* kFlatFs = R"(
 in vec2 vUv;
-in vec4 vColor;
+flat in vec4 vColor;
 uniform sampler2D uAtlas;
 out vec4 fragColor;
 void main() {
@@ -272,6 +277,11 @@ struct WorldRenderer::Impl {
     StreamBuffer instanceBuffers[kFramesInFlight];
     StreamBuffer warmUpInstances;
     StreamBuffer flatBuffers[kFramesInFlight][kFlatPassCount];
+    // Every flat batch is quads of four vertices; this one index list (0 1 2 0 2 3, then the same four on)
+    // serves them all. Six vertices a quad made a software renderer shade the two shared corners twice.
+    GLuint quadIndices = 0;
+    std::size_t quadIndexCapacity = 0;  // quads
+    void DrawQuads(std::size_t vertices);
     int slot = 0;            // which of the buffers this frame writes
     GLuint instanceVbo = 0;  // this frame's instances, for DrawMeshes
     StreamBuffer& Flat(FlatPass pass) { return flatBuffers[slot][pass]; }
@@ -285,6 +295,7 @@ struct WorldRenderer::Impl {
     // This frame's gathering.
     std::vector<Instance> opaque[kMeshCount];
     std::vector<Instance> translucent;  // gate panes
+    std::vector<Instance> all;          // this frame's instances as uploaded
     std::vector<FlatVertex> world2d;    // trails and particles
     std::vector<FlatVertex> ui;
     // Shadows: what a figure can stand on and where each figure's feet are.
@@ -321,7 +332,14 @@ struct WorldRenderer::Impl {
     void AddParticles(const ParticleEffect& p);
     void AddSurface(const Mat4& model, float top, float half);
     void BuildShadows();
-    void Limb(Vec3 a, Vec3 b, float radius, Color color);
+    // A round end of a limb drawn, for a limb starting inside it.
+    struct Joint {
+        Vec3 centre;
+        float radius;
+        MeshId mesh;
+    };
+    // Returns the end at `b`; `socket`, when given, is the round end that `a` lies in.
+    Joint Limb(Vec3 a, Vec3 b, float radius, Color color, const Joint* socket = nullptr);
     void Ball(Vec3 c, float radius, Color color);
     // The radius on screen, in pixels, of a ball of `radius` at `p`; huge at or behind the near plane.
     float PixelRadius(Vec3 p, float radius) const;
@@ -408,11 +426,13 @@ bool WorldRenderer::Impl::Init(const std::string& fontPath, std::string& error, 
             glVertexAttribDivisor(GLuint(a), 1);
         }
     }
+    glGenBuffers(1, &quadIndices);
     for (auto& frame : flatBuffers)
         for (StreamBuffer& b : frame) {
             glGenVertexArrays(1, &b.vao);
             glGenBuffers(1, &b.vbo);
             glBindVertexArray(b.vao);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices);
             glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
             glEnableVertexAttribArray(0);
             glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(FlatVertex),
@@ -448,6 +468,9 @@ void WorldRenderer::Impl::Shutdown() {
         b = {};
     };
     for (StreamBuffer& b : instanceBuffers) drop(b);
+    if (quadIndices) glDeleteBuffers(1, &quadIndices);
+    quadIndices = 0;
+    quadIndexCapacity = 0;
     drop(warmUpInstances);
     for (auto& frame : flatBuffers)
         for (StreamBuffer& b : frame) drop(b);
@@ -539,7 +562,8 @@ float WorldRenderer::Impl::PixelRadius(Vec3 p, float radius) const {
     return w > nearClip ? radius * pixelsPerUnit / w : 1e9f;
 }
 
-void WorldRenderer::Impl::Limb(Vec3 a, Vec3 b, float radius, Color color) {
+WorldRenderer::Impl::Joint WorldRenderer::Impl::Limb(Vec3 a, Vec3 b, float radius, Color color,
+                                                     const Joint* socket) {
     const Vec3 d = b - a;
     const float len = glm::length(d);
     const Quat q = len > 1e-5f ? glm::rotation(Vec3(0, 1, 0), d / len) : kIdentity;
@@ -547,7 +571,11 @@ void WorldRenderer::Impl::Limb(Vec3 a, Vec3 b, float radius, Color color) {
     // Its nearer end is its largest on screen.
     const MeshId mesh =
         FigurePartMesh(MeshId::Capsule, std::max(PixelRadius(a, radius), PixelRadius(b, radius)));
-    opaque[int(mesh)].push_back({m, color, len / radius});
+    const MeshId drawn =
+        socket ? JointCapsule(mesh, socket->mesh, glm::length(a - socket->centre), radius, socket->radius)
+               : mesh;
+    opaque[int(drawn)].push_back({m, color, len / radius});
+    return {b, radius, mesh};
 }
 
 void WorldRenderer::Impl::Ball(Vec3 c, float radius, Color color) {
@@ -629,14 +657,28 @@ void WorldRenderer::Impl::AddFigure(const Renderer& body) {
         {Bone::UpperLegR, {0, -0.5f, 0}, kLeg},
         {Bone::LowerLegR, {0, -0.5f, 0}, kLeg * 0.9f},
     };
-    for (const Segment& seg : segments)
-        if (const Transform* t = bone(seg.bone))
-            Limb(t->position(), t->TransformPoint(seg.tip), seg.radius * s, color);
-    // Pelvis and shoulders join the limbs into one figure.
-    if (bone(Bone::UpperLegL) && bone(Bone::UpperLegR))
-        Limb(bone(Bone::UpperLegL)->position(), bone(Bone::UpperLegR)->position(), 0.09f * s, color);
-    if (bone(Bone::UpperArmL) && bone(Bone::UpperArmR))
-        Limb(bone(Bone::UpperArmL)->position(), bone(Bone::UpperArmR)->position(), 0.075f * s, color);
+    // Pelvis and shoulders join the limbs into one figure. The upper limbs start inside their round ends,
+    // the lower limbs inside the upper limbs' (JointCapsule).
+    std::array<std::optional<Joint>, kBoneCount> socket;
+    for (const auto& [left, right, radius] : {std::tuple{Bone::UpperLegL, Bone::UpperLegR, 0.09f},
+                                              std::tuple{Bone::UpperArmL, Bone::UpperArmR, 0.075f}}) {
+        const Transform *l = bone(left), *r = bone(right);
+        if (!l || !r) continue;
+        const Joint end = Limb(l->position(), r->position(), radius * s, color);
+        socket[std::size_t(left)] = Joint{l->position(), end.radius, end.mesh};
+        socket[std::size_t(right)] = end;
+    }
+    for (const Segment& seg : segments) {
+        const Transform* t = bone(seg.bone);
+        if (!t) continue;
+        const std::optional<Joint>& in = socket[std::size_t(seg.bone)];
+        const Joint end =
+            Limb(t->position(), t->TransformPoint(seg.tip), seg.radius * s, color, in ? &*in : nullptr);
+        const std::size_t child = std::size_t(seg.bone) + 1;  // the lower limb follows its upper limb
+        if (seg.bone == Bone::UpperArmL || seg.bone == Bone::UpperArmR || seg.bone == Bone::UpperLegL ||
+            seg.bone == Bone::UpperLegR)
+            socket[child] = end;
+    }
     if (const Transform* head = bone(Bone::Head)) Ball(head->TransformPoint({0, 0.2f, 0}), 0.2f * s, color);
 }
 
@@ -670,7 +712,23 @@ void WorldRenderer::Impl::Quad2d(std::vector<FlatVertex>& out, Vec3 a, Vec3 b, V
                                  Color color) {
     const FlatVertex va{a, {r.uv0.x, r.uv1.y}, color}, vb{b, {r.uv1.x, r.uv1.y}, color};
     const FlatVertex vc{c, {r.uv1.x, r.uv0.y}, color}, vd{d, {r.uv0.x, r.uv0.y}, color};
-    out.insert(out.end(), {va, vb, vc, va, vc, vd});
+    out.insert(out.end(), {va, vb, vc, vd});
+}
+
+void WorldRenderer::Impl::DrawQuads(std::size_t vertices) {
+    // The bound vertex array is a flat pass's, which holds quadIndices as its index buffer.
+    const std::size_t quads = vertices / 4;
+    if (quads == 0) return;
+    if (quads > quadIndexCapacity) {
+        quadIndexCapacity = std::max<std::size_t>({quads, quadIndexCapacity * 2, 1024});
+        std::vector<std::uint32_t> list;
+        list.reserve(quadIndexCapacity * 6);
+        for (std::uint32_t q = 0; q < std::uint32_t(quadIndexCapacity); ++q)
+            for (std::uint32_t corner : {0u, 1u, 2u, 0u, 2u, 3u}) list.push_back(q * 4 + corner);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(list.size() * sizeof(std::uint32_t)), list.data(),
+                     GL_STATIC_DRAW);
+    }
+    glDrawElements(GL_TRIANGLES, GLsizei(quads * 6), GL_UNSIGNED_INT, nullptr);
 }
 
 void WorldRenderer::Impl::AddTrail(const Trail& t) {
@@ -1010,9 +1068,12 @@ void WorldRenderer::Render(World& world, int width, int height) {
         }
         for (Vec4& plane : m.frustum) plane /= std::max(glm::length(Vec3(plane)), 1e-12f);
         m.Gather(world);
-        std::vector<Instance> all;
+        std::vector<Instance>& all = m.all;
+        all.clear();
         std::size_t firsts[kMeshCount], culled[kMeshCount];
         for (int i = 0; i < kMeshCount; ++i) {
+            if (IsClosedOutward(MeshId(i)))
+                SortNearestFirst(m.opaque[i], m.eye, [](const Instance& in) { return Vec3(in.model[3]); });
             culled[i] = m.CullableFirst(m.opaque[i], MeshId(i));
             firsts[i] = all.size();
             all.insert(all.end(), m.opaque[i].begin(), m.opaque[i].end());
@@ -1034,17 +1095,22 @@ void WorldRenderer::Render(World& world, int width, int height) {
         glUniform3fv(m.meshSun, 1, &kSunDir[0]);
         glUniform3fv(m.meshFog, 1, &kSkyHorizon[0]);
 
-        // 3. The land far below, in its own fog.
+        // 3. Opaque meshes, one instanced draw per kind, the nearest first (OpaqueDrawOrder): what they hide
+        // fails the depth test before it is shaded.
+        glUniform1f(m.meshFogDensity, 0.0035f);
+        glUniform1f(m.meshChecker, 0.0f);
+        static const std::array<MeshId, kMeshCount> order = OpaqueDrawOrder();
+        for (MeshId id : order)
+            m.DrawMeshes(all, id, firsts[int(id)], m.opaque[int(id)].size(), culled[int(id)]);
+
+        // 4. The land far below, in its own fog, after everything above it: mostly hidden by the track or
+        // the arena.
         glUniform1f(m.meshFogDensity, 0.006f);
         glUniform1f(m.meshChecker, 14.0f);
         m.DrawMeshes(all, MeshId::Box, landFirst, 1);
         stats_.meshInstances -= 1;
-
-        // 4. Opaque meshes, one instanced draw per kind.
-        glUniform1f(m.meshFogDensity, 0.0035f);
+        glUniform1f(m.meshFogDensity, 0.0035f);  // the gate panes are drawn with the meshes' own
         glUniform1f(m.meshChecker, 0.0f);
-        for (int i = 0; i < kMeshCount; ++i)
-            m.DrawMeshes(all, MeshId(i), firsts[i], m.opaque[i].size(), culled[i]);
 
         // 5. Sky after the opaque meshes, only where the depth is still the cleared far plane: in a software
         // renderer its per-pixel gradient over the whole screen was a full pass of fill for nothing where
@@ -1072,7 +1138,7 @@ void WorldRenderer::Render(World& world, int width, int height) {
             m.atlas.Bind();
             Stream(m.Flat(pass), vertices.data(), GLsizeiptr(vertices.size() * sizeof(FlatVertex)));
             glBindVertexArray(m.Flat(pass).vao);
-            glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size()));
+            m.DrawQuads(vertices.size());
             ++stats_.drawCalls;
         };
 
@@ -1086,7 +1152,7 @@ void WorldRenderer::Render(World& world, int width, int height) {
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(kShadowOffsetFactor, kShadowOffsetUnits);
             drawFlat(m.shadows, kShadowPass);
-            stats_.shadows = int(m.shadows.size() / 6);
+            stats_.shadows = int(m.shadows.size() / 4);
             glDisable(GL_POLYGON_OFFSET_FILL);
             glUseProgram(m.meshProgram);
         }
@@ -1117,7 +1183,7 @@ void WorldRenderer::Render(World& world, int width, int height) {
         m.atlas.Bind();
         Stream(m.Flat(kUiPass), m.ui.data(), GLsizeiptr(m.ui.size() * sizeof(FlatVertex)));
         glBindVertexArray(m.Flat(kUiPass).vao);
-        glDrawArrays(GL_TRIANGLES, 0, GLsizei(m.ui.size()));
+        m.DrawQuads(m.ui.size());
         ++stats_.drawCalls;
     }
     if (cam && !m.warmedUp) m.WarmUp();

@@ -8,6 +8,7 @@
 //   3. opaque meshes of every visible Renderer, one instanced draw per mesh kind; stick figures are drawn
 //      from their bones (a capsule per limb, a sphere for the head) in the body Renderer's material colour,
 //      parts small on screen with coarser meshes (FigurePartMesh), figures wholly out of view not at all;
+//      drawn before the land and nearest first (OpaqueDrawOrder), so that what they hide is not shaded;
 //   4. a soft round shadow under every figure, on the highest level floor below it (track, arena, board,
 //      plates), fading with the figure's height; one batch;
 //   5. translucent gate panes;

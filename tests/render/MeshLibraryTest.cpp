@@ -44,7 +44,7 @@ TEST(MeshLibrary, CapsuleStretchesAlongYWithoutFolding) {
     // The far cap (stretch 1) lies at y >= 0 and the near cap at y <= 0, both of radius 1; the side wall
     // joins them. Stretched by L the capsule then spans -1 .. L + 1 with every triangle still facing out.
     // Likewise for the coarser capsules of figures small on screen.
-    for (MeshId id : {MeshId::Capsule, MeshId::CapsuleCoarse, MeshId::CapsuleTiny}) {
+    for (MeshId id : {MeshId::Capsule, MeshId::CapsuleCoarse, MeshId::CapsuleTiny, MeshId::CapsuleInset}) {
         SCOPED_TRACE(int(id));
         const std::vector<MeshVertex> m = BuildMesh(id);
         int far = 0, near = 0;
@@ -108,6 +108,69 @@ TEST(MeshLibrary, FigurePartsSmallOnScreenTakeFewerTriangles) {
         if (k > 0) {
             EXPECT_LT(BuildMesh(spheres[k]).size(), BuildMesh(spheres[k - 1]).size());
             EXPECT_LT(BuildMesh(capsules[k]).size(), BuildMesh(capsules[k - 1]).size());
+        }
+    }
+}
+
+TEST(MeshLibrary, LimbStartingInsideAThickerEndDropsItsHiddenCap) {
+    // Only a full capsule inside a full capsule's end, and only while the start's ball lies wholly inside
+    // that end's ball: a joint pulled apart (a ragdoll) or a thicker limb keeps its round cap.
+    struct Case {
+        const char* label;
+        MeshId mesh, outer;
+        float offset, radius, outerRadius;
+        MeshId expected;
+    };
+    const Case cases[] = {
+        {"elbow: same centre, thinner", MeshId::Capsule, MeshId::Capsule, 0.0f, 0.9f, 1.0f,
+         MeshId::CapsuleInset},
+        {"just inside", MeshId::Capsule, MeshId::Capsule, 0.1f, 0.9f, 1.0f, MeshId::CapsuleInset},
+        {"pulled out of the joint", MeshId::Capsule, MeshId::Capsule, 0.2f, 0.9f, 1.0f, MeshId::Capsule},
+        {"as thick: same centre", MeshId::Capsule, MeshId::Capsule, 0.0f, 1.0f, 1.0f, MeshId::CapsuleInset},
+        {"thicker than the end", MeshId::Capsule, MeshId::Capsule, 0.0f, 1.1f, 1.0f, MeshId::Capsule},
+        {"coarse end around it", MeshId::Capsule, MeshId::CapsuleCoarse, 0.0f, 0.9f, 1.0f, MeshId::Capsule},
+        {"coarse limb", MeshId::CapsuleCoarse, MeshId::Capsule, 0.0f, 0.9f, 1.0f, MeshId::CapsuleCoarse},
+        {"tiny limb", MeshId::CapsuleTiny, MeshId::CapsuleTiny, 0.0f, 0.9f, 1.0f, MeshId::CapsuleTiny},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(engine::render::JointCapsule(c.mesh, c.outer, c.offset, c.radius, c.outerRadius),
+                  c.expected);
+    }
+    // The inset capsule is the capsule down to its side wall, with fewer triangles below it, none outside
+    // the ball of its near end.
+    const std::vector<MeshVertex> full = BuildMesh(MeshId::Capsule), inset = BuildMesh(MeshId::CapsuleInset);
+    EXPECT_LT(inset.size(), full.size());
+    auto above = [](const std::vector<MeshVertex>& m) {
+        std::vector<MeshVertex> out;
+        for (std::size_t t = 0; t < m.size(); t += 3) {
+            bool wallOrFar = false;
+            for (std::size_t k = t; k < t + 3; ++k) wallOrFar = wallOrFar || m[k].stretch > 0.0f;
+            if (wallOrFar)
+                out.insert(out.end(), m.begin() + std::ptrdiff_t(t), m.begin() + std::ptrdiff_t(t + 3));
+        }
+        return out;
+    };
+    const std::vector<MeshVertex> keptFull = above(full), keptInset = above(inset);
+    ASSERT_EQ(keptFull.size(), keptInset.size());
+    for (std::size_t v = 0; v < keptFull.size(); ++v) {
+        EXPECT_EQ(keptFull[v].position, keptInset[v].position) << v;
+        EXPECT_EQ(keptFull[v].stretch, keptInset[v].stretch) << v;
+    }
+    for (const MeshVertex& v : inset)
+        if (v.stretch == 0.0f) {
+            EXPECT_LE(v.position.y, 1e-5f);
+            EXPECT_LE(glm::length(v.position), 1.0f + 1e-5f);
+        }
+}
+
+TEST(MeshLibrary, EveryTriangleHasOneTint) {
+    // The colour reaches the fragments without interpolation (flat), from one vertex of the triangle.
+    for (int i = 0; i < engine::render::kMeshCount; ++i) {
+        const std::vector<MeshVertex> m = BuildMesh(MeshId(i));
+        for (std::size_t t = 0; t < m.size(); t += 3) {
+            EXPECT_EQ(m[t].tint, m[t + 1].tint) << "mesh " << i << ", triangle " << t / 3;
+            EXPECT_EQ(m[t].tint, m[t + 2].tint) << "mesh " << i << ", triangle " << t / 3;
         }
     }
 }

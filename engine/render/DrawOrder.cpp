@@ -1,0 +1,16 @@
+#include "engine/render/DrawOrder.h"
+
+namespace engine::render {
+
+std::array<MeshId, kMeshCount> OpaqueDrawOrder() {
+    std::array<MeshId, kMeshCount> order{};
+    std::size_t n = 0;
+    for (MeshId part : {MeshId::Sphere, MeshId::Capsule, MeshId::CapsuleInset, MeshId::SphereCoarse,
+                        MeshId::CapsuleCoarse, MeshId::SphereTiny, MeshId::CapsuleTiny})
+        order[n++] = part;
+    for (int i = 0; i < kMeshCount; ++i)
+        if (!IsClosedOutward(MeshId(i))) order[n++] = MeshId(i);
+    return order;
+}
+
+}  // namespace engine::render
