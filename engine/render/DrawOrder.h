@@ -4,6 +4,9 @@
 // crowd's figures before the floors they stand on, the nearer figures before the farther ones.
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -16,13 +19,28 @@ namespace engine::render {
 /// in one plane changes, so a tie of depths still resolves as before.
 std::array<MeshId, kMeshCount> OpaqueDrawOrder();
 
-/// Sorts `items` nearest to `eye` first by `position(item)`; items as near keep their order.
+/// What SortNearestFirst keeps from one frame to the next, so that sorting allocates only while lists grow.
+template <class T>
+struct NearestFirstScratch {
+    std::vector<std::pair<float, std::uint32_t>> keys;  // squared distance, then the place before sorting
+    std::vector<T> sorted;
+};
+
+/// Sorts `items` nearest to `eye` first by `position(item)`; items as near keep their order, and an item
+/// whose position is not a number goes last.
 template <class T, class Position>
-void SortNearestFirst(std::vector<T>& items, Vec3 eye, Position position) {
-    std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) {
-        const Vec3 da = position(a) - eye, db = position(b) - eye;
-        return glm::dot(da, da) < glm::dot(db, db);
-    });
+void SortNearestFirst(std::vector<T>& items, Vec3 eye, Position position, NearestFirstScratch<T>& scratch) {
+    scratch.keys.clear();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Vec3 d = position(items[i]) - eye;
+        const float distance = glm::dot(d, d);
+        // A NaN would break the ordering that std::sort relies on.
+        scratch.keys.emplace_back(distance >= 0.0f ? distance : INFINITY, std::uint32_t(i));
+    }
+    std::sort(scratch.keys.begin(), scratch.keys.end());
+    scratch.sorted.clear();
+    for (const auto& [distance, i] : scratch.keys) scratch.sorted.push_back(items[i]);
+    items.assign(scratch.sorted.begin(), scratch.sorted.end());
 }
 
 }  // namespace engine::render

@@ -298,6 +298,7 @@ struct WorldRenderer::Impl {
     std::vector<Instance> all;          // this frame's instances as uploaded
     std::vector<FlatVertex> world2d;    // trails and particles
     std::vector<FlatVertex> ui;
+    NearestFirstScratch<Instance> sortScratch;  // for sorting `opaque`, kept so that it allocates once
     // Shadows: what a figure can stand on and where each figure's feet are.
     struct Caster {
         Vec3 feet;  // between the hips, at the lowest foot's height
@@ -1073,7 +1074,8 @@ void WorldRenderer::Render(World& world, int width, int height) {
         std::size_t firsts[kMeshCount], culled[kMeshCount];
         for (int i = 0; i < kMeshCount; ++i) {
             if (IsClosedOutward(MeshId(i)))
-                SortNearestFirst(m.opaque[i], m.eye, [](const Instance& in) { return Vec3(in.model[3]); });
+                SortNearestFirst(
+                    m.opaque[i], m.eye, [](const Instance& in) { return Vec3(in.model[3]); }, m.sortScratch);
             culled[i] = m.CullableFirst(m.opaque[i], MeshId(i));
             firsts[i] = all.size();
             all.insert(all.end(), m.opaque[i].begin(), m.opaque[i].end());

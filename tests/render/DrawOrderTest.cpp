@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/render/DrawOrder.h"
@@ -55,11 +56,18 @@ TEST(DrawOrderTest, NearestFirstTiesKeepTheirOrder) {
          {{1, {0, 0, 4}}, {2, {4, 0, 0}}, {3, {1, 0, 0}}, {4, {0, -4, 0}}},
          {3, 1, 2, 4}},
         {"distance from the eye, not the origin", {10, 0, 0}, {{1, {1, 0, 0}}, {2, {9, 0, 0}}}, {2, 1}},
+        {"a position that is not a number goes last",
+         {0, 0, 0},
+         {{1, {NAN, 0, 0}}, {2, {3, 0, 0}}, {3, {1, 0, 0}}},
+         {3, 2, 1}},
     };
+    // One scratch for all: what an earlier sort left in it must not leak into the next.
+    NearestFirstScratch<Item> scratch;
     for (const SortCase& c : cases) {
         SCOPED_TRACE(c.label);
         std::vector<Item> items = c.items;
-        SortNearestFirst(items, c.eye, [](const Item& i) { return i.at; });
+        SortNearestFirst(
+            items, c.eye, [](const Item& i) { return i.at; }, scratch);
         std::vector<int> names;
         for (const Item& i : items) names.push_back(i.name);
         EXPECT_EQ(names, c.expected);
