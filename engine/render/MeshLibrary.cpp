@@ -240,12 +240,13 @@ bool IsClosedOutward(MeshId id) {
 
 MeshId FigurePartMesh(MeshId id, float pixels) {
     // A circle drawn with n sides is off by r (1 - cos(pi / n)): 8 sides 0.08 r, 6 sides 0.13 r, 4 sides
-    // 0.29 r; the caps' rings follow the sides. Under 4 pixels of radius six sides stay within about half
-    // a pixel, under 1.5 pixels four do.
+    // 0.29 r; the caps' rings follow the sides. Under 5.5 pixels of radius six sides stay within about
+    // three quarters of a pixel, under 2.5 pixels four do: on flat-shaded facets, moving figures, no one
+    // sees the difference, and a crowd's parts are mostly that small.
     if (id != MeshId::Sphere && id != MeshId::Capsule) return id;
     const bool capsule = id == MeshId::Capsule;
-    if (pixels < 1.5f) return capsule ? MeshId::CapsuleTiny : MeshId::SphereTiny;
-    if (pixels < 4.0f) return capsule ? MeshId::CapsuleCoarse : MeshId::SphereCoarse;
+    if (pixels < 2.5f) return capsule ? MeshId::CapsuleTiny : MeshId::SphereTiny;
+    if (pixels < 5.5f) return capsule ? MeshId::CapsuleCoarse : MeshId::SphereCoarse;
     return id;
 }
 

@@ -49,8 +49,8 @@ MeshId MeshFromName(std::string_view name);
 /// True for every name the renderer draws on purpose: the names above and "stickman" (drawn from bones).
 bool IsKnownMesh(std::string_view name);
 /// The sphere or capsule (`id` Sphere or Capsule) with as many faces as a part of a stick figure of
-/// radius `pixels` on screen needs: fewer once the facets that are left go under about half a pixel off a
-/// true circle. Any other id comes back as it is.
+/// radius `pixels` on screen needs: fewer once the facets that are left go under about three quarters of a
+/// pixel off a true circle. Any other id comes back as it is.
 MeshId FigurePartMesh(MeshId id, float pixels);
 /// The mesh of a limb whose start, of `radius`, lies `offset` from the centre of a thicker part's round
 /// end of `outerRadius`, drawn with `outer`: CapsuleInset when both are the full Capsule and the start's

@@ -297,6 +297,11 @@ struct WorldRenderer::Impl {
     std::vector<Instance> translucent;  // gate panes
     std::vector<Instance> all;          // this frame's instances as uploaded
     std::vector<FlatVertex> world2d;    // trails and particles
+    // Their triangles: a particle is a quad, a trail a strip whose segments share the vertices at their
+    // common points (half the vertices of a quad a segment, for the same triangles).
+    std::vector<std::uint32_t> world2dIndices;
+    GLuint world2dIndexBuffers[kFramesInFlight] = {};
+    GLsizeiptr world2dIndexCapacity[kFramesInFlight] = {};
     std::vector<FlatVertex> ui;
     NearestFirstScratch<Instance> sortScratch;  // for sorting `opaque`, kept so that it allocates once
     // Shadows: what a figure can stand on and where each figure's feet are.
@@ -428,12 +433,14 @@ bool WorldRenderer::Impl::Init(const std::string& fontPath, std::string& error, 
         }
     }
     glGenBuffers(1, &quadIndices);
-    for (auto& frame : flatBuffers)
-        for (StreamBuffer& b : frame) {
+    glGenBuffers(kFramesInFlight, world2dIndexBuffers);
+    for (int f = 0; f < kFramesInFlight; ++f)
+        for (int pass = 0; pass < kFlatPassCount; ++pass) {
+            StreamBuffer& b = flatBuffers[f][pass];
             glGenVertexArrays(1, &b.vao);
             glGenBuffers(1, &b.vbo);
             glBindVertexArray(b.vao);
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, pass == kWorld2dPass ? world2dIndexBuffers[f] : quadIndices);
             glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
             glEnableVertexAttribArray(0);
             glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(FlatVertex),
@@ -471,6 +478,11 @@ void WorldRenderer::Impl::Shutdown() {
     for (StreamBuffer& b : instanceBuffers) drop(b);
     if (quadIndices) glDeleteBuffers(1, &quadIndices);
     quadIndices = 0;
+    glDeleteBuffers(kFramesInFlight, world2dIndexBuffers);
+    for (int f = 0; f < kFramesInFlight; ++f) {
+        world2dIndexBuffers[f] = 0;
+        world2dIndexCapacity[f] = 0;
+    }
     quadIndexCapacity = 0;
     drop(warmUpInstances);
     for (auto& frame : flatBuffers)
@@ -488,6 +500,7 @@ void WorldRenderer::Impl::Gather(World& world) {
     for (auto& list : opaque) list.clear();
     translucent.clear();
     world2d.clear();
+    world2dIndices.clear();
     floors.clear();
     casters.clear();
     world.ForEachObject([this](GameObject& go) {
@@ -750,14 +763,24 @@ void WorldRenderer::Impl::AddTrail(const Trail& t) {
         return len > 1e-6f ? n / len : Vec3(0, 1, 0);
     };
     auto life = [&](std::size_t i) { return Clamp01(1.0f - float(time - pts[i].born) / t.time); };
+    // Older points fade: a segment's alpha follows its younger end so the ribbon tapers into air. Each
+    // point's pair of vertices carries its own alpha, and both triangles of a segment end on (take their
+    // colour from) a vertex of the younger end.
+    bool open = false;
     for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
         const float l0 = life(i), l1 = life(i + 1);
         if (l0 <= 0.0f && l1 <= 0.0f) continue;
-        const Vec3 s0 = side(i) * (width * l0 * 0.5f), s1 = side(i + 1) * (width * l1 * 0.5f);
-        const Vec3 p0 = pts[i].position, p1 = pts[i + 1].position;
-        // Older points fade: the alpha follows the segment's younger end so the ribbon tapers into air.
-        const Color c(Vec3(t.color), t.color.a * l1);
-        Quad2d(world2d, p0 - s0, p1 - s1, p1 + s1, p0 + s0, white, c);
+        const auto pair = [&](std::size_t k, float l) {
+            const Vec3 s = side(k) * (width * l * 0.5f), p = pts[k].position;
+            const Color c(Vec3(t.color), t.color.a * l);
+            world2d.push_back({p - s, white.uv0, c});
+            world2d.push_back({p + s, white.uv0, c});
+        };
+        if (!open) pair(i, l0);
+        open = true;
+        pair(i + 1, l1);
+        const auto a = std::uint32_t(world2d.size() - 4), d = a + 1, b = a + 2, c = a + 3;
+        world2dIndices.insert(world2dIndices.end(), {a, b, c, a, d, c});
     }
 }
 
@@ -794,7 +817,9 @@ void WorldRenderer::Impl::AddParticles(const ParticleEffect& p) {
         const float size = p.size * scale * (1.2f - 0.7f * u) * (0.7f + 0.6f * Hash01(k + 3));
         const Color c(Vec3(p.color), p.color.a * (1.0f - u * u));
         const Vec3 r = camRight * size, up = camUp * size;
+        const auto first = std::uint32_t(world2d.size());
         Quad2d(world2d, pos - r - up, pos + r - up, pos + r + up, pos - r + up, disc, c);
+        for (std::uint32_t corner : {0u, 1u, 2u, 0u, 2u, 3u}) world2dIndices.push_back(first + corner);
     }
 }
 
@@ -1166,8 +1191,23 @@ void WorldRenderer::Render(World& world, int width, int height) {
         m.DrawMeshes(all, MeshId::GatePane, paneFirst, m.translucent.size());
 
         // 8. Trails and particles.
-        if (!m.world2d.empty()) {
-            drawFlat(m.world2d, kWorld2dPass);
+        if (!m.world2dIndices.empty()) {
+            glUseProgram(m.flatProgram);
+            glUniformMatrix4fv(m.flatViewProj, 1, GL_FALSE, &m.viewProj[0][0]);
+            glUniform1i(m.flatAtlas, 0);
+            m.atlas.Bind();
+            StreamBuffer& b = m.Flat(kWorld2dPass);
+            Stream(b, m.world2d.data(), GLsizeiptr(m.world2d.size() * sizeof(FlatVertex)));
+            glBindVertexArray(b.vao);  // holds this slot's index buffer
+            const auto bytes = GLsizeiptr(m.world2dIndices.size() * sizeof(std::uint32_t));
+            GLsizeiptr& capacity = m.world2dIndexCapacity[m.slot];
+            if (bytes > capacity) {
+                capacity = std::max<GLsizeiptr>(bytes, capacity * 2);
+                glBufferData(GL_ELEMENT_ARRAY_BUFFER, capacity, nullptr, GL_STREAM_DRAW);
+            }
+            glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, bytes, m.world2dIndices.data());
+            glDrawElements(GL_TRIANGLES, GLsizei(m.world2dIndices.size()), GL_UNSIGNED_INT, nullptr);
+            ++stats_.drawCalls;
         }
         glDepthMask(GL_TRUE);
     }

@@ -84,10 +84,10 @@ TEST(MeshLibrary, FigurePartsSmallOnScreenTakeFewerTriangles) {
     const Case cases[] = {
         {1e9f, MeshId::Sphere, MeshId::Capsule},
         {40.0f, MeshId::Sphere, MeshId::Capsule},
-        {4.0f, MeshId::Sphere, MeshId::Capsule},
-        {3.9f, MeshId::SphereCoarse, MeshId::CapsuleCoarse},
-        {1.5f, MeshId::SphereCoarse, MeshId::CapsuleCoarse},
-        {1.4f, MeshId::SphereTiny, MeshId::CapsuleTiny},
+        {5.5f, MeshId::Sphere, MeshId::Capsule},
+        {5.4f, MeshId::SphereCoarse, MeshId::CapsuleCoarse},
+        {2.5f, MeshId::SphereCoarse, MeshId::CapsuleCoarse},
+        {2.4f, MeshId::SphereTiny, MeshId::CapsuleTiny},
         {0.0f, MeshId::SphereTiny, MeshId::CapsuleTiny},
     };
     for (const Case& c : cases) {
