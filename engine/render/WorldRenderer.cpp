@@ -440,7 +440,8 @@ bool WorldRenderer::Impl::Init(const std::string& fontPath, std::string& error, 
             glGenVertexArrays(1, &b.vao);
             glGenBuffers(1, &b.vbo);
             glBindVertexArray(b.vao);
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, pass == kWorld2dPass ? world2dIndexBuffers[f] : quadIndices);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER,
+                         pass == kWorld2dPass ? world2dIndexBuffers[f] : quadIndices);
             glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
             glEnableVertexAttribArray(0);
             glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(FlatVertex),
@@ -1158,14 +1159,28 @@ void WorldRenderer::Render(World& world, int width, int height) {
         glDepthMask(GL_TRUE);
 
         // World-space triangles in the flat program (the font atlas bound): one draw call a batch.
-        const auto drawFlat = [&](const std::vector<FlatVertex>& vertices, FlatPass pass) {
+        // Quads of four vertices, or the triangles that `indices` lists (into this slot's index buffer of
+        // the pass, which its vertex array holds).
+        const auto drawFlat = [&](const std::vector<FlatVertex>& vertices, FlatPass pass,
+                                  const std::vector<std::uint32_t>* indices = nullptr) {
             glUseProgram(m.flatProgram);
             glUniformMatrix4fv(m.flatViewProj, 1, GL_FALSE, &m.viewProj[0][0]);
             glUniform1i(m.flatAtlas, 0);
             m.atlas.Bind();
             Stream(m.Flat(pass), vertices.data(), GLsizeiptr(vertices.size() * sizeof(FlatVertex)));
             glBindVertexArray(m.Flat(pass).vao);
-            m.DrawQuads(vertices.size());
+            if (indices) {
+                const auto bytes = GLsizeiptr(indices->size() * sizeof(std::uint32_t));
+                GLsizeiptr& capacity = m.world2dIndexCapacity[m.slot];
+                if (bytes > capacity) {
+                    capacity = std::max<GLsizeiptr>(bytes, capacity * 2);
+                    glBufferData(GL_ELEMENT_ARRAY_BUFFER, capacity, nullptr, GL_STREAM_DRAW);
+                }
+                glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, bytes, indices->data());
+                glDrawElements(GL_TRIANGLES, GLsizei(indices->size()), GL_UNSIGNED_INT, nullptr);
+            } else {
+                m.DrawQuads(vertices.size());
+            }
             ++stats_.drawCalls;
         };
 
@@ -1191,24 +1206,7 @@ void WorldRenderer::Render(World& world, int width, int height) {
         m.DrawMeshes(all, MeshId::GatePane, paneFirst, m.translucent.size());
 
         // 8. Trails and particles.
-        if (!m.world2dIndices.empty()) {
-            glUseProgram(m.flatProgram);
-            glUniformMatrix4fv(m.flatViewProj, 1, GL_FALSE, &m.viewProj[0][0]);
-            glUniform1i(m.flatAtlas, 0);
-            m.atlas.Bind();
-            StreamBuffer& b = m.Flat(kWorld2dPass);
-            Stream(b, m.world2d.data(), GLsizeiptr(m.world2d.size() * sizeof(FlatVertex)));
-            glBindVertexArray(b.vao);  // holds this slot's index buffer
-            const auto bytes = GLsizeiptr(m.world2dIndices.size() * sizeof(std::uint32_t));
-            GLsizeiptr& capacity = m.world2dIndexCapacity[m.slot];
-            if (bytes > capacity) {
-                capacity = std::max<GLsizeiptr>(bytes, capacity * 2);
-                glBufferData(GL_ELEMENT_ARRAY_BUFFER, capacity, nullptr, GL_STREAM_DRAW);
-            }
-            glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, bytes, m.world2dIndices.data());
-            glDrawElements(GL_TRIANGLES, GLsizei(m.world2dIndices.size()), GL_UNSIGNED_INT, nullptr);
-            ++stats_.drawCalls;
-        }
+        if (!m.world2dIndices.empty()) drawFlat(m.world2d, kWorld2dPass, &m.world2dIndices);
         glDepthMask(GL_TRUE);
     }
 
