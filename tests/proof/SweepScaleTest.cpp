@@ -190,14 +190,21 @@ TEST_F(SweepScale, AWorkerKilledOrHungMidRunIsReportedWithItsRunAndTheSweepEnds)
         ASSERT_EQ(posix_spawn(&sweep, SKYCROWD_BIN, &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
 
-        // Every worker is given a run as it starts, so the first one seen is in the middle of one.
+        // Every worker is given a run as it starts, so the first one seen is in the middle of one. A child
+        // still sharing the sweep's memory has not started the worker yet: stopped there, it would hold
+        // the sweep inside its spawn call for good, so only a child with its own command line counts.
+        const std::string sweepCommand = proof::ReadText("/proc/" + std::to_string(sweep) + "/cmdline");
         std::optional<pid_t> worker;
         int status = 0;
         while (!worker) {
-            if (const std::vector<pid_t> kids = ChildrenOf(sweep); !kids.empty()) {
-                worker = kids.front();
-                break;
+            for (const pid_t kid : ChildrenOf(sweep)) {
+                const std::string command = proof::ReadText("/proc/" + std::to_string(kid) + "/cmdline");
+                if (!command.empty() && command != sweepCommand) {
+                    worker = kid;
+                    break;
+                }
             }
+            if (worker) break;
             if (waitpid(sweep, &status, WNOHANG) == sweep) break;
             usleep(1000);
         }
