@@ -64,10 +64,11 @@ class Screenshots : public ::testing::Test {
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         // The system's GL and D-Bus libraries keep a few allocations until exit; in a sanitizer build that is
-        // not the game's leak to report (the headless tests check the game's own memory).
+        // not the game's leak to report (the headless tests check the game's own memory). The X authority
+        // file is in our folder, so that no temporary folder of xvfb-run's own can fail to clean up.
         const std::string cmd =
-            "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1080x1920x24' " +
-            std::string(SKYCROWD_BIN) +
+            "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -f " + (dir_ / "Xauthority").string() +
+            " -s '-screen 0 1080x1920x24' " + std::string(SKYCROWD_BIN) +
             " --headless --bot --quiet --seed 1 --window-size 540x960 --stats --content " + SKYCROWD_CONTENT +
             " --save-dir " + (dir_ / "save").string() + " --screenshot " + (dir_ / "board.png").string() +
             " --at 0.5 --screenshot " + (dir_ / "flight.png").string() + " --at 14 --screenshot " +
@@ -159,9 +160,13 @@ TEST_F(Screenshots, DrawCallsStayBatched) {
 TEST(ScreenshotOntoFullDisk, IsAnErrorNamingTheFile) {
     if (!HaveXvfb() || !fs::exists("/dev/full")) GTEST_SKIP() << "needs xvfb-run and /dev/full";
     const fs::path save = fs::temp_directory_path() / ("skycrowd-fullshot-" + std::to_string(::getpid()));
-    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1080x1920x24' " +
-                            std::string(SKYCROWD_BIN) + " --headless --quiet --content " + SKYCROWD_CONTENT +
-                            " --save-dir " + save.string() + " --screenshot /dev/full --at 0.5 2>&1";
+    // The X authority file in our own folder: xvfb-run's own temporary folder once failed to clean up, and
+    // its exit status 5 then hid ours.
+    fs::create_directories(save);
+    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -f " + (save / "Xauthority").string() +
+                            " -s '-screen 0 1080x1920x24' " + std::string(SKYCROWD_BIN) +
+                            " --headless --quiet --content " + SKYCROWD_CONTENT + " --save-dir " +
+                            save.string() + " --screenshot /dev/full --at 0.5 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string out;
