@@ -557,6 +557,10 @@ WorldRenderer::Impl::Kind WorldRenderer::Impl::KindOf(const Component& c) {
 
 void WorldRenderer::Impl::GatherObject(GameObject& go) {
     if (!go.activeInHierarchy()) return;
+    // The walk waits on memory (each component and object is an allocation of its own): ask for all of
+    // this object's components and children at once rather than one after another.
+    for (const auto& c : go.components()) __builtin_prefetch(c.get());
+    for (const Transform* child : go.transform().children()) __builtin_prefetch(child);
     bool slider = false;
     for (const auto& c : go.components()) {
         const Kind kind = KindOf(*c);
@@ -687,7 +691,12 @@ void WorldRenderer::Impl::AddFigure(const Renderer& body) {
     bool found = true;
     for (std::size_t i = 0; i < kBoneCount && found; ++i) {
         const GameObject* b = known.bones[i].get();
-        found = b && b->name() == BoneName(Bone(i)) && IsUnder(b->transform(), root);
+        // Under the figure when its parent is the figure or a bone checked before it (the usual case, no
+        // walk up the hierarchy).
+        const Transform* parent = b ? b->transform().parent() : nullptr;
+        found = b && b->name() == BoneName(Bone(i)) &&
+                (parent == &root || std::find(bones, bones + i, parent) != bones + i ||
+                 IsUnder(b->transform(), root));
         bones[i] = found ? &b->transform() : nullptr;
     }
     if (!found) {
