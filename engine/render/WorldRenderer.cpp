@@ -557,10 +557,6 @@ WorldRenderer::Impl::Kind WorldRenderer::Impl::KindOf(const Component& c) {
 
 void WorldRenderer::Impl::GatherObject(GameObject& go) {
     if (!go.activeInHierarchy()) return;
-    // The walk waits on memory (each component and object is an allocation of its own): ask for all of
-    // this object's components and children at once rather than one after another.
-    for (const auto& c : go.components()) __builtin_prefetch(c.get());
-    for (const Transform* child : go.transform().children()) __builtin_prefetch(child);
     bool slider = false;
     for (const auto& c : go.components()) {
         const Kind kind = KindOf(*c);
