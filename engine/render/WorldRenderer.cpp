@@ -17,6 +17,7 @@
 #include <cstring>
 #include <optional>
 #include <tuple>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "engine/anim/Figure.h"
@@ -332,6 +333,22 @@ struct WorldRenderer::Impl {
     void Shutdown();
 
     void Gather(World& world);
+    // Gather's walk: the object's drawn components, then its children's; an inactive object's subtree is
+    // inactive too and is passed by. Sliders go to `sliders` for the UI.
+    void GatherObject(GameObject& go);
+    // What the renderer does with a component of this exact type, told once per type: the casts of every
+    // component of every object were most of a crowd's gathering.
+    enum class Kind : std::uint8_t { Other, Renderer, Trail, Particles, Slider };
+    Kind KindOf(const Component& c);
+    struct KindSlot {
+        const std::type_info* type = nullptr;
+        Kind kind = Kind::Other;
+    };
+    std::array<KindSlot, 256> kinds{};  // open addressing by the type's address
+    // Each active object's first live slider, in walk order; found by Gather, drawn by GatherUi.
+    std::vector<Slider*> sliders;
+    bool slidersFound = false;
+    void FindSliders(GameObject& go);
     void AddRenderer(const Renderer& r);
     void AddFigure(const Renderer& body);
     void AddTrail(const Trail& t);
@@ -504,22 +521,69 @@ void WorldRenderer::Impl::Gather(World& world) {
     world2dIndices.clear();
     floors.clear();
     casters.clear();
-    world.ForEachObject([this](GameObject& go) {
-        if (!go.activeInHierarchy()) return;
-        for (const auto& c : go.components()) {
-            if (c->destroyRequested() || !c->enabled()) continue;
-            const Component* comp = c.get();
-            if (auto* r = dynamic_cast<const Renderer*>(comp)) {
-                if (r->visible) AddRenderer(*r);
-            } else if (auto* t = dynamic_cast<const Trail*>(comp)) {
-                AddTrail(*t);
-            } else if (auto* p = dynamic_cast<const ParticleEffect*>(comp)) {
-                if (p->isPlaying()) AddParticles(*p);
-            }
-        }
-    });
+    sliders.clear();
+    // In World::ForEachObject's order (scenes, then the kept-alive objects; each tree depth first), on
+    // which the ties of the nearest-first sort and the order of trails, particles and bars depend.
+    SceneManager& scenes = world.scenes();
+    for (int i = 0; i < scenes.sceneCount(); ++i)
+        for (GameObject* root : scenes.GetSceneAt(i)->rootObjects()) GatherObject(*root);
+    for (GameObject* root : scenes.keepAliveScene().rootObjects()) GatherObject(*root);
+    slidersFound = true;
     if (figureBones.size() > std::size_t(stats->figures) * 2 + 16)
         std::erase_if(figureBones, [&](const auto& entry) { return entry.second.seen != gathers; });
+}
+
+WorldRenderer::Impl::Kind WorldRenderer::Impl::KindOf(const Component& c) {
+    const auto classify = [&c] {
+        return dynamic_cast<const Renderer*>(&c)         ? Kind::Renderer
+               : dynamic_cast<const Trail*>(&c)          ? Kind::Trail
+               : dynamic_cast<const ParticleEffect*>(&c) ? Kind::Particles
+               : dynamic_cast<const Slider*>(&c)         ? Kind::Slider
+                                                         : Kind::Other;
+    };
+    const std::type_info& type = typeid(c);
+    const std::size_t mask = kinds.size() - 1;
+    std::size_t i = (reinterpret_cast<std::uintptr_t>(&type) >> 4) & mask;
+    for (std::size_t probes = 0; probes < kinds.size(); ++probes, i = (i + 1) & mask) {
+        KindSlot& slot = kinds[i];
+        if (slot.type == &type) return slot.kind;
+        if (slot.type) continue;
+        // A type may have more than one type_info (one per shared object); each is told on its own.
+        slot = {&type, classify()};
+        return slot.kind;
+    }
+    return classify();  // more types than slots
+}
+
+void WorldRenderer::Impl::GatherObject(GameObject& go) {
+    if (!go.activeInHierarchy()) return;
+    bool slider = false;
+    for (const auto& c : go.components()) {
+        const Kind kind = KindOf(*c);
+        if (kind == Kind::Other || c->destroyRequested()) continue;
+        Component* comp = c.get();
+        if (kind == Kind::Slider) {
+            // GetComponent<Slider>: the first live one, enabled or not.
+            if (!slider) sliders.push_back(static_cast<Slider*>(comp));
+            slider = true;
+            continue;
+        }
+        if (!c->enabled()) continue;
+        if (kind == Kind::Renderer) {
+            if (const auto* r = static_cast<const Renderer*>(comp); r->visible) AddRenderer(*r);
+        } else if (kind == Kind::Trail) {
+            AddTrail(*static_cast<const Trail*>(comp));
+        } else if (const auto* p = static_cast<const ParticleEffect*>(comp); p->isPlaying()) {
+            AddParticles(*p);
+        }
+    }
+    for (Transform* child : go.transform().children()) GatherObject(child->gameObject());
+}
+
+void WorldRenderer::Impl::FindSliders(GameObject& go) {
+    if (!go.activeInHierarchy()) return;
+    if (Slider* slider = go.GetComponent<Slider>()) sliders.push_back(slider);
+    for (Transform* child : go.transform().children()) FindSliders(child->gameObject());
 }
 
 void WorldRenderer::Impl::AddRenderer(const Renderer& r) {
@@ -623,7 +687,12 @@ void WorldRenderer::Impl::AddFigure(const Renderer& body) {
     bool found = true;
     for (std::size_t i = 0; i < kBoneCount && found; ++i) {
         const GameObject* b = known.bones[i].get();
-        found = b && b->name() == BoneName(Bone(i)) && IsUnder(b->transform(), root);
+        // Under the figure when its parent is the figure or a bone checked before it (the usual case, no
+        // walk up the hierarchy).
+        const Transform* parent = b ? b->transform().parent() : nullptr;
+        found = b && b->name() == BoneName(Bone(i)) &&
+                (parent == &root || std::find(bones, bones + i, parent) != bones + i ||
+                 IsUnder(b->transform(), root));
         bones[i] = found ? &b->transform() : nullptr;
     }
     if (!found) {
@@ -634,23 +703,28 @@ void WorldRenderer::Impl::AddFigure(const Renderer& body) {
     }
     const auto bone = [&](Bone b) { return bones[std::size_t(b)]; };
     if (!bone(Bone::Hips) || !bone(Bone::Spine)) return;
+    // Each bone's pose, read once: the parts below ask for the same origins again and again.
+    const Mat4* poses[kBoneCount];
+    for (std::size_t i = 0; i < kBoneCount; ++i) poses[i] = bones[i] ? &bones[i]->localToWorld() : nullptr;
+    const auto origin = [&](Bone b) { return Vec3((*poses[std::size_t(b)])[3]); };
+    const auto point = [&](Bone b, Vec3 p) { return Vec3(*poses[std::size_t(b)] * Vec4(p, 1.0f)); };
     const float s = root.lossyScale().x;
     const Color color(Vec3(body.materialColor()), 1.0f);
 
     // The shadow sits under the hips, on whatever is below the lower foot (also for a figure out of view:
     // its shadow may be in it).
-    const Vec3 hips = bone(Bone::Hips)->position();
+    const Vec3 hips = origin(Bone::Hips);
     float feet = root.position().y;
     for (Bone b : {Bone::LowerLegL, Bone::LowerLegR})
-        if (const Transform* t = bone(b)) feet = std::min(feet, t->TransformPoint({0, -0.5f, 0}).y);
+        if (bone(b)) feet = std::min(feet, point(b, {0, -0.5f, 0}).y);
     casters.push_back({{hips.x, feet, hips.z}, s});
 
     // A figure wholly out of view is not drawn: the driver would transform and clip all its parts for
     // nothing, and a crowd spread past the screen's edges has many such. Every part lies within its
     // segment's length plus its radius (at most 0.6 of the scale) of a bone's origin.
     float reach = 0.0f;
-    for (const Transform* t : bones)
-        if (t) reach = std::max(reach, glm::length(t->position() - hips));
+    for (const Mat4* pose : poses)
+        if (pose) reach = std::max(reach, glm::length(Vec3((*pose)[3]) - hips));
     if (!InView(hips, reach + 0.6f * std::abs(s))) return;
     ++stats->figures;
 
@@ -677,24 +751,23 @@ void WorldRenderer::Impl::AddFigure(const Renderer& body) {
     std::array<std::optional<Joint>, kBoneCount> socket;
     for (const auto& [left, right, radius] : {std::tuple{Bone::UpperLegL, Bone::UpperLegR, 0.09f},
                                               std::tuple{Bone::UpperArmL, Bone::UpperArmR, 0.075f}}) {
-        const Transform *l = bone(left), *r = bone(right);
-        if (!l || !r) continue;
-        const Joint end = Limb(l->position(), r->position(), radius * s, color);
-        socket[std::size_t(left)] = Joint{l->position(), end.radius, end.mesh};
+        if (!bone(left) || !bone(right)) continue;
+        const Vec3 l = origin(left);
+        const Joint end = Limb(l, origin(right), radius * s, color);
+        socket[std::size_t(left)] = Joint{l, end.radius, end.mesh};
         socket[std::size_t(right)] = end;
     }
     for (const Segment& seg : segments) {
-        const Transform* t = bone(seg.bone);
-        if (!t) continue;
+        if (!bone(seg.bone)) continue;
         const std::optional<Joint>& in = socket[std::size_t(seg.bone)];
         const Joint end =
-            Limb(t->position(), t->TransformPoint(seg.tip), seg.radius * s, color, in ? &*in : nullptr);
+            Limb(origin(seg.bone), point(seg.bone, seg.tip), seg.radius * s, color, in ? &*in : nullptr);
         const std::size_t child = std::size_t(seg.bone) + 1;  // the lower limb follows its upper limb
         if (seg.bone == Bone::UpperArmL || seg.bone == Bone::UpperArmR || seg.bone == Bone::UpperLegL ||
             seg.bone == Bone::UpperLegR)
             socket[child] = end;
     }
-    if (const Transform* head = bone(Bone::Head)) Ball(head->TransformPoint({0, 0.2f, 0}), 0.2f * s, color);
+    if (bone(Bone::Head)) Ball(point(Bone::Head, {0, 0.2f, 0}), 0.2f * s, color);
 }
 
 bool WorldRenderer::Impl::InView(Vec3 centre, float radius) const {
@@ -907,20 +980,27 @@ void WorldRenderer::Impl::GatherUi(World& world, int width, int height) {
     std::stable_partition(items.begin(), items.end(), isWorld);
 
     // Sliders with no images of their own (the boss's health bar) draw as a bar: track, then fill.
-    world.ForEachObject([&](GameObject& go) {
-        if (!go.activeInHierarchy()) return;
-        Slider* slider = go.GetComponent<Slider>();
-        if (!slider || !slider->enabled() || go.GetComponentInChildren<Image>()) return;
+    if (!slidersFound) {  // no camera: nothing gathered the world this frame
+        sliders.clear();
+        SceneManager& scenes = world.scenes();
+        for (int i = 0; i < scenes.sceneCount(); ++i)
+            for (GameObject* root : scenes.GetSceneAt(i)->rootObjects()) FindSliders(*root);
+        for (GameObject* root : scenes.keepAliveScene().rootObjects()) FindSliders(*root);
+    }
+    slidersFound = false;
+    for (Slider* slider : sliders) {
+        const GameObject& go = slider->gameObject();
+        if (!slider->enabled() || go.GetComponentInChildren<Image>()) continue;
         RectTransform* rt = go.GetComponent<RectTransform>();
-        if (!rt) return;
+        if (!rt) continue;
         const UiRect r = rt->ScreenRect();
-        if (r.width <= 0 || r.height <= 0 || r.x > float(width) || r.y > float(height)) return;
+        if (r.width <= 0 || r.height <= 0 || r.x > float(width) || r.y > float(height)) continue;
         const float pad = std::max(1.0f, r.height * 0.12f);
         RoundedRect(r, Color(0.1f, 0.1f, 0.15f, 0.75f), r.height * 0.5f);
         UiRect fill{r.x + pad, r.y + pad, (r.width - 2 * pad) * Clamp01(slider->normalizedValue()),
                     r.height - 2 * pad};
         if (fill.width > 0) RoundedRect(fill, Color(0.95f, 0.25f, 0.25f, 1.0f), fill.height * 0.5f);
-    });
+    }
 
     for (const UiDrawItem& item : items) {
         const UiRect& r = item.rect;
