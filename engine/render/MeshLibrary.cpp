@@ -1,5 +1,7 @@
 #include "engine/render/MeshLibrary.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace engine::render {
@@ -7,6 +9,15 @@ namespace engine::render {
 namespace {
 
 using Mesh = std::vector<MeshVertex>;
+
+// Rings and segments of the figure parts' spheres and capsules at each level of detail.
+struct Detail {
+    int rings, segments;
+};
+constexpr Detail kFull{6, 8}, kCoarse{4, 6}, kTiny{2, 4};
+
+// How far a hidden cap may reach out of the part around it (JointCapsule).
+constexpr float kJointSlackPixels = 1.0f / 3.0f;
 
 void Tri(Mesh& m, Vec3 a, Vec3 b, Vec3 c, Vec3 tint) {
     m.push_back({a, tint});
@@ -84,12 +95,12 @@ void Sphere(Mesh& m, float radius, int rings, int segments, bool splitCaps) {
     }
 }
 
-// The full capsule whose near cap (below the side wall) is one ring of triangles from its equator to
-// its pole.
-Mesh CapsuleWithConeCap() {
-    constexpr int kRings = 6, kSegments = 8;
+// The capsule of `rings` and `segments` whose near cap (below the side wall) is one ring of triangles from
+// its equator to its pole.
+Mesh CapsuleWithConeCap(Detail detail) {
+    const int rings = detail.rings, segments = detail.segments;
     Mesh full;
-    Sphere(full, 1.0f, kRings, kSegments, true);
+    Sphere(full, 1.0f, rings, segments, true);
     Mesh m;
     for (std::size_t t = 0; t < full.size(); t += 3) {
         bool nearCap = true, below = false;
@@ -102,11 +113,11 @@ Mesh CapsuleWithConeCap() {
     }
     // Wound as the sphere's last ring is: equator point, the next one, the pole.
     const MeshVertex pole{{0.0f, -1.0f, 0.0f}, Vec3(1.0f), 0.0f};
-    for (int s = 0; s < kSegments; ++s) {
-        const float u0 = 2.0f * kPi * float(s) / float(kSegments),
-                    u1 = 2.0f * kPi * float(s + 1) / float(kSegments);
+    for (int s = 0; s < segments; ++s) {
+        const float u0 = 2.0f * kPi * float(s) / float(segments),
+                    u1 = 2.0f * kPi * float(s + 1) / float(segments);
         // The equator as Sphere computes it (sin(pi / 2) is not exactly 1 in floats), so that edges match.
-        const float v = kPi * float(kRings / 2) / float(kRings);
+        const float v = kPi * float(rings / 2) / float(rings);
         const MeshVertex a{
             {std::sin(v) * std::cos(u0), std::cos(v), std::sin(v) * std::sin(u0)}, Vec3(1.0f), 0.0f};
         const MeshVertex d{
@@ -233,7 +244,9 @@ bool IsClosedOutward(MeshId id) {
         case MeshId::CapsuleCoarse:
         case MeshId::SphereTiny:
         case MeshId::CapsuleTiny:
-        case MeshId::CapsuleInset: return true;
+        case MeshId::CapsuleInset:
+        case MeshId::CapsuleCoarseInset:
+            return true;
         default: return false;
     }
 }
@@ -250,11 +263,46 @@ MeshId FigurePartMesh(MeshId id, float pixels) {
     return id;
 }
 
-MeshId JointCapsule(MeshId mesh, MeshId outer, float offset, float radius, float outerRadius) {
-    // The full meshes' facets lie within 0.11 r inside their ball: where the start's cap is within the
-    // other end's ball, the two are drawn the same to a small part of a pixel.
-    if (mesh != MeshId::Capsule || outer != MeshId::Capsule) return mesh;
-    return offset + radius <= outerRadius ? MeshId::CapsuleInset : mesh;
+namespace {
+// How near the centre of a capsule's far end its faces come, in radii: the drawn end holds that end's ball
+// shrunk by this. The same at the near end (the caps mirror each other).
+float InnerReach(MeshId capsule) {
+    const std::vector<MeshVertex> m = BuildMesh(capsule);
+    const float length = 2.0f;
+    const Vec3 centre(0.0f, length, 0.0f);
+    float reach = 1.0f;
+    for (std::size_t t = 0; t < m.size(); t += 3) {
+        Vec3 p[3];
+        for (std::size_t k = 0; k < 3; ++k)
+            p[k] = m[t + k].position + Vec3(0.0f, m[t + k].stretch * length, 0.0f);
+        const Vec3 n = glm::cross(p[1] - p[0], p[2] - p[0]);
+        if (glm::length(n) > 1e-7f) reach = std::min(reach, glm::dot(glm::normalize(n), p[0] - centre));
+    }
+    return reach;
+}
+}  // namespace
+
+MeshId JointCapsule(MeshId mesh, MeshId outer, float offset, float radius, float outerRadius,
+                    float outerPixels) {
+    const MeshId inset = mesh == MeshId::Capsule         ? MeshId::CapsuleInset
+                         : mesh == MeshId::CapsuleCoarse ? MeshId::CapsuleCoarseInset
+                                                         : mesh;
+    if (inset == mesh || offset + radius > outerRadius) return mesh;
+    // A full capsule in a full one, as it always has: the full faces come within 0.11 r of their ball.
+    if (mesh == MeshId::Capsule && outer == MeshId::Capsule) return inset;
+    // Coarser ends lie further inside their ball (0.58 r for the tiniest), so the cap, within offset +
+    // radius of the end's centre, may reach out of the end's faces by what that exceeds their inner
+    // reach. While that is a small part of a pixel no one sees the cone (inside the cap) instead.
+    static const std::array<float, kMeshCount> reach = [] {
+        std::array<float, kMeshCount> r{};  // 0: not an end a limb starts in
+        for (MeshId id : {MeshId::Capsule, MeshId::CapsuleCoarse, MeshId::CapsuleTiny})
+            r[std::size_t(id)] = InnerReach(id);
+        return r;
+    }();
+    const float inner = reach[std::size_t(outer)];
+    if (inner <= 0.0f) return mesh;
+    const float out = (offset + radius - inner * outerRadius) / outerRadius * outerPixels;
+    return out <= kJointSlackPixels ? inset : mesh;
 }
 
 MeshId MeshFromName(std::string_view name) {
@@ -287,27 +335,30 @@ std::vector<MeshVertex> BuildMesh(MeshId id) {
         case MeshId::Coin: return CoinMesh();
         case MeshId::Sphere: {
             Mesh m;
-            Sphere(m, 1.0f, 6, 8, false);
+            Sphere(m, 1.0f, kFull.rings, kFull.segments, false);
             return m;
         }
         case MeshId::Capsule: {
             Mesh m;
-            Sphere(m, 1.0f, 6, 8, true);
+            Sphere(m, 1.0f, kFull.rings, kFull.segments, true);
             return m;
         }
         case MeshId::SphereCoarse:
         case MeshId::CapsuleCoarse: {
             Mesh m;
-            Sphere(m, 1.0f, 4, 6, id == MeshId::CapsuleCoarse);
+            Sphere(m, 1.0f, kCoarse.rings, kCoarse.segments, id == MeshId::CapsuleCoarse);
             return m;
         }
         case MeshId::SphereTiny:
         case MeshId::CapsuleTiny: {
             Mesh m;
-            Sphere(m, 1.0f, 2, 4, id == MeshId::CapsuleTiny);
+            Sphere(m, 1.0f, kTiny.rings, kTiny.segments, id == MeshId::CapsuleTiny);
             return m;
         }
-        case MeshId::CapsuleInset: return CapsuleWithConeCap();
+        case MeshId::CapsuleInset:
+            return CapsuleWithConeCap(kFull);
+        case MeshId::CapsuleCoarseInset:
+            return CapsuleWithConeCap(kCoarse);
         case MeshId::Count: break;
     }
     return {};

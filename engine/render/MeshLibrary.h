@@ -40,6 +40,7 @@ enum class MeshId {
     // Capsule with its near cap a cone to the pole: for a limb whose start lies inside a thicker part's
     // round end (elbow, knee, hip, shoulder), where that cap is hidden (JointCapsule).
     CapsuleInset,
+    CapsuleCoarseInset,  // the same for CapsuleCoarse
     Count
 };
 inline constexpr int kMeshCount = int(MeshId::Count);
@@ -53,10 +54,12 @@ bool IsKnownMesh(std::string_view name);
 /// pixel off a true circle. Any other id comes back as it is.
 MeshId FigurePartMesh(MeshId id, float pixels);
 /// The mesh of a limb whose start, of `radius`, lies `offset` from the centre of a thicker part's round
-/// end of `outerRadius`, drawn with `outer`: CapsuleInset when both are the full Capsule and the start's
-/// ball lies wholly inside that end's ball (the cone saves the triangles of a cap no one sees); else
-/// `mesh` as it is.
-MeshId JointCapsule(MeshId mesh, MeshId outer, float offset, float radius, float outerRadius);
+/// end of `outerRadius`, drawn with `outer` and `outerPixels` in radius on screen: the inset variant of a
+/// full or coarse `mesh` (the cone saves the triangles of a cap no one sees) when the start's ball lies
+/// wholly inside that end's ball and its cap stays inside the end's drawn faces to within a third of a
+/// pixel (always for a full capsule in a full one, as before); else `mesh` as it is.
+MeshId JointCapsule(MeshId mesh, MeshId outer, float offset, float radius, float outerRadius,
+                    float outerPixels);
 /// The triangle list of a mesh (a multiple of 3 vertices).
 std::vector<MeshVertex> BuildMesh(MeshId id);
 

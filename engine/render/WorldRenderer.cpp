@@ -650,9 +650,9 @@ WorldRenderer::Impl::Joint WorldRenderer::Impl::Limb(Vec3 a, Vec3 b, float radiu
     // Its nearer end is its largest on screen.
     const MeshId mesh =
         FigurePartMesh(MeshId::Capsule, std::max(PixelRadius(a, radius), PixelRadius(b, radius)));
-    const MeshId drawn =
-        socket ? JointCapsule(mesh, socket->mesh, glm::length(a - socket->centre), radius, socket->radius)
-               : mesh;
+    const MeshId drawn = socket ? JointCapsule(mesh, socket->mesh, glm::length(a - socket->centre), radius,
+                                               socket->radius, PixelRadius(socket->centre, socket->radius))
+                                : mesh;
     opaque[int(drawn)].push_back({m, color, len / radius});
     return {b, radius, mesh};
 }

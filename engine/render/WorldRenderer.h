@@ -16,7 +16,7 @@
 //      billboards (one batch each);
 //   7. the UI of UiSystem::DrawList(): rectangles, fills and text, world-space canvases included, then
 //      the screen-space canvases on top, in one batch.
-// About 16 draw calls whatever the crowd's size (up to 4 more for the coarser figure parts).
+// About 16 draw calls whatever the crowd's size (up to 5 more for the coarser figure parts).
 //
 // Needs a current GL context (the caller owns the window). Main thread only. Init, Render and Shutdown
 // never throw; failures are returned as messages.

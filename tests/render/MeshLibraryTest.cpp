@@ -3,12 +3,14 @@
 // one the renderer knows (a typo would otherwise draw as a plain box).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <tuple>
+#include <random>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -44,7 +46,8 @@ TEST(MeshLibrary, CapsuleStretchesAlongYWithoutFolding) {
     // The far cap (stretch 1) lies at y >= 0 and the near cap at y <= 0, both of radius 1; the side wall
     // joins them. Stretched by L the capsule then spans -1 .. L + 1 with every triangle still facing out.
     // Likewise for the coarser capsules of figures small on screen.
-    for (MeshId id : {MeshId::Capsule, MeshId::CapsuleCoarse, MeshId::CapsuleTiny, MeshId::CapsuleInset}) {
+    for (MeshId id : {MeshId::Capsule, MeshId::CapsuleCoarse, MeshId::CapsuleTiny, MeshId::CapsuleInset,
+                      MeshId::CapsuleCoarseInset}) {
         SCOPED_TRACE(int(id));
         const std::vector<MeshVertex> m = BuildMesh(id);
         int far = 0, near = 0;
@@ -113,55 +116,134 @@ TEST(MeshLibrary, FigurePartsSmallOnScreenTakeFewerTriangles) {
 }
 
 TEST(MeshLibrary, LimbStartingInsideAThickerEndDropsItsHiddenCap) {
-    // Only a full capsule inside a full capsule's end, and only while the start's ball lies wholly inside
-    // that end's ball: a joint pulled apart (a ragdoll) or a thicker limb keeps its round cap.
+    // Only while the start's ball lies wholly inside that end's ball: a joint pulled apart (a ragdoll) or
+    // a thicker limb keeps its round cap. A full capsule in a full one always drops it; otherwise the cap
+    // may reach out of the end's coarser faces, so only while the end is small enough on screen.
     struct Case {
         const char* label;
         MeshId mesh, outer;
-        float offset, radius, outerRadius;
+        float offset, radius, outerRadius, outerPixels;
         MeshId expected;
     };
+    const MeshId full = MeshId::Capsule, coarse = MeshId::CapsuleCoarse, tiny = MeshId::CapsuleTiny;
     const Case cases[] = {
-        {"elbow: same centre, thinner", MeshId::Capsule, MeshId::Capsule, 0.0f, 0.9f, 1.0f,
-         MeshId::CapsuleInset},
-        {"just inside", MeshId::Capsule, MeshId::Capsule, 0.1f, 0.9f, 1.0f, MeshId::CapsuleInset},
-        {"pulled out of the joint", MeshId::Capsule, MeshId::Capsule, 0.2f, 0.9f, 1.0f, MeshId::Capsule},
-        {"as thick: same centre", MeshId::Capsule, MeshId::Capsule, 0.0f, 1.0f, 1.0f, MeshId::CapsuleInset},
-        {"thicker than the end", MeshId::Capsule, MeshId::Capsule, 0.0f, 1.1f, 1.0f, MeshId::Capsule},
-        {"coarse end around it", MeshId::Capsule, MeshId::CapsuleCoarse, 0.0f, 0.9f, 1.0f, MeshId::Capsule},
-        {"coarse limb", MeshId::CapsuleCoarse, MeshId::Capsule, 0.0f, 0.9f, 1.0f, MeshId::CapsuleCoarse},
-        {"tiny limb", MeshId::CapsuleTiny, MeshId::CapsuleTiny, 0.0f, 0.9f, 1.0f, MeshId::CapsuleTiny},
+        {"elbow: same centre, thinner", full, full, 0.0f, 0.9f, 1.0f, 8.0f, MeshId::CapsuleInset},
+        {"just inside", full, full, 0.1f, 0.9f, 1.0f, 8.0f, MeshId::CapsuleInset},
+        {"pulled out of the joint", full, full, 0.2f, 0.9f, 1.0f, 8.0f, full},
+        {"as thick: same centre", full, full, 0.0f, 1.0f, 1.0f, 8.0f, MeshId::CapsuleInset},
+        {"thicker than the end", full, full, 0.0f, 1.1f, 1.0f, 8.0f, full},
+        {"full in full, however near", full, full, 0.0f, 0.9f, 1.0f, 1e9f, MeshId::CapsuleInset},
+        {"coarse knee, small", coarse, coarse, 0.0f, 0.9f, 1.0f, 3.0f, MeshId::CapsuleCoarseInset},
+        {"coarse knee, larger", coarse, coarse, 0.0f, 0.9f, 1.0f, 5.0f, coarse},
+        {"coarse shoulder", coarse, coarse, 0.0f, 0.87f, 1.0f, 5.4f, MeshId::CapsuleCoarseInset},
+        {"coarse, pulled out", coarse, coarse, 0.2f, 0.9f, 1.0f, 1.0f, coarse},
+        {"coarse, thicker", coarse, coarse, 0.0f, 1.1f, 1.0f, 0.1f, coarse},
+        {"coarse, at the near plane", coarse, coarse, 0.0f, 0.87f, 1.0f, 1e9f, coarse},
+        {"coarse in full", coarse, full, 0.0f, 0.9f, 1.0f, 40.0f, MeshId::CapsuleCoarseInset},
+        {"full in coarse, small", full, coarse, 0.0f, 0.9f, 1.0f, 3.0f, MeshId::CapsuleInset},
+        {"full in coarse, larger", full, coarse, 0.0f, 0.9f, 1.0f, 5.0f, full},
+        {"coarse in tiny, under a pixel", coarse, tiny, 0.0f, 0.9f, 1.0f, 0.8f, MeshId::CapsuleCoarseInset},
+        {"coarse in tiny", coarse, tiny, 0.0f, 0.9f, 1.0f, 2.0f, coarse},
+        {"tiny limb: its cap is a cone already", tiny, tiny, 0.0f, 0.5f, 1.0f, 0.5f, tiny},
+        {"in a ball, not a capsule", coarse, MeshId::SphereCoarse, 0.0f, 0.5f, 1.0f, 1.0f, coarse},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(engine::render::JointCapsule(c.mesh, c.outer, c.offset, c.radius, c.outerRadius),
-                  c.expected);
+        EXPECT_EQ(
+            engine::render::JointCapsule(c.mesh, c.outer, c.offset, c.radius, c.outerRadius, c.outerPixels),
+            c.expected);
     }
-    // The inset capsule is the capsule down to its side wall, with fewer triangles below it, none outside
-    // the ball of its near end.
-    const std::vector<MeshVertex> full = BuildMesh(MeshId::Capsule), inset = BuildMesh(MeshId::CapsuleInset);
-    EXPECT_LT(inset.size(), full.size());
-    auto above = [](const std::vector<MeshVertex>& m) {
-        std::vector<MeshVertex> out;
-        for (std::size_t t = 0; t < m.size(); t += 3) {
-            bool wallOrFar = false;
-            for (std::size_t k = t; k < t + 3; ++k) wallOrFar = wallOrFar || m[k].stretch > 0.0f;
-            if (wallOrFar)
-                out.insert(out.end(), m.begin() + std::ptrdiff_t(t), m.begin() + std::ptrdiff_t(t + 3));
+}
+
+TEST(MeshLibrary, InsetCapsuleIsTheCapsuleWithAConeForItsNearCap) {
+    // Down to its side wall the same triangles; below it fewer, with corners among the cap's own (the pole
+    // to a float's rounding), so the cone lies inside the cap it replaces.
+    for (const auto& [base, cone] : {std::pair{MeshId::Capsule, MeshId::CapsuleInset},
+                                     std::pair{MeshId::CapsuleCoarse, MeshId::CapsuleCoarseInset}}) {
+        SCOPED_TRACE(int(cone));
+        const std::vector<MeshVertex> full = BuildMesh(base), inset = BuildMesh(cone);
+        EXPECT_LT(inset.size(), full.size());
+        auto above = [](const std::vector<MeshVertex>& m) {
+            std::vector<MeshVertex> out;
+            for (std::size_t t = 0; t < m.size(); t += 3) {
+                bool wallOrFar = false;
+                for (std::size_t k = t; k < t + 3; ++k) wallOrFar = wallOrFar || m[k].stretch > 0.0f;
+                if (wallOrFar)
+                    out.insert(out.end(), m.begin() + std::ptrdiff_t(t), m.begin() + std::ptrdiff_t(t + 3));
+            }
+            return out;
+        };
+        const std::vector<MeshVertex> keptFull = above(full), keptInset = above(inset);
+        ASSERT_EQ(keptFull.size(), keptInset.size());
+        for (std::size_t v = 0; v < keptFull.size(); ++v) {
+            EXPECT_EQ(keptFull[v].position, keptInset[v].position) << v;
+            EXPECT_EQ(keptFull[v].stretch, keptInset[v].stretch) << v;
         }
-        return out;
-    };
-    const std::vector<MeshVertex> keptFull = above(full), keptInset = above(inset);
-    ASSERT_EQ(keptFull.size(), keptInset.size());
-    for (std::size_t v = 0; v < keptFull.size(); ++v) {
-        EXPECT_EQ(keptFull[v].position, keptInset[v].position) << v;
-        EXPECT_EQ(keptFull[v].stretch, keptInset[v].stretch) << v;
+        for (const MeshVertex& v : inset)
+            if (v.stretch == 0.0f) {
+                const bool corner = std::any_of(full.begin(), full.end(), [&](const MeshVertex& f) {
+                    return f.stretch == 0.0f && glm::length(f.position - v.position) < 1e-6f;
+                });
+                EXPECT_TRUE(corner) << v.position.x << " " << v.position.y << " " << v.position.z;
+            }
     }
-    for (const MeshVertex& v : inset)
-        if (v.stretch == 0.0f) {
-            EXPECT_LE(v.position.y, 1e-5f);
-            EXPECT_LE(glm::length(v.position), 1.0f + 1e-5f);
+}
+
+TEST(MeshLibrary, DroppedCapStaysInsideTheEndAroundIt) {
+    // Place the meshes as a joint is drawn: a thicker capsule's end (far or near) around the start of a
+    // limb turned every which way. Wherever JointCapsule drops the limb's cap, none of that cap's corners
+    // (nor, as its faces span them, the cap) reaches past the end's faces by more than a third of a pixel.
+    // A full capsule in a full one keeps the rule it had and is left out.
+    const MeshId capsules[] = {MeshId::Capsule, MeshId::CapsuleCoarse, MeshId::CapsuleTiny};
+    const float L = 3.0f;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    const auto direction = [&] { return glm::normalize(glm::vec3(unit(rng), unit(rng), unit(rng)) + 1e-3f); };
+    int dropped = 0;
+    for (MeshId outer : capsules)
+        for (const float farEnd : {1.0f, 0.0f}) {
+            // The end's faces as planes (outward normal, a point), its centre at the origin.
+            std::vector<std::pair<glm::vec3, glm::vec3>> faces;
+            const std::vector<MeshVertex> end = BuildMesh(outer);
+            for (std::size_t t = 0; t < end.size(); t += 3) {
+                glm::vec3 p[3];
+                for (std::size_t k = 0; k < 3; ++k)
+                    p[k] = end[t + k].position + glm::vec3(0, (end[t + k].stretch - farEnd) * L, 0);
+                const glm::vec3 n = glm::cross(p[1] - p[0], p[2] - p[0]);
+                if (glm::length(n) > 1e-7f) faces.push_back({glm::normalize(n), p[0]});
+            }
+            for (MeshId mesh : {MeshId::Capsule, MeshId::CapsuleCoarse}) {
+                if (mesh == MeshId::Capsule && outer == MeshId::Capsule) continue;
+                std::vector<glm::vec3> cap;
+                for (const MeshVertex& v : BuildMesh(mesh))
+                    if (v.stretch == 0.0f && v.position.y < 0.0f &&
+                        std::find(cap.begin(), cap.end(), v.position) == cap.end())
+                        cap.push_back(v.position);
+                for (const float radius : {0.8f, 0.87f, 0.9f, 0.95f})
+                    for (const float offset : {0.0f, 0.03f})
+                        for (const float pixels : {0.5f, 1.0f, 2.0f, 3.0f, 4.0f, 5.4f, 8.0f}) {
+                            if (engine::render::JointCapsule(mesh, outer, offset, radius, 1.0f, pixels) ==
+                                mesh)
+                                continue;
+                            ++dropped;
+                            float past = -1.0f;
+                            for (int turn = 0; turn < 50; ++turn) {
+                                const glm::quat q =
+                                    glm::normalize(glm::quat(unit(rng), unit(rng), unit(rng), unit(rng)));
+                                const glm::vec3 start = offset * direction();
+                                for (const glm::vec3& c : cap) {
+                                    const glm::vec3 corner = start + q * (radius * c);
+                                    for (const auto& [n, at] : faces)
+                                        past = std::max(past, glm::dot(n, corner - at));
+                                }
+                            }
+                            EXPECT_LE(past * pixels, 1.0f / 3.0f + 1e-4f)
+                                << "limb " << int(mesh) << " in " << int(outer) << ", radius " << radius
+                                << ", offset " << offset << ", " << pixels << " px, far end " << farEnd;
+                        }
+            }
         }
+    EXPECT_GT(dropped, 0);
 }
 
 TEST(MeshLibrary, EveryTriangleHasOneTint) {
