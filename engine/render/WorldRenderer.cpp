@@ -513,6 +513,19 @@ void WorldRenderer::Impl::Shutdown() {
 
 // [SECTION] Gathering ----------------------------------------------------------------------------------
 
+namespace {
+// The root objects in World::ForEachObject's order (scenes, then the kept-alive objects), so that walks
+// from them depth first meet objects in its order: the ties of the nearest-first sort and the order of
+// trails, particles and bars depend on it.
+template <class Fn>
+void ForEachRoot(World& world, Fn&& fn) {
+    SceneManager& scenes = world.scenes();
+    for (int i = 0; i < scenes.sceneCount(); ++i)
+        for (GameObject* root : scenes.GetSceneAt(i)->rootObjects()) fn(*root);
+    for (GameObject* root : scenes.keepAliveScene().rootObjects()) fn(*root);
+}
+}  // namespace
+
 void WorldRenderer::Impl::Gather(World& world) {
     ++gathers;
     for (auto& list : opaque) list.clear();
@@ -522,12 +535,7 @@ void WorldRenderer::Impl::Gather(World& world) {
     floors.clear();
     casters.clear();
     sliders.clear();
-    // In World::ForEachObject's order (scenes, then the kept-alive objects; each tree depth first), on
-    // which the ties of the nearest-first sort and the order of trails, particles and bars depend.
-    SceneManager& scenes = world.scenes();
-    for (int i = 0; i < scenes.sceneCount(); ++i)
-        for (GameObject* root : scenes.GetSceneAt(i)->rootObjects()) GatherObject(*root);
-    for (GameObject* root : scenes.keepAliveScene().rootObjects()) GatherObject(*root);
+    ForEachRoot(world, [this](GameObject& root) { GatherObject(root); });
     slidersFound = true;
     if (figureBones.size() > std::size_t(stats->figures) * 2 + 16)
         std::erase_if(figureBones, [&](const auto& entry) { return entry.second.seen != gathers; });
@@ -982,10 +990,7 @@ void WorldRenderer::Impl::GatherUi(World& world, int width, int height) {
     // Sliders with no images of their own (the boss's health bar) draw as a bar: track, then fill.
     if (!slidersFound) {  // no camera: nothing gathered the world this frame
         sliders.clear();
-        SceneManager& scenes = world.scenes();
-        for (int i = 0; i < scenes.sceneCount(); ++i)
-            for (GameObject* root : scenes.GetSceneAt(i)->rootObjects()) FindSliders(*root);
-        for (GameObject* root : scenes.keepAliveScene().rootObjects()) FindSliders(*root);
+        ForEachRoot(world, [this](GameObject& root) { FindSliders(root); });
     }
     slidersFound = false;
     for (Slider* slider : sliders) {
