@@ -345,9 +345,9 @@ struct WorldRenderer::Impl {
         Kind kind = Kind::Other;
     };
     std::array<KindSlot, 256> kinds{};  // open addressing by the type's address
-    // Each active object's first live slider, in walk order; found by Gather, drawn by GatherUi.
+    // Each active object's first live slider, in walk order; found by Gather (or, in a frame with no camera,
+    // FindSliders), drawn by GatherUi.
     std::vector<Slider*> sliders;
-    bool slidersFound = false;
     void FindSliders(GameObject& go);
     void AddRenderer(const Renderer& r);
     void AddFigure(const Renderer& body);
@@ -536,7 +536,6 @@ void WorldRenderer::Impl::Gather(World& world) {
     casters.clear();
     sliders.clear();
     ForEachRoot(world, [this](GameObject& root) { GatherObject(root); });
-    slidersFound = true;
     if (figureBones.size() > std::size_t(stats->figures) * 2 + 16)
         std::erase_if(figureBones, [&](const auto& entry) { return entry.second.seen != gathers; });
 }
@@ -988,11 +987,6 @@ void WorldRenderer::Impl::GatherUi(World& world, int width, int height) {
     std::stable_partition(items.begin(), items.end(), isWorld);
 
     // Sliders with no images of their own (the boss's health bar) draw as a bar: track, then fill.
-    if (!slidersFound) {  // no camera: nothing gathered the world this frame
-        sliders.clear();
-        ForEachRoot(world, [this](GameObject& root) { FindSliders(root); });
-    }
-    slidersFound = false;
     for (Slider* slider : sliders) {
         const GameObject& go = slider->gameObject();
         if (!slider->enabled() || go.GetComponentInChildren<Image>()) continue;
@@ -1296,6 +1290,10 @@ void WorldRenderer::Render(World& world, int width, int height) {
     }
 
     // 9. The UI on top of everything, in pixels with the origin at the bottom-left.
+    if (!cam) {  // nothing gathered the world this frame: the bars' sliders are looked for on their own
+        m.sliders.clear();
+        ForEachRoot(world, [&m](GameObject& root) { m.FindSliders(root); });
+    }
     m.GatherUi(world, width, height);
     if (!m.ui.empty()) {
         glDisable(GL_DEPTH_TEST);
