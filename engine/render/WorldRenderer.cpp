@@ -111,37 +111,40 @@ layout(location = 3) in vec4 iCentre;  // the rectangle's centre, and u.y
 layout(location = 4) in vec4 iV;       // its other half side, and u.z
 layout(location = 5) in vec4 iColor;
 uniform mat4 uProj;
+uniform float uFogDensity;
 out vec3 vPoint;
 flat out vec4 vA;
 flat out vec3 vB;
-flat out vec4 vColor;
+flat out vec4 vColor;  // the colour, and how much fog covers the part
 void main() {
     vec3 u = vec3(iB.w, iCentre.w, iV.w);
     vPoint = iCentre.xyz + aCorner.x * u + aCorner.y * iV.xyz;
     vA = iA;
     vB = iB.xyz;
-    vColor = iColor;
+    // A part is small: its fog is the one at its middle.
+    float fog = 1.0 - exp(-length(0.5 * (iA.xyz + iB.xyz)) * uFogDensity);
+    vColor = vec4(iColor.rgb, clamp(fog, 0.0, 1.0));
     gl_Position = uProj * vec4(vPoint, 1.0);
 }
 )";
 
 // The first hit of the view ray with the capsule: the side if the ray enters the infinite cylinder between
-// the ends, else the nearer of the two end balls. Lit and fogged as the meshes are, with its own depth.
+// the ends, else the nearer of the two end balls. Lit as the meshes are (in view space), with its own depth.
 constexpr const char* kTracedFs = R"(
 in vec3 vPoint;
 flat in vec4 vA;
 flat in vec3 vB;
 flat in vec4 vColor;
-uniform mat4 uProj;
-uniform mat3 uViewToWorld;
+uniform vec2 uDepth;  // clip z = uDepth.x * z + uDepth.y, of a view-space depth z
 uniform float uOrthographic;
-uniform vec3 uSunDir;
+uniform vec3 uSunView;  // the sun's direction in view space
+uniform vec3 uUpView;   // the world's up in view space
 uniform vec3 uFogColor;
-uniform float uFogDensity;
 out vec4 fragColor;
 void main() {
-    vec3 ro = uOrthographic > 0.5 ? vec3(vPoint.xy, 0.0) : vec3(0.0);
-    vec3 rd = uOrthographic > 0.5 ? vec3(0.0, 0.0, -1.0) : normalize(vPoint);
+    bool ortho = uOrthographic > 0.5;
+    vec3 ro = ortho ? vec3(vPoint.xy, 0.0) : vec3(0.0);
+    vec3 rd = ortho ? vec3(0.0, 0.0, -1.0) : normalize(vPoint);
     vec3 a = vA.xyz;
     float r = vA.w;
     vec3 ba = vB - a;
@@ -176,17 +179,14 @@ void main() {
         }
         if (t < 0.0) discard;
     }
-    vec3 hit = ro + t * rd;
-    vec4 clip = uProj * vec4(hit, 1.0);
-    float z = clip.z / clip.w;
-    if (z < -1.0 || z > 1.0) discard;
-    gl_FragDepth = z * 0.5 + 0.5;
-    vec3 nw = normalize(uViewToWorld * n);
-    float diffuse = max(dot(nw, uSunDir), 0.0);
-    float sky = 0.5 + 0.5 * nw.y;
+    float z = ro.z + t * rd.z;
+    float ndc = (uDepth.x * z + uDepth.y) / (ortho ? 1.0 : -z);
+    if (abs(ndc) > 1.0) discard;
+    gl_FragDepth = ndc * 0.5 + 0.5;
+    float diffuse = max(dot(n, uSunView), 0.0);
+    float sky = 0.5 + 0.5 * dot(n, uUpView);
     vec3 lit = vColor.rgb * (0.42 + 0.22 * sky + 0.5 * diffuse);
-    float fog = 1.0 - exp(-length(hit) * uFogDensity);
-    fragColor = vec4(mix(lit, uFogColor, clamp(fog, 0.0, 1.0)), 1.0);
+    fragColor = vec4(mix(lit, uFogColor, vColor.a), 1.0);
 }
 )";
 
@@ -397,8 +397,8 @@ struct WorldRenderer::Impl {
     GLint meshViewProj = -1, meshEye = -1, meshSun = -1, meshFog = -1, meshFogDensity = -1, meshChecker = -1;
     GLint skyInv = -1, skyEye = -1, skyTop = -1, skyHorizon = -1, skyBelow = -1;
     GLint flatViewProj = -1, flatAtlas = -1;
-    GLint tracedProj = -1, tracedViewToWorld = -1, tracedOrthographic = -1, tracedSun = -1, tracedFog = -1,
-          tracedFogDensity = -1;
+    GLint tracedProj = -1, tracedDepth = -1, tracedOrthographic = -1, tracedSun = -1, tracedUp = -1,
+          tracedFog = -1, tracedFogDensity = -1;
 
     // This frame's gathering.
     std::vector<Instance> opaque[kMeshCount];
@@ -517,9 +517,10 @@ bool WorldRenderer::Impl::Init(const std::string& fontPath, std::string& error, 
     flatViewProj = glGetUniformLocation(flatProgram, "uViewProj");
     flatAtlas = glGetUniformLocation(flatProgram, "uAtlas");
     tracedProj = glGetUniformLocation(tracedProgram, "uProj");
-    tracedViewToWorld = glGetUniformLocation(tracedProgram, "uViewToWorld");
+    tracedDepth = glGetUniformLocation(tracedProgram, "uDepth");
     tracedOrthographic = glGetUniformLocation(tracedProgram, "uOrthographic");
-    tracedSun = glGetUniformLocation(tracedProgram, "uSunDir");
+    tracedSun = glGetUniformLocation(tracedProgram, "uSunView");
+    tracedUp = glGetUniformLocation(tracedProgram, "uUpView");
     tracedFog = glGetUniformLocation(tracedProgram, "uFogColor");
     tracedFogDensity = glGetUniformLocation(tracedProgram, "uFogDensity");
     times.shadersMs = MsSince(t);
@@ -1158,10 +1159,12 @@ void WorldRenderer::Impl::DrawTraced(const std::vector<TracedInstance>& parts, S
     Stream(buffer, parts.data(), GLsizeiptr(parts.size() * sizeof(TracedInstance)));
     glUseProgram(tracedProgram);
     glUniformMatrix4fv(tracedProj, 1, GL_FALSE, &proj[0][0]);
-    const glm::mat3 viewToWorld = glm::inverse(glm::mat3(view));
-    glUniformMatrix3fv(tracedViewToWorld, 1, GL_FALSE, &viewToWorld[0][0]);
+    glUniform2f(tracedDepth, proj[2][2], proj[3][2]);
     glUniform1f(tracedOrthographic, orthographic ? 1.0f : 0.0f);
-    glUniform3fv(tracedSun, 1, &kSunDir[0]);
+    // The view turns but does not stretch, so directions keep their length in it.
+    const Vec3 sun = glm::mat3(view) * kSunDir, up = glm::mat3(view) * Vec3(0, 1, 0);
+    glUniform3fv(tracedSun, 1, &sun[0]);
+    glUniform3fv(tracedUp, 1, &up[0]);
     glUniform3fv(tracedFog, 1, &kSkyHorizon[0]);
     glUniform1f(tracedFogDensity, 0.0035f);
     glBindVertexArray(tracedVao);
