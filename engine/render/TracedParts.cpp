@@ -16,9 +16,9 @@ std::optional<TracedQuad> TracedPartQuad(Vec3 a, Vec3 b, float radius, float nea
         if (!(nearest > 0.0f)) return std::nullopt;
         pa *= depth / wa;
         pb *= depth / wb;
-        // A point of a ball of centre c lands within depth * r / (its own depth) * sqrt(1 + s^2) of c's image,
-        // s the slope of c's ray off the view axis; a ball between the ends is no nearer and no steeper
-        // than the worse end.
+        // A point of a ball of centre c lands within depth * r / (its own depth) * sqrt(1 + s^2) of c's
+        // image, s the slope of c's ray off the view axis; a ball between the ends is no nearer and no
+        // steeper than the worse end.
         const float slope = std::max(glm::length(Vec2(a)) / wa, glm::length(Vec2(b)) / wb);
         reach = depth * radius / nearest * std::sqrt(1.0f + slope * slope);
     }
