@@ -5,10 +5,7 @@ namespace engine::render {
 std::array<MeshId, kMeshCount> OpaqueDrawOrder() {
     std::array<MeshId, kMeshCount> order{};
     std::size_t n = 0;
-    for (MeshId part :
-         {MeshId::Sphere, MeshId::Capsule, MeshId::CapsuleInset, MeshId::SphereCoarse, MeshId::CapsuleCoarse,
-          MeshId::CapsuleCoarseInset, MeshId::SphereTiny, MeshId::CapsuleTiny})
-        order[n++] = part;
+    for (MeshId round : {MeshId::Sphere, MeshId::Capsule}) order[n++] = round;
     for (int i = 0; i < kMeshCount; ++i)
         if (!IsClosedOutward(MeshId(i))) order[n++] = MeshId(i);
     return order;

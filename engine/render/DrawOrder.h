@@ -1,7 +1,7 @@
 #pragma once
 // The order opaque meshes are drawn in. A software renderer shades a pixel for every fragment that passes
-// the depth test when it is drawn, so drawing what is nearest first saves shading what it hides: the
-// crowd's figures before the floors they stand on, the nearer figures before the farther ones.
+// the depth test when it is drawn, so drawing what is nearest first saves shading what it hides: round
+// things before the floors under them, the nearer before the farther.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -14,9 +14,9 @@
 
 namespace engine::render {
 
-/// Every mesh kind once: the parts of stick figures first, finest first (they are the largest on screen,
-/// so mostly the nearest), then the other kinds in MeshId order. Only the order of kinds that never lie
-/// in one plane changes, so a tie of depths still resolves as before.
+/// Every mesh kind once: the round kinds first (sphere, capsule), then the other kinds in MeshId order.
+/// Only the order of kinds that never lie in one plane changes, so a tie of depths still resolves as
+/// before.
 std::array<MeshId, kMeshCount> OpaqueDrawOrder();
 
 /// What SortNearestFirst keeps from one frame to the next, so that sorting allocates only while lists grow.

@@ -10,14 +10,8 @@ namespace {
 
 using Mesh = std::vector<MeshVertex>;
 
-// Rings and segments of the figure parts' spheres and capsules at each level of detail.
-struct Detail {
-    int rings, segments;
-};
-constexpr Detail kFull{6, 8}, kCoarse{4, 6}, kTiny{2, 4};
-
-// How far a hidden cap may reach out of the part around it (JointCapsule).
-constexpr float kJointSlackPixels = 1.0f / 3.0f;
+// Rings and segments of the spheres and capsules.
+constexpr int kRings = 6, kSegments = 8;
 
 void Tri(Mesh& m, Vec3 a, Vec3 b, Vec3 c, Vec3 tint) {
     m.push_back({a, tint});
@@ -93,38 +87,6 @@ void Sphere(Mesh& m, float radius, int rings, int segments, bool splitCaps) {
             m.insert(m.end(), {lo0, hi0, hi1, lo0, hi1, lo1});
         }
     }
-}
-
-// The capsule of `rings` and `segments` whose near cap (below the side wall) is one ring of triangles from
-// its equator to its pole.
-Mesh CapsuleWithConeCap(Detail detail) {
-    const int rings = detail.rings, segments = detail.segments;
-    Mesh full;
-    Sphere(full, 1.0f, rings, segments, true);
-    Mesh m;
-    for (std::size_t t = 0; t < full.size(); t += 3) {
-        bool nearCap = true, below = false;
-        for (std::size_t k = t; k < t + 3; ++k) {
-            nearCap = nearCap && full[k].stretch == 0.0f;
-            below = below || full[k].position.y < -1e-5f;
-        }
-        if (!(nearCap && below))
-            m.insert(m.end(), full.begin() + std::ptrdiff_t(t), full.begin() + std::ptrdiff_t(t + 3));
-    }
-    // Wound as the sphere's last ring is: equator point, the next one, the pole.
-    const MeshVertex pole{{0.0f, -1.0f, 0.0f}, Vec3(1.0f), 0.0f};
-    for (int s = 0; s < segments; ++s) {
-        const float u0 = 2.0f * kPi * float(s) / float(segments),
-                    u1 = 2.0f * kPi * float(s + 1) / float(segments);
-        // The equator as Sphere computes it (sin(pi / 2) is not exactly 1 in floats), so that edges match.
-        const float v = kPi * float(rings / 2) / float(rings);
-        const MeshVertex a{
-            {std::sin(v) * std::cos(u0), std::cos(v), std::sin(v) * std::sin(u0)}, Vec3(1.0f), 0.0f};
-        const MeshVertex d{
-            {std::sin(v) * std::cos(u1), std::cos(v), std::sin(v) * std::sin(u1)}, Vec3(1.0f), 0.0f};
-        m.insert(m.end(), {a, d, pole});
-    }
-    return m;
 }
 
 Mesh GroundMesh() {
@@ -240,69 +202,9 @@ bool IsClosedOutward(MeshId id) {
     switch (id) {
         case MeshId::Sphere:
         case MeshId::Capsule:
-        case MeshId::SphereCoarse:
-        case MeshId::CapsuleCoarse:
-        case MeshId::SphereTiny:
-        case MeshId::CapsuleTiny:
-        case MeshId::CapsuleInset:
-        case MeshId::CapsuleCoarseInset:
             return true;
         default: return false;
     }
-}
-
-MeshId FigurePartMesh(MeshId id, float pixels) {
-    // A circle drawn with n sides is off by r (1 - cos(pi / n)): 8 sides 0.08 r, 6 sides 0.13 r, 4 sides
-    // 0.29 r; the caps' rings follow the sides. Under 5.5 pixels of radius six sides stay within about
-    // three quarters of a pixel, under 2.5 pixels four do: on flat-shaded facets, moving figures, no one
-    // sees the difference, and a crowd's parts are mostly that small.
-    if (id != MeshId::Sphere && id != MeshId::Capsule) return id;
-    const bool capsule = id == MeshId::Capsule;
-    if (pixels < 2.5f) return capsule ? MeshId::CapsuleTiny : MeshId::SphereTiny;
-    if (pixels < 5.5f) return capsule ? MeshId::CapsuleCoarse : MeshId::SphereCoarse;
-    return id;
-}
-
-namespace {
-// How near the centre of a capsule's far end its faces come, in radii: the drawn end holds that end's ball
-// shrunk by this. The same at the near end (the caps mirror each other).
-float InnerReach(MeshId capsule) {
-    const std::vector<MeshVertex> m = BuildMesh(capsule);
-    const float length = 2.0f;
-    const Vec3 centre(0.0f, length, 0.0f);
-    float reach = 1.0f;
-    for (std::size_t t = 0; t < m.size(); t += 3) {
-        Vec3 p[3];
-        for (std::size_t k = 0; k < 3; ++k)
-            p[k] = m[t + k].position + Vec3(0.0f, m[t + k].stretch * length, 0.0f);
-        const Vec3 n = glm::cross(p[1] - p[0], p[2] - p[0]);
-        if (glm::length(n) > 1e-7f) reach = std::min(reach, glm::dot(glm::normalize(n), p[0] - centre));
-    }
-    return reach;
-}
-}  // namespace
-
-MeshId JointCapsule(MeshId mesh, MeshId outer, float offset, float radius, float outerRadius,
-                    float outerPixels) {
-    const MeshId inset = mesh == MeshId::Capsule         ? MeshId::CapsuleInset
-                         : mesh == MeshId::CapsuleCoarse ? MeshId::CapsuleCoarseInset
-                                                         : mesh;
-    if (inset == mesh || offset + radius > outerRadius) return mesh;
-    // A full capsule in a full one, as it always has: the full faces come within 0.11 r of their ball.
-    if (mesh == MeshId::Capsule && outer == MeshId::Capsule) return inset;
-    // Coarser ends lie further inside their ball (0.58 r for the tiniest), so the cap, within offset +
-    // radius of the end's centre, may reach out of the end's faces by what that exceeds their inner
-    // reach. While that is a small part of a pixel no one sees the cone (inside the cap) instead.
-    static const std::array<float, kMeshCount> reach = [] {
-        std::array<float, kMeshCount> r{};  // 0: not an end a limb starts in
-        for (MeshId id : {MeshId::Capsule, MeshId::CapsuleCoarse, MeshId::CapsuleTiny})
-            r[std::size_t(id)] = InnerReach(id);
-        return r;
-    }();
-    const float inner = reach[std::size_t(outer)];
-    if (inner <= 0.0f) return mesh;
-    const float out = (offset + radius - inner * outerRadius) / outerRadius * outerPixels;
-    return out <= kJointSlackPixels ? inset : mesh;
 }
 
 MeshId MeshFromName(std::string_view name) {
@@ -335,30 +237,14 @@ std::vector<MeshVertex> BuildMesh(MeshId id) {
         case MeshId::Coin: return CoinMesh();
         case MeshId::Sphere: {
             Mesh m;
-            Sphere(m, 1.0f, kFull.rings, kFull.segments, false);
+            Sphere(m, 1.0f, kRings, kSegments, false);
             return m;
         }
         case MeshId::Capsule: {
             Mesh m;
-            Sphere(m, 1.0f, kFull.rings, kFull.segments, true);
+            Sphere(m, 1.0f, kRings, kSegments, true);
             return m;
         }
-        case MeshId::SphereCoarse:
-        case MeshId::CapsuleCoarse: {
-            Mesh m;
-            Sphere(m, 1.0f, kCoarse.rings, kCoarse.segments, id == MeshId::CapsuleCoarse);
-            return m;
-        }
-        case MeshId::SphereTiny:
-        case MeshId::CapsuleTiny: {
-            Mesh m;
-            Sphere(m, 1.0f, kTiny.rings, kTiny.segments, id == MeshId::CapsuleTiny);
-            return m;
-        }
-        case MeshId::CapsuleInset:
-            return CapsuleWithConeCap(kFull);
-        case MeshId::CapsuleCoarseInset:
-            return CapsuleWithConeCap(kCoarse);
         case MeshId::Count: break;
     }
     return {};

@@ -32,15 +32,6 @@ enum class MeshId {
     Coin,       // disc of radius 0.45 facing ±z, with a rim
     Sphere,     // radius 1 (low-poly)
     Capsule,    // radius 1, one cap around y 0 and one stretched towards +y
-    // The same with fewer faces, for the parts of stick figures that are small on screen (FigurePartMesh).
-    SphereCoarse,
-    CapsuleCoarse,
-    SphereTiny,
-    CapsuleTiny,
-    // Capsule with its near cap a cone to the pole: for a limb whose start lies inside a thicker part's
-    // round end (elbow, knee, hip, shoulder), where that cap is hidden (JointCapsule).
-    CapsuleInset,
-    CapsuleCoarseInset,  // the same for CapsuleCoarse
     Count
 };
 inline constexpr int kMeshCount = int(MeshId::Count);
@@ -49,17 +40,6 @@ inline constexpr int kMeshCount = int(MeshId::Count);
 MeshId MeshFromName(std::string_view name);
 /// True for every name the renderer draws on purpose: the names above and "stickman" (drawn from bones).
 bool IsKnownMesh(std::string_view name);
-/// The sphere or capsule (`id` Sphere or Capsule) with as many faces as a part of a stick figure of
-/// radius `pixels` on screen needs: fewer once the facets that are left go under about three quarters of a
-/// pixel off a true circle. Any other id comes back as it is.
-MeshId FigurePartMesh(MeshId id, float pixels);
-/// The mesh of a limb whose start, of `radius`, lies `offset` from the centre of a thicker part's round
-/// end of `outerRadius`, drawn with `outer` and `outerPixels` in radius on screen: the inset variant of a
-/// full or coarse `mesh` (the cone saves the triangles of a cap no one sees) when the start's ball lies
-/// wholly inside that end's ball and its cap stays inside the end's drawn faces to within a third of a
-/// pixel (always for a full capsule in a full one, as before); else `mesh` as it is.
-MeshId JointCapsule(MeshId mesh, MeshId outer, float offset, float radius, float outerRadius,
-                    float outerPixels);
 /// The triangle list of a mesh (a multiple of 3 vertices).
 std::vector<MeshVertex> BuildMesh(MeshId id);
 

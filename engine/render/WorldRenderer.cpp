@@ -31,6 +31,7 @@
 #include "engine/render/GlyphAtlas.h"
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/Shadows.h"
+#include "engine/render/TracedParts.h"
 #include "engine/render/TrailPoints.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Canvas.h"
@@ -97,6 +98,95 @@ void main() {
     vec3 lit = base * (0.42 + 0.22 * sky + 0.5 * diffuse);
     float fog = 1.0 - exp(-length(vWorld - uEye) * uFogDensity);
     fragColor = vec4(mix(lit, uFogColor, clamp(fog, 0.0, 1.0)), vColor.a);
+}
+)";
+
+// Parts of stick figures (TracedParts.h): a rectangle in view space, in front of the part, traced per
+// fragment. The instance carries the capsule's ends in view space (a ball when they meet) and the rectangle.
+constexpr const char* kTracedVs = R"(
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 iA;       // one end, and the radius
+layout(location = 2) in vec4 iB;       // the other end, and u.x
+layout(location = 3) in vec4 iCentre;  // the rectangle's centre, and u.y
+layout(location = 4) in vec4 iV;       // its other half side, and u.z
+layout(location = 5) in vec4 iColor;
+uniform mat4 uProj;
+uniform float uFogDensity;
+out vec3 vPoint;
+flat out vec4 vA;
+flat out vec3 vB;
+flat out vec4 vColor;  // the colour, and how much fog covers the part
+void main() {
+    vec3 u = vec3(iB.w, iCentre.w, iV.w);
+    vPoint = iCentre.xyz + aCorner.x * u + aCorner.y * iV.xyz;
+    vA = iA;
+    vB = iB.xyz;
+    // A part is small: its fog is the one at its middle.
+    float fog = 1.0 - exp(-length(0.5 * (iA.xyz + iB.xyz)) * uFogDensity);
+    vColor = vec4(iColor.rgb, clamp(fog, 0.0, 1.0));
+    gl_Position = uProj * vec4(vPoint, 1.0);
+}
+)";
+
+// The first hit of the view ray with the capsule: the side if the ray enters the infinite cylinder between
+// the ends, else the nearer of the two end balls. Lit as the meshes are (in view space), with its own depth.
+constexpr const char* kTracedFs = R"(
+in vec3 vPoint;
+flat in vec4 vA;
+flat in vec3 vB;
+flat in vec4 vColor;
+uniform vec2 uDepth;  // clip z = uDepth.x * z + uDepth.y, of a view-space depth z
+uniform float uOrthographic;
+uniform vec3 uSunView;  // the sun's direction in view space
+uniform vec3 uUpView;   // the world's up in view space
+uniform vec3 uFogColor;
+out vec4 fragColor;
+void main() {
+    bool ortho = uOrthographic > 0.5;
+    vec3 ro = ortho ? vec3(vPoint.xy, 0.0) : vec3(0.0);
+    vec3 rd = ortho ? vec3(0.0, 0.0, -1.0) : normalize(vPoint);
+    vec3 a = vA.xyz;
+    float r = vA.w;
+    vec3 ba = vB - a;
+    vec3 oa = ro - a;
+    float baba = dot(ba, ba), bard = dot(ba, rd), baoa = dot(ba, oa);
+    float t = -1.0;
+    vec3 n = vec3(0.0);
+    float k2 = baba - bard * bard;
+    if (k2 > 1e-6 * baba) {
+        float k1 = baba * dot(rd, oa) - baoa * bard;
+        float k0 = baba * dot(oa, oa) - baoa * baoa - r * r * baba;
+        float h = k1 * k1 - k2 * k0;
+        if (h < 0.0) discard;
+        float side = (-k1 - sqrt(h)) / k2;
+        float y = baoa + side * bard;
+        if (y > 0.0 && y < baba && side > 0.0) {
+            t = side;
+            n = (oa + side * rd - ba * (y / baba)) / r;
+        }
+    }
+    if (t < 0.0) {
+        for (int i = 0; i < 2; ++i) {
+            vec3 oc = i == 0 ? oa : ro - vB;
+            float k1 = dot(oc, rd);
+            float h = k1 * k1 - dot(oc, oc) + r * r;
+            if (h < 0.0) continue;
+            float ball = -k1 - sqrt(h);
+            if (ball > 0.0 && (t < 0.0 || ball < t)) {
+                t = ball;
+                n = (oc + ball * rd) / r;
+            }
+        }
+        if (t < 0.0) discard;
+    }
+    float z = ro.z + t * rd.z;
+    float ndc = (uDepth.x * z + uDepth.y) / (ortho ? 1.0 : -z);
+    if (abs(ndc) > 1.0) discard;
+    gl_FragDepth = ndc * 0.5 + 0.5;
+    float diffuse = max(dot(n, uSunView), 0.0);
+    float sky = 0.5 + 0.5 * dot(n, uUpView);
+    vec3 lit = vColor.rgb * (0.42 + 0.22 * sky + 0.5 * diffuse);
+    fragColor = vec4(mix(lit, uFogColor, vColor.a), 1.0);
 }
 )";
 
@@ -214,6 +304,15 @@ struct Instance {
     float stretch;
 };
 
+// A traced part as the shaders read it (kTracedVs).
+struct TracedInstance {
+    Vec4 a;       // one end in view space, and the radius
+    Vec4 b;       // the other end, and the rectangle's u.x
+    Vec4 centre;  // the rectangle's centre, and u.y
+    Vec4 v;       // its other half side, and u.z
+    Color color;
+};
+
 struct FlatVertex {
     Vec3 position;
     Vec2 uv;
@@ -268,8 +367,14 @@ char32_t NextCodePoint(const std::string& s, std::size_t& i) {
 }  // namespace
 
 struct WorldRenderer::Impl {
-    GLuint meshProgram = 0, skyProgram = 0, flatProgram = 0;
+    GLuint meshProgram = 0, skyProgram = 0, flatProgram = 0, tracedProgram = 0;
     GLuint emptyVao = 0;
+    // The traced parts' rectangle (four corners, two triangles) and this frame's parts.
+    GLuint tracedVao = 0, tracedCorners = 0, tracedIndices = 0;
+    StreamBuffer tracedBuffers[kFramesInFlight];
+    std::vector<TracedInstance> traced;
+    bool orthographic = false;
+    void DrawTraced(const std::vector<TracedInstance>& parts, StreamBuffer& buffer);
     struct MeshBuffers {
         GLuint vao = 0, vbo = 0, ebo = 0;
         GLsizei count = 0;  // indices
@@ -292,6 +397,8 @@ struct WorldRenderer::Impl {
     GLint meshViewProj = -1, meshEye = -1, meshSun = -1, meshFog = -1, meshFogDensity = -1, meshChecker = -1;
     GLint skyInv = -1, skyEye = -1, skyTop = -1, skyHorizon = -1, skyBelow = -1;
     GLint flatViewProj = -1, flatAtlas = -1;
+    GLint tracedProj = -1, tracedDepth = -1, tracedOrthographic = -1, tracedSun = -1, tracedUp = -1,
+          tracedFog = -1, tracedFogDensity = -1;
 
     // This frame's gathering.
     std::vector<Instance> opaque[kMeshCount];
@@ -355,15 +462,8 @@ struct WorldRenderer::Impl {
     void AddParticles(const ParticleEffect& p);
     void AddSurface(const Mat4& model, float top, float half);
     void BuildShadows();
-    // A round end of a limb drawn, for a limb starting inside it.
-    struct Joint {
-        Vec3 centre;
-        float radius;
-        MeshId mesh;
-    };
-    // Returns the end at `b`; `socket`, when given, is the round end that `a` lies in.
-    Joint Limb(Vec3 a, Vec3 b, float radius, Color color, const Joint* socket = nullptr);
-    void Ball(Vec3 c, float radius, Color color);
+    // A figure's part: the capsule from `a` to `b` (world space), a ball when they meet.
+    void Part(Vec3 a, Vec3 b, float radius, Color color);
     // The radius on screen, in pixels, of a ball of `radius` at `p`; huge at or behind the near plane.
     float PixelRadius(Vec3 p, float radius) const;
     // The view's six planes (normals inwards, unit length) and whether a sphere reaches inside them all.
@@ -401,6 +501,8 @@ bool WorldRenderer::Impl::Init(const std::string& fontPath, std::string& error, 
     if (!skyProgram) return false;
     flatProgram = Link(kFlatVs, kFlatFs, error);
     if (!flatProgram) return false;
+    tracedProgram = Link(kTracedVs, kTracedFs, error);
+    if (!tracedProgram) return false;
     meshViewProj = glGetUniformLocation(meshProgram, "uViewProj");
     meshEye = glGetUniformLocation(meshProgram, "uEye");
     meshSun = glGetUniformLocation(meshProgram, "uSunDir");
@@ -414,6 +516,13 @@ bool WorldRenderer::Impl::Init(const std::string& fontPath, std::string& error, 
     skyBelow = glGetUniformLocation(skyProgram, "uBelow");
     flatViewProj = glGetUniformLocation(flatProgram, "uViewProj");
     flatAtlas = glGetUniformLocation(flatProgram, "uAtlas");
+    tracedProj = glGetUniformLocation(tracedProgram, "uProj");
+    tracedDepth = glGetUniformLocation(tracedProgram, "uDepth");
+    tracedOrthographic = glGetUniformLocation(tracedProgram, "uOrthographic");
+    tracedSun = glGetUniformLocation(tracedProgram, "uSunView");
+    tracedUp = glGetUniformLocation(tracedProgram, "uUpView");
+    tracedFog = glGetUniformLocation(tracedProgram, "uFogColor");
+    tracedFogDensity = glGetUniformLocation(tracedProgram, "uFogDensity");
     times.shadersMs = MsSince(t);
 
     t = std::chrono::steady_clock::now();
@@ -448,6 +557,25 @@ bool WorldRenderer::Impl::Init(const std::string& fontPath, std::string& error, 
             glEnableVertexAttribArray(GLuint(a));
             glVertexAttribDivisor(GLuint(a), 1);
         }
+    }
+    {
+        const float corners[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
+        const std::uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+        glGenVertexArrays(1, &tracedVao);
+        glGenBuffers(1, &tracedCorners);
+        glGenBuffers(1, &tracedIndices);
+        glBindVertexArray(tracedVao);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, tracedIndices);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, tracedCorners);
+        glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+        for (int a = 1; a <= 5; ++a) {
+            glEnableVertexAttribArray(GLuint(a));
+            glVertexAttribDivisor(GLuint(a), 1);
+        }
+        for (StreamBuffer& b : tracedBuffers) glGenBuffers(1, &b.vbo);
     }
     glGenBuffers(1, &quadIndices);
     glGenBuffers(kFramesInFlight, world2dIndexBuffers);
@@ -494,6 +622,11 @@ void WorldRenderer::Impl::Shutdown() {
         b = {};
     };
     for (StreamBuffer& b : instanceBuffers) drop(b);
+    for (StreamBuffer& b : tracedBuffers) drop(b);
+    if (tracedVao) glDeleteVertexArrays(1, &tracedVao);
+    for (GLuint* b : {&tracedCorners, &tracedIndices})
+        if (*b) glDeleteBuffers(1, b);
+    tracedVao = tracedCorners = tracedIndices = 0;
     if (quadIndices) glDeleteBuffers(1, &quadIndices);
     quadIndices = 0;
     glDeleteBuffers(kFramesInFlight, world2dIndexBuffers);
@@ -506,9 +639,9 @@ void WorldRenderer::Impl::Shutdown() {
     for (auto& frame : flatBuffers)
         for (StreamBuffer& b : frame) drop(b);
     instanceVbo = 0;
-    for (GLuint p : {meshProgram, skyProgram, flatProgram})
+    for (GLuint p : {meshProgram, skyProgram, flatProgram, tracedProgram})
         if (p) glDeleteProgram(p);
-    meshProgram = skyProgram = flatProgram = 0;
+    meshProgram = skyProgram = flatProgram = tracedProgram = 0;
 }
 
 // [SECTION] Gathering ----------------------------------------------------------------------------------
@@ -648,25 +781,12 @@ float WorldRenderer::Impl::PixelRadius(Vec3 p, float radius) const {
     return w > nearClip ? radius * pixelsPerUnit / w : 1e9f;
 }
 
-WorldRenderer::Impl::Joint WorldRenderer::Impl::Limb(Vec3 a, Vec3 b, float radius, Color color,
-                                                     const Joint* socket) {
-    const Vec3 d = b - a;
-    const float len = glm::length(d);
-    const Quat q = len > 1e-5f ? glm::rotation(Vec3(0, 1, 0), d / len) : kIdentity;
-    const Mat4 m = glm::scale(glm::translate(Mat4(1.0f), a) * glm::mat4_cast(q), Vec3(radius));
-    // Its nearer end is its largest on screen.
-    const MeshId mesh =
-        FigurePartMesh(MeshId::Capsule, std::max(PixelRadius(a, radius), PixelRadius(b, radius)));
-    const MeshId drawn = socket ? JointCapsule(mesh, socket->mesh, glm::length(a - socket->centre), radius,
-                                               socket->radius, PixelRadius(socket->centre, socket->radius))
-                                : mesh;
-    opaque[int(drawn)].push_back({m, color, len / radius});
-    return {b, radius, mesh};
-}
-
-void WorldRenderer::Impl::Ball(Vec3 c, float radius, Color color) {
-    opaque[int(FigurePartMesh(MeshId::Sphere, PixelRadius(c, radius)))].push_back(
-        {glm::scale(glm::translate(Mat4(1.0f), c), Vec3(radius)), color, 0.0f});
+void WorldRenderer::Impl::Part(Vec3 a, Vec3 b, float radius, Color color) {
+    const Vec3 va(view * Vec4(a, 1.0f)), vb(view * Vec4(b, 1.0f));
+    const std::optional<TracedQuad> quad = TracedPartQuad(va, vb, radius, nearClip, orthographic);
+    if (!quad) return;  // reaches the eye, or lies before the near plane: a mesh would be clipped away too
+    traced.push_back({Vec4(va, radius), Vec4(vb, quad->u.x), Vec4(quad->centre, quad->u.y),
+                      Vec4(quad->v, quad->u.z), color});
 }
 
 namespace {
@@ -753,28 +873,16 @@ void WorldRenderer::Impl::AddFigure(const Renderer& body) {
         {Bone::UpperLegR, {0, -0.5f, 0}, kLeg},
         {Bone::LowerLegR, {0, -0.5f, 0}, kLeg * 0.9f},
     };
-    // Pelvis and shoulders join the limbs into one figure. The upper limbs start inside their round ends,
-    // the lower limbs inside the upper limbs' (JointCapsule).
-    std::array<std::optional<Joint>, kBoneCount> socket;
+    // Pelvis and shoulders join the limbs into one figure.
     for (const auto& [left, right, radius] : {std::tuple{Bone::UpperLegL, Bone::UpperLegR, 0.09f},
-                                              std::tuple{Bone::UpperArmL, Bone::UpperArmR, 0.075f}}) {
-        if (!bone(left) || !bone(right)) continue;
-        const Vec3 l = origin(left);
-        const Joint end = Limb(l, origin(right), radius * s, color);
-        socket[std::size_t(left)] = Joint{l, end.radius, end.mesh};
-        socket[std::size_t(right)] = end;
+                                              std::tuple{Bone::UpperArmL, Bone::UpperArmR, 0.075f}})
+        if (bone(left) && bone(right)) Part(origin(left), origin(right), radius * s, color);
+    for (const Segment& seg : segments)
+        if (bone(seg.bone)) Part(origin(seg.bone), point(seg.bone, seg.tip), seg.radius * s, color);
+    if (bone(Bone::Head)) {
+        const Vec3 head = point(Bone::Head, {0, 0.2f, 0});
+        Part(head, head, 0.2f * s, color);
     }
-    for (const Segment& seg : segments) {
-        if (!bone(seg.bone)) continue;
-        const std::optional<Joint>& in = socket[std::size_t(seg.bone)];
-        const Joint end =
-            Limb(origin(seg.bone), point(seg.bone, seg.tip), seg.radius * s, color, in ? &*in : nullptr);
-        const std::size_t child = std::size_t(seg.bone) + 1;  // the lower limb follows its upper limb
-        if (seg.bone == Bone::UpperArmL || seg.bone == Bone::UpperArmR || seg.bone == Bone::UpperLegL ||
-            seg.bone == Bone::UpperLegR)
-            socket[child] = end;
-    }
-    if (bone(Bone::Head)) Ball(point(Bone::Head, {0, 0.2f, 0}), 0.2f * s, color);
 }
 
 bool WorldRenderer::Impl::InView(Vec3 centre, float radius) const {
@@ -1046,6 +1154,33 @@ void WorldRenderer::Impl::GatherUi(World& world, int width, int height) {
 
 // [SECTION] Render -------------------------------------------------------------------------------------
 
+void WorldRenderer::Impl::DrawTraced(const std::vector<TracedInstance>& parts, StreamBuffer& buffer) {
+    if (parts.empty()) return;
+    Stream(buffer, parts.data(), GLsizeiptr(parts.size() * sizeof(TracedInstance)));
+    glUseProgram(tracedProgram);
+    glUniformMatrix4fv(tracedProj, 1, GL_FALSE, &proj[0][0]);
+    glUniform2f(tracedDepth, proj[2][2], proj[3][2]);
+    glUniform1f(tracedOrthographic, orthographic ? 1.0f : 0.0f);
+    // The view turns but does not stretch, so directions keep their length in it.
+    const Vec3 sun = glm::mat3(view) * kSunDir, up = glm::mat3(view) * Vec3(0, 1, 0);
+    glUniform3fv(tracedSun, 1, &sun[0]);
+    glUniform3fv(tracedUp, 1, &up[0]);
+    glUniform3fv(tracedFog, 1, &kSkyHorizon[0]);
+    glUniform1f(tracedFogDensity, 0.0035f);
+    glBindVertexArray(tracedVao);
+    const auto field = [](std::size_t offset) { return reinterpret_cast<void*>(offset); };
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(TracedInstance), field(offsetof(TracedInstance, a)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(TracedInstance), field(offsetof(TracedInstance, b)));
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(TracedInstance),
+                          field(offsetof(TracedInstance, centre)));
+    glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, sizeof(TracedInstance), field(offsetof(TracedInstance, v)));
+    glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, sizeof(TracedInstance),
+                          field(offsetof(TracedInstance, color)));
+    glDrawElementsInstanced(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr, GLsizei(parts.size()));
+    ++stats->drawCalls;
+    stats->meshInstances += int(parts.size());
+}
+
 void WorldRenderer::Impl::DrawMeshes(const std::vector<Instance>& list, MeshId id, std::size_t first,
                                      std::size_t count, std::size_t culled) {
     if (count == 0) return;
@@ -1119,8 +1254,12 @@ void WorldRenderer::Impl::WarmUp() {
     Stream(warmUpInstances, &nothing, GLsizeiptr(sizeof nothing));
     instanceVbo = warmUpInstances.vbo;
     DrawMeshes(translucent, MeshId::GatePane, 0, 1);  // gate panes
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    const std::vector<TracedInstance> none(1, TracedInstance{});
+    DrawTraced(none, warmUpInstances);  // figures' parts, for a first frame without a figure
     stats->drawCalls += 3;
-    stats->meshInstances -= 1;
+    stats->meshInstances -= 2;
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
 }
@@ -1166,6 +1305,8 @@ void WorldRenderer::Render(World& world, int width, int height) {
 
         // 2. Gather the world; upload every instance once (the land plane last).
         m.nearClip = cam->nearClipPlane;
+        m.orthographic = cam->orthographic;
+        m.traced.clear();
         m.pixelsPerUnit = m.proj[1][1] * float(height) * 0.5f;
         const glm::mat4 rows = glm::transpose(m.viewProj);
         for (int i = 0; i < 3; ++i) {
@@ -1202,8 +1343,10 @@ void WorldRenderer::Render(World& world, int width, int height) {
         glUniform3fv(m.meshSun, 1, &kSunDir[0]);
         glUniform3fv(m.meshFog, 1, &kSkyHorizon[0]);
 
-        // 3. Opaque meshes, one instanced draw per kind, the nearest first (OpaqueDrawOrder): what they hide
-        // fails the depth test before it is shaded.
+        // 3. The figures' traced parts, then the opaque meshes, one instanced draw per kind, the nearest first
+        // (OpaqueDrawOrder): what they hide fails the depth test before it is shaded.
+        m.DrawTraced(m.traced, m.tracedBuffers[m.slot]);
+        glUseProgram(m.meshProgram);
         glUniform1f(m.meshFogDensity, 0.0035f);
         glUniform1f(m.meshChecker, 0.0f);
         static const std::array<MeshId, kMeshCount> order = OpaqueDrawOrder();

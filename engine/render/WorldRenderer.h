@@ -5,10 +5,11 @@
 //   1. sky: a vertical gradient wherever no mesh covers the screen (drawn after the opaque meshes, at the
 //      far plane, so that covered pixels are not shaded twice);
 //   2. the land far below the track, fogged (it gives the flight a sense of speed);
-//   3. opaque meshes of every visible Renderer, one instanced draw per mesh kind; stick figures are drawn
-//      from their bones (a capsule per limb, a sphere for the head) in the body Renderer's material colour,
-//      parts small on screen with coarser meshes (FigurePartMesh), figures wholly out of view not at all;
-//      drawn before the land and nearest first (OpaqueDrawOrder), so that what they hide is not shaded;
+//   3. stick figures from their bones (a capsule per limb, a ball for the head) in the body Renderer's
+//      material colour, each part ray-traced on a rectangle (TracedParts.h), all in one instanced draw,
+//      figures wholly out of view not at all; then the opaque meshes of every visible Renderer, one
+//      instanced draw per mesh kind, before the land and nearest first (OpaqueDrawOrder), so that what
+//      they hide is not shaded;
 //   4. a soft round shadow under every figure, on the highest level floor below it (track, arena, board,
 //      plates), fading with the figure's height; one batch;
 //   5. translucent gate panes;
@@ -16,7 +17,7 @@
 //      billboards (one batch each);
 //   7. the UI of UiSystem::DrawList(): rectangles, fills and text, world-space canvases included, then
 //      the screen-space canvases on top, in one batch.
-// About 16 draw calls whatever the crowd's size (up to 5 more for the coarser figure parts).
+// About 16 draw calls whatever the crowd's size.
 //
 // Needs a current GL context (the caller owns the window). Main thread only. Init, Render and Shutdown
 // never throw; failures are returned as messages.

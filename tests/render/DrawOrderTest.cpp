@@ -1,4 +1,4 @@
-// Opaque meshes are drawn nearest first: every kind exactly once, the figures' parts before the rest,
+// Opaque meshes are drawn nearest first: every kind exactly once, the round kinds before the rest,
 // the other kinds keeping their order (a tie of depths between them resolves as it did), and the
 // instances of a kind sorted by distance, ties kept in order.
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ namespace {
 using namespace engine;
 using namespace engine::render;
 
-TEST(DrawOrderTest, EveryKindOnceFigurePartsFirstTheRestInOrder) {
+TEST(DrawOrderTest, EveryKindOnceRoundKindsFirstTheRestInOrder) {
     const auto order = OpaqueDrawOrder();
     for (int i = 0; i < kMeshCount; ++i) {
         SCOPED_TRACE(i);
@@ -25,12 +25,6 @@ TEST(DrawOrderTest, EveryKindOnceFigurePartsFirstTheRestInOrder) {
     EXPECT_TRUE(std::all_of(order.begin(), firstOther, IsClosedOutward));
     EXPECT_TRUE(std::none_of(firstOther, order.end(), IsClosedOutward));
     EXPECT_TRUE(std::is_sorted(firstOther, order.end()));
-    // The finest parts are the largest on screen: they come before their coarser kinds.
-    const auto at = [&](MeshId id) { return std::find(order.begin(), order.end(), id) - order.begin(); };
-    EXPECT_LT(at(MeshId::Capsule), at(MeshId::CapsuleCoarse));
-    EXPECT_LT(at(MeshId::CapsuleCoarse), at(MeshId::CapsuleTiny));
-    EXPECT_LT(at(MeshId::Sphere), at(MeshId::SphereCoarse));
-    EXPECT_LT(at(MeshId::SphereCoarse), at(MeshId::SphereTiny));
 }
 
 struct Item {
