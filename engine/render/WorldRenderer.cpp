@@ -784,7 +784,9 @@ float WorldRenderer::Impl::PixelRadius(Vec3 p, float radius) const {
 void WorldRenderer::Impl::Part(Vec3 a, Vec3 b, float radius, Color color) {
     const Vec3 va(view * Vec4(a, 1.0f)), vb(view * Vec4(b, 1.0f));
     const std::optional<TracedQuad> quad = TracedPartQuad(va, vb, radius, nearClip, orthographic);
-    if (!quad) return;  // reaches the eye, or lies before the near plane: a mesh would be clipped away too
+    // None for a part that reaches the eye's plane or lies wholly before the near plane; the camera keeps
+    // the crowd much farther away than that.
+    if (!quad) return;
     traced.push_back({Vec4(va, radius), Vec4(vb, quad->u.x), Vec4(quad->centre, quad->u.y),
                       Vec4(quad->v, quad->u.z), color});
 }

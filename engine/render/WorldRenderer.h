@@ -34,7 +34,7 @@ namespace engine::render {
 
 struct FrameStats {
     int drawCalls = 0;
-    int meshInstances = 0;  // opaque and translucent mesh instances, limbs included
+    int meshInstances = 0;  // opaque and translucent mesh instances, figures' traced parts included
     int figures = 0;        // stick figures drawn
     int shadows = 0;        // figures' shadows drawn
     int uiQuads = 0;
