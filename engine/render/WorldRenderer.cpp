@@ -1171,11 +1171,14 @@ void WorldRenderer::Impl::DrawTraced(const std::vector<TracedInstance>& parts, S
     glUniform1f(tracedFogDensity, 0.0035f);
     glBindVertexArray(tracedVao);
     const auto field = [](std::size_t offset) { return reinterpret_cast<void*>(offset); };
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(TracedInstance), field(offsetof(TracedInstance, a)));
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(TracedInstance), field(offsetof(TracedInstance, b)));
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(TracedInstance),
+                          field(offsetof(TracedInstance, a)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(TracedInstance),
+                          field(offsetof(TracedInstance, b)));
     glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(TracedInstance),
                           field(offsetof(TracedInstance, centre)));
-    glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, sizeof(TracedInstance), field(offsetof(TracedInstance, v)));
+    glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, sizeof(TracedInstance),
+                          field(offsetof(TracedInstance, v)));
     glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, sizeof(TracedInstance),
                           field(offsetof(TracedInstance, color)));
     glDrawElementsInstanced(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr, GLsizei(parts.size()));
@@ -1345,8 +1348,8 @@ void WorldRenderer::Render(World& world, int width, int height) {
         glUniform3fv(m.meshSun, 1, &kSunDir[0]);
         glUniform3fv(m.meshFog, 1, &kSkyHorizon[0]);
 
-        // 3. The figures' traced parts, then the opaque meshes, one instanced draw per kind, the nearest first
-        // (OpaqueDrawOrder): what they hide fails the depth test before it is shaded.
+        // 3. The figures' traced parts, then the opaque meshes, one instanced draw per kind, the nearest
+        // first (OpaqueDrawOrder): what they hide fails the depth test before it is shaded.
         m.DrawTraced(m.traced, m.tracedBuffers[m.slot]);
         glUseProgram(m.meshProgram);
         glUniform1f(m.meshFogDensity, 0.0035f);
