@@ -2,16 +2,13 @@
 
 namespace engine::render {
 
-void TrailPointsToDraw(const std::vector<Trail::Point>& points, float minPixels,
-                       const std::function<float(Vec3, float)>& pixels, std::vector<std::size_t>& kept) {
-    kept.clear();
-    if (points.empty()) return;
-    kept.push_back(0);
-    for (std::size_t i = 1; i + 1 < points.size(); ++i) {
-        const Vec3 p = points[i].position;
-        if (pixels(p, glm::length(p - points[kept.back()].position)) >= minPixels) kept.push_back(i);
+bool RibbonSegmentInView(const std::array<Vec4, 6>& planes, Vec3 a, Vec3 b, float halfWidth) {
+    // Each corner of the segment's quad lies within halfWidth of an end, and the quad is their hull.
+    for (const Vec4& plane : planes) {
+        const Vec3 n(plane);
+        if (glm::dot(n, a) + plane.w < -halfWidth && glm::dot(n, b) + plane.w < -halfWidth) return false;
     }
-    if (points.size() > 1) kept.push_back(points.size() - 1);
+    return true;
 }
 
 }  // namespace engine::render

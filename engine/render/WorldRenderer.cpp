@@ -961,6 +961,10 @@ void WorldRenderer::Impl::AddTrail(const Trail& t) {
     for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
         const float l0 = life(i), l1 = life(i + 1);
         if (l0 <= 0.0f && l1 <= 0.0f) continue;
+        if (!RibbonSegmentInView(frustum, pts[i].position, pts[i + 1].position, std::abs(width) * 0.5f)) {
+            open = false;  // the next segment drawn has no vertices at its older end yet
+            continue;
+        }
         const auto pair = [&](std::size_t k, float l) {
             const Vec3 s = side(k) * (width * l * 0.5f), p = pts[k].position;
             const Color c(Vec3(t.color), t.color.a * l);
@@ -1007,6 +1011,8 @@ void WorldRenderer::Impl::AddParticles(const ParticleEffect& p) {
         }
         const float size = p.size * scale * (1.2f - 0.7f * u) * (0.7f + 0.6f * Hash01(k + 3));
         const Color c(Vec3(p.color), p.color.a * (1.0f - u * u));
+        // The quad's corners lie within size * sqrt(2) of its centre.
+        if (!InView(pos, 1.5f * std::abs(size))) continue;
         const Vec3 r = camRight * size, up = camUp * size;
         const auto first = std::uint32_t(world2d.size());
         Quad2d(world2d, pos - r - up, pos + r - up, pos + r + up, pos - r + up, disc, c);
