@@ -2,6 +2,7 @@
 // apart on screen: dense points are skipped, sparse ones all kept, and the ribbon still reaches both ends.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -71,6 +72,43 @@ TEST(TrailPointsTest, FartherPointsAreSpacedWiderInTheWorld) {
         if (drawn[k] - 1 > drawn[k - 1]) {
             EXPECT_LT(perspective(Vec3(xs[drawn[k] - 1], 0, 0), before), 8.0f);
         }
+    }
+}
+
+// The view of the box |x|, |y|, |z| <= 1, its planes' normals inwards.
+const std::array<Vec4, 6> kBox = {Vec4(1, 0, 0, 1),  Vec4(-1, 0, 0, 1), Vec4(0, 1, 0, 1),
+                                  Vec4(0, -1, 0, 1), Vec4(0, 0, 1, 1),  Vec4(0, 0, -1, 1)};
+
+struct SegmentCase {
+    const char* name;
+    Vec3 a, b;
+    float halfWidth;
+    bool inView;
+};
+
+TEST(TrailPointsTest, ARibbonSegmentIsLeftOutOnlyWhenWhollyOutsideOnePlane) {
+    const SegmentCase cases[] = {
+        {"inside", {0, 0, 0}, {0.5f, 0, 0}, 0.1f, true},
+        {"one end inside", {0, 0, 0}, {5, 0, 0}, 0.1f, true},
+        {"both ends outside, on either side: it crosses the view", {-5, 0, 0}, {5, 0, 0}, 0.1f, true},
+        {"both ends outside, beyond different planes: it crosses the view",
+         {-0.5f, 3, 0},
+         {0.5f, -3, 0},
+         0.1f,
+         true},
+        {"beyond one plane", {2, 0, 0}, {3, 0.5f, 0}, 0.1f, false},
+        {"beyond the far side", {0, 0, -1.5f}, {0.2f, 0.1f, -4}, 0.1f, false},
+        {"an end beyond by less than the half width: an edge reaches in",
+         {1.05f, 0, 0},
+         {3, 0, 0},
+         0.1f,
+         true},
+        {"both ends beyond by more than the half width", {1.15f, 0, 0}, {3, 0, 0}, 0.1f, false},
+    };
+    for (const SegmentCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(engine::render::RibbonSegmentInView(kBox, c.a, c.b, c.halfWidth), c.inView);
+        EXPECT_EQ(engine::render::RibbonSegmentInView(kBox, c.b, c.a, c.halfWidth), c.inView);
     }
 }
 
