@@ -11,8 +11,10 @@
 
 namespace engine::render {
 
-/// Screen pixels between drawn points of a trail, at least (but the newest).
-inline constexpr float kTrailPointPixels = 8.0f;
+/// Screen pixels between drawn points of a trail, at least (but the newest). A software driver sets up
+/// each drawn segment's two triangles on the calling thread, most of a crowd's trail pass: 12 pixels apart
+/// are a quarter fewer triangles than 8, and the thin fading ribbons' bends and steps of fade look the same.
+inline constexpr float kTrailPointPixels = 12.0f;
 
 /// Sets `kept` to the indices (ascending) of `points` (oldest first) to draw through: the oldest, the
 /// newest, and between them each point at least `minPixels` on screen from the last one taken.
