@@ -51,6 +51,11 @@ void BossHP::Update() {
     }
 }
 
+void BossHP::LateUpdate() {
+    const engine::Camera* camera = canvas ? canvas->eventCamera() : engine::Camera::main();
+    if (camera) transform().SetRotation(camera->transform().rotation());
+}
+
 void BossHP::Hide(bool) {
     gameObject().SetActive(false);
 }

@@ -31,6 +31,9 @@ class BossHP : public engine::Component {
     void Reflect(engine::Fields& f) override;
     void Start() override;
     void Update() override;
+    /// Faces the canvas's camera: the bar hangs on the boss, who turns to the crowd, and seen edge-on it
+    /// was gone from the screen.
+    void LateUpdate() override;
     void OnDestroy() override;
 
   private:

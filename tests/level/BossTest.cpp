@@ -6,6 +6,7 @@
 #include "crowd/Stickman.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/ParticleEffect.h"
+#include "engine/camera/Camera.h"
 #include "engine/content/Methods.h"
 #include "engine/core/Random.h"
 #include "engine/ui/Canvas.h"
@@ -234,6 +235,23 @@ TEST_F(BossTest, BarEasesTowardsTheHealth) {
     Step(1);
     EXPECT_NEAR(slider->value(), before + (8.5f - before) * (kDt * 5.0f), 1e-4f);
     EXPECT_EQ(label->text(), "8");
+}
+
+TEST_F(BossTest, BarOnTheTurningBossKeepsFacingTheCamera) {
+    // As the template places it: under the boss, who turns to face the crowd. Seen edge-on the bar was gone.
+    MakeArena(1, false);
+    engine::GameObject* eye = Make("Camera", {0, 8, 80});
+    eye->SetTag("MainCamera");
+    auto* camera = eye->AddComponent<engine::Camera>();
+    eye->transform().SetRotation(engine::LookRotation(glm::normalize(Vec3(0, -0.2f, 1))));
+    bar->canvas->worldCamera = camera;
+    bar->transform().SetParent(&boss->transform(), false);
+    for (const float degrees : {0.0f, 90.0f, -90.0f, 180.0f, 35.0f}) {
+        SCOPED_TRACE(degrees);
+        boss->transform().SetEulerAngles({0, degrees, 0});
+        Step(1);
+        EXPECT_GT(glm::dot(bar->transform().forward(), eye->transform().forward()), 0.9999f);
+    }
 }
 
 }  // namespace
