@@ -50,6 +50,14 @@ namespace {
 // Every shader body is prefixed with this line; "#version 300 es\nprecision highp float;\n" ports them.
 constexpr const char* kVersion = "#version 330 core\n";
 
+// Every fragment shader gets this after the version line: how a surface of colour `base` is lit, from its
+// normal's up component and its cosine to the sun. The meshes and the traced figures light alike.
+constexpr const char* kLighting = R"(
+vec3 Lit(vec3 base, float up, float sun) {
+    return base * (0.42 + 0.22 * (0.5 + 0.5 * up) + 0.5 * max(sun, 0.0));
+}
+)";
+
 constexpr const char* kMeshVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aTint;
@@ -93,9 +101,7 @@ void main() {
         vec2 c = floor(vWorld.xz / uChecker);
         base *= mix(0.9, 1.06, mod(c.x + c.y, 2.0));
     }
-    float diffuse = max(dot(n, uSunDir), 0.0);
-    float sky = 0.5 + 0.5 * n.y;
-    vec3 lit = base * (0.42 + 0.22 * sky + 0.5 * diffuse);
+    vec3 lit = Lit(base, n.y, dot(n, uSunDir));
     float fog = 1.0 - exp(-length(vWorld - uEye) * uFogDensity);
     fragColor = vec4(mix(lit, uFogColor, clamp(fog, 0.0, 1.0)), vColor.a);
 }
@@ -183,9 +189,7 @@ void main() {
     float ndc = (uDepth.x * z + uDepth.y) / (ortho ? 1.0 : -z);
     if (abs(ndc) > 1.0) discard;
     gl_FragDepth = ndc * 0.5 + 0.5;
-    float diffuse = max(dot(n, uSunView), 0.0);
-    float sky = 0.5 + 0.5 * dot(n, uUpView);
-    vec3 lit = vColor.rgb * (0.42 + 0.22 * sky + 0.5 * diffuse);
+    vec3 lit = Lit(vColor.rgb, dot(n, uUpView), dot(n, uSunView));
     fragColor = vec4(mix(lit, uFogColor, vColor.a), 1.0);
 }
 )";
@@ -248,7 +252,8 @@ const Vec3 kSkyTop{0.30f, 0.56f, 0.93f};
 const Vec3 kSkyHorizon{0.80f, 0.90f, 0.99f};
 const Vec3 kLandColor{0.50f, 0.70f, 0.52f};
 const Vec3 kSunDir = glm::normalize(Vec3(-0.45f, 0.85f, -0.35f));
-constexpr float kLandDepth = 45.0f;  // the land lies this far below y 0
+constexpr float kFogDensity = 0.0035f;  // of the meshes and the figures (the land far below has its own)
+constexpr float kLandDepth = 45.0f;     // the land lies this far below y 0
 // The shadows' depth offset (factor, units). A software driver builds a rasteriser variant for each
 // offset it meets, so the warm-up draws with these same values.
 constexpr float kShadowOffsetFactor = -1.0f, kShadowOffsetUnits = -4.0f;
@@ -257,8 +262,8 @@ constexpr float kShadowOffsetFactor = -1.0f, kShadowOffsetUnits = -4.0f;
 
 GLuint Compile(GLenum kind, const char* body, std::string& error) {
     const GLuint s = glCreateShader(kind);
-    const char* parts[2] = {kVersion, body};
-    glShaderSource(s, 2, parts, nullptr);
+    const char* parts[3] = {kVersion, kind == GL_FRAGMENT_SHADER ? kLighting : "", body};
+    glShaderSource(s, 3, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -1174,7 +1179,7 @@ void WorldRenderer::Impl::DrawTraced(const std::vector<TracedInstance>& parts, S
     glUniform3fv(tracedSun, 1, &sun[0]);
     glUniform3fv(tracedUp, 1, &up[0]);
     glUniform3fv(tracedFog, 1, &kSkyHorizon[0]);
-    glUniform1f(tracedFogDensity, 0.0035f);
+    glUniform1f(tracedFogDensity, kFogDensity);
     glBindVertexArray(tracedVao);
     const auto field = [](std::size_t offset) { return reinterpret_cast<void*>(offset); };
     glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(TracedInstance),
@@ -1358,7 +1363,7 @@ void WorldRenderer::Render(World& world, int width, int height) {
         // first (OpaqueDrawOrder): what they hide fails the depth test before it is shaded.
         m.DrawTraced(m.traced, m.tracedBuffers[m.slot]);
         glUseProgram(m.meshProgram);
-        glUniform1f(m.meshFogDensity, 0.0035f);
+        glUniform1f(m.meshFogDensity, kFogDensity);
         glUniform1f(m.meshChecker, 0.0f);
         static const std::array<MeshId, kMeshCount> order = OpaqueDrawOrder();
         for (MeshId id : order)
@@ -1370,7 +1375,7 @@ void WorldRenderer::Render(World& world, int width, int height) {
         glUniform1f(m.meshChecker, 14.0f);
         m.DrawMeshes(all, MeshId::Box, landFirst, 1);
         stats_.meshInstances -= 1;
-        glUniform1f(m.meshFogDensity, 0.0035f);  // the gate panes are drawn with the meshes' own
+        glUniform1f(m.meshFogDensity, kFogDensity);  // the gate panes are drawn with the meshes' own
         glUniform1f(m.meshChecker, 0.0f);
 
         // 5. Sky after the opaque meshes, only where the depth is still the cleared far plane: in a software
