@@ -222,14 +222,15 @@ void main() {
 }
 )";
 
-// Trails, particles and the UI: coloured quads (one colour a quad, not interpolated) masked by the atlas.
+// Trails, particles and the UI: coloured triangles masked by the atlas. The colour is interpolated for the
+// trails' fade; a quad of one colour gets a gradient of zero.
 constexpr const char* kFlatVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 uniform mat4 uViewProj;
 out vec2 vUv;
-flat out vec4 vColor;
+out vec4 vColor;
 void main() {
     vUv = aUv;
     vColor = aColor;
@@ -239,7 +240,7 @@ void main() {
 
 constexpr const char* kFlatFs = R"(
 in vec2 vUv;
-flat in vec4 vColor;
+in vec4 vColor;
 uniform sampler2D uAtlas;
 out vec4 fragColor;
 void main() {
@@ -946,8 +947,9 @@ void WorldRenderer::Impl::AddTrail(const Trail& t) {
     if (all.size() < 2 || t.time <= 0.0f) return;
     const float width = 0.14f * t.widthMultiplier;
     const AtlasRegion white = atlas.white();
-    TrailPointsToDraw(
-        all, kTrailPointPixels, [this](Vec3 p, float d) { return PixelRadius(p, d); }, trailKept);
+    const auto pixels = [this](Vec3 p, float d) { return PixelRadius(p, d); };
+    TrailPointsToDraw(all, kTrailPointPixels, pixels, trailKept);
+    DropStraightRuns(all, kTrailBendPixels, pixels, trailKept);
     trailPoints.clear();
     for (std::size_t i : trailKept) trailPoints.push_back(all[i]);
     const auto& pts = trailPoints;
@@ -959,9 +961,8 @@ void WorldRenderer::Impl::AddTrail(const Trail& t) {
         return len > 1e-6f ? n / len : Vec3(0, 1, 0);
     };
     auto life = [&](std::size_t i) { return Clamp01(1.0f - float(time - pts[i].born) / t.time); };
-    // Older points fade: a segment's alpha follows its younger end so the ribbon tapers into air. Each
-    // point's pair of vertices carries its own alpha, and both triangles of a segment end on (take their
-    // colour from) a vertex of the younger end.
+    // Older points fade: each point's pair of vertices carries its own alpha, blended along the segment, so
+    // the ribbon tapers into air smoothly however far apart its drawn points are.
     bool open = false;
     for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
         const float l0 = life(i), l1 = life(i + 1);

@@ -13,8 +13,8 @@
 //   4. a soft round shadow under every figure, on the highest level floor below it (track, arena, board,
 //      plates), fading with the figure's height; one batch;
 //   5. translucent gate panes;
-//   6. trails as ribbons (through points some pixels apart: TrailPointsToDraw), particle effects as
-//      billboards (one batch each);
+//   6. trails as ribbons (through points some pixels apart, a straight run as one segment:
+//      TrailPointsToDraw, DropStraightRuns), particle effects as billboards (one batch each);
 //   7. the UI of UiSystem::DrawList(): rectangles, fills and text, world-space canvases included, then
 //      the screen-space canvases on top, in one batch.
 // About 16 draw calls whatever the crowd's size.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -71,6 +72,82 @@ TEST(TrailPointsTest, FartherPointsAreSpacedWiderInTheWorld) {
         const float before = xs[drawn[k] - 1] - xs[drawn[k - 1]];
         if (drawn[k] - 1 > drawn[k - 1]) {
             EXPECT_LT(perspective(Vec3(xs[drawn[k] - 1], 0, 0), before), 8.0f);
+        }
+    }
+}
+
+// The indices left after dropping straight runs from all of `points`.
+std::vector<std::size_t> Straightened(const std::vector<Trail::Point>& points, float bendPixels,
+                                      const std::function<float(Vec3, float)>& pixels) {
+    std::vector<std::size_t> kept;
+    for (std::size_t i = 0; i < points.size(); ++i) kept.push_back(i);
+    engine::render::DropStraightRuns(points, bendPixels, pixels, kept);
+    return kept;
+}
+
+std::vector<Trail::Point> Through(const std::vector<Vec3>& ps) {
+    std::vector<Trail::Point> out;
+    for (Vec3 p : ps) out.push_back({p, 0.0});
+    return out;
+}
+
+struct StraightCase {
+    const char* name;
+    std::vector<Vec3> points;
+    std::vector<std::size_t> drawn;
+};
+
+TEST(TrailPointsTest, AStraightRunIsDrawnAsOneSegment) {
+    // One unit spans 100 pixels; half a pixel is 0.005 units.
+    const StraightCase cases[] = {
+        {"no points", {}, {}},
+        {"two points", {{0, 0, 0}, {1, 0, 0}}, {0, 1}},
+        {"a straight line", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}, {0, 4}},
+        {"a corner", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {2, 2, 0}}, {0, 2, 4}},
+        {"a step of less than half a pixel", {{0, 0, 0}, {1, 0.004f, 0}, {2, 0, 0}}, {0, 2}},
+        {"a step of more than half a pixel", {{0, 0, 0}, {1, 0.006f, 0}, {2, 0, 0}}, {0, 1, 2}},
+        {"a step in depth counts too", {{0, 0, 0}, {1, 0, 0.006f}, {2, 0, 0}}, {0, 1, 2}},
+        {"a zigzag keeps every point",
+         {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 0}, {4, 0, 0}},
+         {0, 1, 2, 3, 4}},
+        {"doubling back: the turn is kept",
+         {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {1, 0, 0}, {0, 0, 0}},
+         {0, 2, 4}},
+        {"points on one spot", {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, {0, 2}},
+    };
+    for (const StraightCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Straightened(Through(c.points), 0.5f, HundredPerUnit), c.drawn);
+    }
+}
+
+TEST(TrailPointsTest, EveryDroppedPointStaysWithinTheBendOfItsSegment) {
+    // Waves from gentle to tight, near and far: whatever is dropped lies within the bend, on screen, of the
+    // segment drawn in its place; gentle curves lose most of their points.
+    const auto perspective = [](Vec3 p, float d) { return d * 800.0f / (p.x + 10.0f); };
+    for (float amplitude : {0.001f, 0.02f, 0.3f, 2.0f}) {
+        for (float wavelength : {3.0f, 20.0f}) {
+            SCOPED_TRACE(testing::Message() << "amplitude " << amplitude << ", wavelength " << wavelength);
+            std::vector<Vec3> ps;
+            for (int i = 0; i <= 200; ++i) {
+                const float x = float(i) * 0.05f;
+                ps.push_back({x, amplitude * std::sin(x * 6.2832f / wavelength), 0.3f * x});
+            }
+            const auto points = Through(ps);
+            const auto drawn = Straightened(points, 0.5f, perspective);
+            ASSERT_GE(drawn.size(), 2u);
+            EXPECT_EQ(drawn.front(), 0u);
+            EXPECT_EQ(drawn.back(), ps.size() - 1);
+            for (std::size_t k = 0; k + 1 < drawn.size(); ++k) {
+                const Vec3 a = ps[drawn[k]], ab = ps[drawn[k + 1]] - a;
+                for (std::size_t i = drawn[k] + 1; i < drawn[k + 1]; ++i) {
+                    const float t = glm::clamp(glm::dot(ps[i] - a, ab) / glm::dot(ab, ab), 0.0f, 1.0f);
+                    EXPECT_LE(perspective(ps[i], glm::length(ps[i] - (a + t * ab))), 0.5f) << "point " << i;
+                }
+            }
+            if (amplitude * 6.2832f * 6.2832f / (wavelength * wavelength) < 0.01f) {
+                EXPECT_LT(drawn.size(), ps.size() / 4);
+            }
         }
     }
 }
