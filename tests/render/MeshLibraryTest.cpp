@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <set>
 #include <string>
 #include <tuple>
@@ -45,32 +44,31 @@ TEST(MeshLibrary, EveryMeshIsATriangleListOfRealArea) {
 TEST(MeshLibrary, CapsuleStretchesAlongYWithoutFolding) {
     // The far cap (stretch 1) lies at y >= 0 and the near cap at y <= 0, both of radius 1; the side wall
     // joins them. Stretched by L the capsule then spans -1 .. L + 1 with every triangle still facing out.
-    {
-        const std::vector<MeshVertex> m = BuildMesh(MeshId::Capsule);
-        int far = 0, near = 0;
-        for (const MeshVertex& v : m) {
-            EXPECT_NEAR(glm::length(v.position), 1.0f, 1e-4f);
-            if (v.stretch > 0.5f) {
-                EXPECT_GE(v.position.y, -1e-5f);
-                ++far;
-            } else {
-                EXPECT_LE(v.position.y, 1e-5f);
-                ++near;
-            }
+    const std::vector<MeshVertex> m = BuildMesh(MeshId::Capsule);
+    int far = 0, near = 0;
+    for (const MeshVertex& v : m) {
+        EXPECT_NEAR(glm::length(v.position), 1.0f, 1e-4f);
+        if (v.stretch > 0.5f) {
+            EXPECT_GE(v.position.y, -1e-5f);
+            ++far;
+        } else {
+            EXPECT_LE(v.position.y, 1e-5f);
+            ++near;
         }
-        EXPECT_GT(far, 0);
-        EXPECT_GT(near, 0);
-        // Every triangle of the stretched capsule points away from its axis (no inside-out wall).
-        const float L = 3.0f;
-        for (std::size_t t = 0; t < m.size(); t += 3) {
-            glm::vec3 p[3];
-            for (int k = 0; k < 3; ++k) p[k] = m[t + k].position + glm::vec3(0, m[t + k].stretch * L, 0);
-            const glm::vec3 n = glm::cross(p[1] - p[0], p[2] - p[0]);
-            if (glm::length(n) < 1e-7f) continue;
-            const glm::vec3 c = (p[0] + p[1] + p[2]) / 3.0f;
-            const glm::vec3 axis(0, std::clamp(c.y, 0.0f, L), 0);
-            EXPECT_GT(std::abs(glm::dot(glm::normalize(n), glm::normalize(c - axis))), 0.3f) << "triangle " << t / 3;
-        }
+    }
+    EXPECT_GT(far, 0);
+    EXPECT_GT(near, 0);
+    // Every triangle of the stretched capsule points away from its axis (no inside-out wall).
+    const float L = 3.0f;
+    for (std::size_t t = 0; t < m.size(); t += 3) {
+        glm::vec3 p[3];
+        for (int k = 0; k < 3; ++k) p[k] = m[t + k].position + glm::vec3(0, m[t + k].stretch * L, 0);
+        const glm::vec3 n = glm::cross(p[1] - p[0], p[2] - p[0]);
+        if (glm::length(n) < 1e-7f) continue;
+        const glm::vec3 c = (p[0] + p[1] + p[2]) / 3.0f;
+        const glm::vec3 axis(0, std::clamp(c.y, 0.0f, L), 0);
+        EXPECT_GT(std::abs(glm::dot(glm::normalize(n), glm::normalize(c - axis))), 0.3f)
+            << "triangle " << t / 3;
     }
 }
 

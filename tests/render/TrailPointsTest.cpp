@@ -1,5 +1,7 @@
 // A trail is drawn through its oldest and newest points and, between them, through points some pixels
 // apart on screen: dense points are skipped, sparse ones all kept, and the ribbon still reaches both ends.
+// Of those, a point that a straight segment passes within half a pixel of goes too, and segments wholly
+// out of view are left out.
 #include <gtest/gtest.h>
 
 #include <array>
