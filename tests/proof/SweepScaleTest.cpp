@@ -191,15 +191,15 @@ TEST_F(SweepScale, AWorkerKilledOrHungMidRunIsReportedWithItsRunAndTheSweepEnds)
         posix_spawn_file_actions_destroy(&actions);
 
         // Every worker is given a run as it starts, so the first one seen is in the middle of one. A child
-        // still sharing the sweep's memory has not started the worker yet: stopped there, it would hold
-        // the sweep inside its spawn call for good, so only a child with its own command line counts.
-        const std::string sweepCommand = proof::ReadText("/proc/" + std::to_string(sweep) + "/cmdline");
+        // that has not yet run the worker program still shares the sweep's memory (and, for a moment, shows
+        // its command line or none): stopped there, it would hold the sweep inside its spawn call for good.
+        // So only a child whose own arguments name it a worker counts.
         std::optional<pid_t> worker;
         int status = 0;
         while (!worker) {
             for (const pid_t kid : ChildrenOf(sweep)) {
                 const std::string command = proof::ReadText("/proc/" + std::to_string(kid) + "/cmdline");
-                if (!command.empty() && command != sweepCommand) {
+                if (command.find(std::string("--sweep-worker") + '\0') != std::string::npos) {
                     worker = kid;
                     break;
                 }
