@@ -123,7 +123,7 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
                  "rewrite every scene, template and data file of the content in the canonical form and exit");
     cli.add_flag("--watch", o.watch,
                  "reload the running level when its scene, a template or a data file changes on disk");
-    cli.add_option("--jobs", o.jobs, "with --sweep: worker processes (default: one a core)")->check(Whole(1, 4096));
+    cli.add_option("--jobs", o.jobs, "with --sweep: worker processes (default: one for each CPU it may use)")->check(Whole(1, 4096));
     cli.add_option("--sweep-shard", o.sweepShard, "with --sweep: play only shard K/N (K from 0) into a shard file");
     cli.add_option("--sweep-merge", o.sweepMerge, "join shard files (or folders of them) into sweep.csv and sweep.png")
         ->expected(1, 1000000);

@@ -22,6 +22,7 @@
 #include "app/sweep/SweepTable.h"
 #include "app/sweep/Workers.h"
 #include "engine/content/Content.h"
+#include "engine/core/Cpus.h"
 #include "engine/core/Log.h"
 #include "engine/platform/KeyValueStore.h"
 #include "engine/scene/World.h"
@@ -255,7 +256,7 @@ int RunSweep(const SweepOptions& s) {
     pool.workerArgs = {"--sweep-worker", "--quiet", "--content", s.contentDir};
     pool.savesRoot = savesRoot;
     pool.jobs =
-        std::min<int>(s.jobs > 0 ? s.jobs : UsableCores(), int(std::max<std::size_t>(1, runs.size())));
+        std::min<int>(s.jobs > 0 ? s.jobs : engine::UsableCpus(), int(std::max<std::size_t>(1, runs.size())));
     pool.timeoutSeconds = s.runTimeout;
     std::size_t done = 0;
     Progress(0, int(runs.size()), std::to_string(pool.jobs) + (pool.jobs == 1 ? " worker" : " workers"));

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the plain (warnings as errors) and the sanitizer builds, runs every test:
 # in the plain build under ctest (one test per process) and then every test binary once as a whole in
-# shuffled order; in the sanitizer build every test binary whole and shuffled.
+# shuffled order; in the address/undefined-behaviour build every test binary whole and shuffled; in the
+# thread sanitizer build the tests of the code that runs threads.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -16,4 +17,11 @@ for preset in ci ci-asan; do
   if [ "$preset" = ci ]; then ctest --preset "$preset" -j "$jobs"; fi
   ./scripts/run-shuffled.sh "build/$preset" "$jobs"
 done
+# The thread sanitizer build holds only the tests whose code runs threads: the navigation tiles (built on
+# worker threads, prepared beside play) and the sweep's worker pool (the binary it runs is built with it
+# too). Without address randomisation, since some kernels map memory where the sanitizer wants its own.
+# Warnings are not errors there: GCC 12 reports impossible overflows in the instrumented code.
+cmake --preset ci-tsan >/dev/null
+cmake --build --preset ci-tsan -j "$jobs"
+setarch "$(uname -m)" -R ./scripts/run-shuffled.sh build/ci-tsan "$jobs"
 ./fuzz/run.sh 30

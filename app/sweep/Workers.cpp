@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -136,13 +135,6 @@ bool ParseAnswer(const std::string& line, SweepRun& run, RunOutcome& outcome) {
 }
 
 }  // namespace
-
-int UsableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return int(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
-}
 
 std::vector<RunOutcome> PlayInWorkers(const WorkerPoolOptions& o, const std::vector<SweepRun>& runs,
                                       const RunDone& done) {

@@ -43,7 +43,4 @@ using PlayRun = std::function<bool(const SweepRun& run, LevelRecord& record, std
 /// Anything else the game prints on stdout goes to /dev/null, so it cannot break the answers.
 int ServeSweepRuns(const PlayRun& play);
 
-/// Cores this process may run on (its CPU affinity), at least 1.
-int UsableCores();
-
 }  // namespace skycrowd::app

@@ -1,5 +1,7 @@
 #include "engine/nav/NavSurfaceMesh.h"
 
+#include "engine/core/Cpus.h"
+
 #include <recastnavigation/DetourNavMeshBuilder.h>
 #include <recastnavigation/Recast.h>
 
@@ -193,7 +195,7 @@ std::unique_ptr<TileSet> BuildTiles(const NavMeshSettings& s, int threads) {
         out.ok = ok;
     };
     const int tiles = g.tilesX * g.tilesZ;
-    const int workers = std::min({int(std::thread::hardware_concurrency()), threads, tiles / 4});
+    const int workers = std::min({engine::UsableCpus(), threads, tiles / 4});
     if (workers > 1) {
         std::atomic<int> next{0};
         const auto work = [&] {
