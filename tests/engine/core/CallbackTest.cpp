@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -231,3 +232,77 @@ TEST_F(CallbackTest, ArgumentsArePassedToEveryHandler) {
 }
 
 }  // namespace
+
+// Subscribers that are scene objects: a handler outliving its object must never be called.
+struct Subscriber : engine::Object {
+    explicit Subscriber(std::vector<std::string>* j, std::string n) : journal(j), name(std::move(n)) {}
+    void OnValue(int v) { journal->push_back(name + ":" + std::to_string(v)); }
+    std::vector<std::string>* journal;
+    std::string name;
+};
+
+TEST_F(CallbackTest, AHandlerWhoseObjectIsGoneIsSkippedAndDropped) {
+    Callback<int> cb;
+    auto gone = std::make_unique<Subscriber>(&journal, "gone");
+    Subscriber kept(&journal, "kept");
+    cb.Add(gone.get(), &Subscriber::OnValue);
+    cb.Add(&kept, &Subscriber::OnValue);
+    gone.reset();  // never removed its handler
+    EXPECT_EQ(cb.Count(), 2u) << "dropped on the next raise, not before";
+    cb.Raise(1);
+    EXPECT_EQ(Take(), (Lines{"kept:1"}));
+    EXPECT_EQ(cb.Count(), 1u);
+
+    // A new object, likely at the freed address and in the freed slot: its own handler runs once, and
+    // removing it leaves nothing behind that belonged to the old one.
+    auto next = std::make_unique<Subscriber>(&journal, "next");
+    cb.Add(next.get(), &Subscriber::OnValue);
+    cb.Raise(2);
+    EXPECT_EQ(Take(), (Lines{"kept:2", "next:2"}));
+    cb.Remove(next.get(), &Subscriber::OnValue);
+    cb.Raise(3);
+    EXPECT_EQ(Take(), (Lines{"kept:3"}));
+}
+
+TEST_F(CallbackTest, AnObjectDestroyedDuringARaiseIsNotCalledLaterInIt) {
+    Callback<int> cb;
+    auto victim = std::make_unique<Subscriber>(&journal, "victim");
+    Callback<int>* self = &cb;
+    cb.Add(HandlerKey{self, nullptr}, [&](int) { victim.reset(); });
+    cb.Add(victim.get(), &Subscriber::OnValue);
+    cb.Raise(1);
+    EXPECT_TRUE(Take().empty());
+    EXPECT_EQ(cb.Count(), 1u);
+}
+
+TEST_F(CallbackTest, AScopedConnectionEndsTheSubscriptionWithItsOwner) {
+    Callback<int> cb;
+    {
+        const engine::ScopedConnection connection = cb.Connect(&a, &Listener::OnValue);
+        EXPECT_TRUE(connection.connected());
+        cb.Raise(1);
+    }
+    cb.Raise(2);
+    EXPECT_EQ(Take(), (Lines{"a:1"}));
+    EXPECT_EQ(cb.Count(), 0u);
+
+    // Moved into a member, it lasts as long as the member; disconnecting twice does nothing more.
+    engine::ScopedConnection held;
+    held = cb.Connect(&b, &Listener::OnValue);
+    cb.Add(&b, &Listener::OnValue);  // an equal handler added by hand stays
+    cb.Raise(3);
+    held.Disconnect();
+    held.Disconnect();
+    cb.Raise(4);
+    EXPECT_EQ(Take(), (Lines{"b:3", "b:3", "b:4"}));
+}
+
+TEST_F(CallbackTest, AConnectionOutlivingItsCallbackDoesNothing) {
+    engine::ScopedConnection connection;
+    {
+        Callback<int> cb;
+        connection = cb.Connect(&a, &Listener::OnValue);
+    }
+    EXPECT_FALSE(connection.connected());
+    connection.Disconnect();  // under the address sanitizer: no touch of the freed callback
+}
