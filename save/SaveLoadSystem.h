@@ -70,7 +70,7 @@ class SaveLoadSystem : public engine::Component {
     bool writeFailed_ = false;
     bool warnedWriteFailure_ = false;
     int writes_ = 0;
-    int actionDepth_ = 0;        // SaveScopes alive
+    int actionDepth_ = 0;            // SaveScopes alive
     bool writeAtActionEnd_ = false;  // an immediate write was asked for inside a scope
     bool flushAtActionEnd_ = false;  // FlushPending was called inside a scope
     std::string notSavedWhy_;

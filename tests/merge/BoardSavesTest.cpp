@@ -60,9 +60,15 @@ TEST_F(BoardSaves, EveryDocumentWrittenInASessionHoldsAStateBetweenTwoActions) {
     for (const BoardAction& a : kSession) {
         SCOPED_TRACE(a.name);
         switch (a.kind) {
-            case BoardAction::Buy: ASSERT_TRUE(buyButton->Click()); break;
-            case BoardAction::Drop: DragToPlate(a.from, a.to); break;
-            case BoardAction::DropOffBoard: Drag(a.from, Screen(kBoard + engine::Vec3(4.4f, 0.0f, 5.0f))); break;
+            case BoardAction::Buy:
+                ASSERT_TRUE(buyButton->Click());
+                break;
+            case BoardAction::Drop:
+                DragToPlate(a.from, a.to);
+                break;
+            case BoardAction::DropOffBoard:
+                Drag(a.from, Screen(kBoard + engine::Vec3(4.4f, 0.0f, 5.0f)));
+                break;
         }
         ASSERT_EQ(BoardLevels(), a.after);
         ASSERT_EQ(Cells(), a.after);
@@ -114,7 +120,8 @@ TEST(BoardSession, AHalfDoneActionIsFound) {
         d.Game.Coins.Load(c.coins);
         d.Game.StickmansBought.Load(c.bought);
         for (std::size_t i = 0; i < 9; ++i) d.MergeData.SkinsIndexes[i]->Load(c.cells[i]);
-        EXPECT_EQ(BoardSessionFault(d.ToJson(), start).empty(), c.consistent) << BoardSessionFault(d.ToJson(), start);
+        EXPECT_EQ(BoardSessionFault(d.ToJson(), start).empty(), c.consistent)
+            << BoardSessionFault(d.ToJson(), start);
     }
 }
 

@@ -35,7 +35,8 @@ inline std::int64_t BoardWorth(const SaveLoadData& d) {
 }
 
 inline BoardSessionStart StartOf(const SaveLoadData& d, int reward) {
-    return {d.Game.Level.Value(), d.Game.Coins.Value(), d.Game.StickmansBought.Value(), BoardWorth(d), reward};
+    return {d.Game.Level.Value(), d.Game.Coins.Value(), d.Game.StickmansBought.Value(), BoardWorth(d),
+            reward};
 }
 
 /// Empty when `doc` is a state between actions of a session that began at `start`; else what is wrong.
@@ -58,8 +59,8 @@ inline std::string BoardSessionFault(const std::string& doc, const BoardSessionS
     const std::int64_t worth = BoardWorth(d);
     const std::int64_t expectWorth = start.worth + (bought - start.bought);
     if (worth != expectWorth)
-        return "the board is worth " + std::to_string(worth) + " level-0 units with " + std::to_string(bought) +
-               " bought; it should be worth " + std::to_string(expectWorth);
+        return "the board is worth " + std::to_string(worth) + " level-0 units with " +
+               std::to_string(bought) + " bought; it should be worth " + std::to_string(expectWorth);
     return "";
 }
 
