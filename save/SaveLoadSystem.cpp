@@ -22,13 +22,9 @@ void RequestSave() {
     if (SaveLoadSystem* s = SaveLoadSystem::Instance()) s->Save();
 }
 
-SaveLoadSystem* SaveLoadSystem::Instance() {
-    return g_instance.get();
-}
+SaveLoadSystem* SaveLoadSystem::Instance() { return g_instance.get(); }
 
-void SaveLoadSystem::Reflect(engine::Fields& f) {
-    f.Field("saveDelay", saveDelay);
-}
+void SaveLoadSystem::Reflect(engine::Fields& f) { f.Field("saveDelay", saveDelay); }
 
 void SaveLoadSystem::Awake() {
     if (!g_instance) g_instance = this;
@@ -149,12 +145,9 @@ void SaveLoadSystem::EndAction() {
     if (--actionDepth_ > 0) return;
     const bool flush = std::exchange(flushAtActionEnd_, false);
     const bool now = std::exchange(writeAtActionEnd_, false);
-    if (flush)
-        FlushPending();
-    else if (now)
-        SaveData();
-    else if (needSave && delay <= 0)
-        SaveData();
+    if (flush) FlushPending();
+    else if (now) SaveData();
+    else if (needSave && delay <= 0) SaveData();
 }
 
 SaveScope::SaveScope() : system_(SaveLoadSystem::Instance()) {
@@ -165,8 +158,6 @@ SaveScope::~SaveScope() {
     if (SaveLoadSystem* s = system_.get()) s->EndAction();
 }
 
-void RegisterSaveComponents() {
-    engine::ComponentRegistry::Get().Register<SaveLoadSystem>("SaveLoadSystem");
-}
+void RegisterSaveComponents() { engine::ComponentRegistry::Get().Register<SaveLoadSystem>("SaveLoadSystem"); }
 
 }  // namespace skycrowd
