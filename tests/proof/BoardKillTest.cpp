@@ -224,7 +224,7 @@ TEST_F(BoardKill, KilledAroundEveryActionTheStoreHoldsAStateBetweenTwoActions) {
         if (!write && l.event != "OnBuyUnit" && l.event != "OnMergedUnit") continue;
         if (write) {
             docs.push_back(l.doc);
-            ASSERT_EQ(skycrowd::test::BoardSessionFault(l.doc, start), "") << "frame " << l.frame << ":\n"
+            EXPECT_EQ(skycrowd::test::BoardSessionFault(l.doc, start), "") << "frame " << l.frame << ":\n"
                                                                            << l.doc;
         } else {
             ++actions;
