@@ -82,7 +82,7 @@ void GameC::OnDestroy() {
 }
 
 void GameC::LoadLevel() {
-    const SaveScope start;
+    const SaveScope start;  // a repaired level number and what OnLevelStart's listeners store, in one write
     SaveLoadData* data = SLS::Data();
     int level = data ? data->Game.Level.Value() : 0;
     if (level < 0 && data) {
@@ -118,7 +118,7 @@ void GameC::LevelEnd(bool playerWin) {
 }
 
 void GameC::NextLevel() {
-    const SaveScope next;
+    const SaveScope next;  // the new level number with what its start stores
     UnloadLevel(true);
     LoadLevel();
 }
