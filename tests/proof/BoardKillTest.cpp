@@ -300,7 +300,10 @@ TEST_F(BoardKill, KilledAroundEveryActionTheStoreHoldsAStateBetweenTwoActions) {
     int endedFirst = 0;
     for (const Run& r : runs) {
         SCOPED_TRACE("killed after frame " + std::to_string(r.frame));
-        if (r.status != -SIGKILL) ++endedFirst;
+        if (r.status != -SIGKILL) {
+            ++endedFirst;  // a slow machine: the run was over before its kill
+            EXPECT_EQ(r.status, 0) << proof::ReadText(r.log);
+        }
         const std::string doc = StoredDoc(r.saves / "skycrowd.db");
         const auto at = std::find(docs.begin(), docs.end(), doc);
         ASSERT_NE(at, docs.end()) << "the store holds a document the run never wrote:\n"
