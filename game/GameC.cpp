@@ -82,6 +82,7 @@ void GameC::OnDestroy() {
 }
 
 void GameC::LoadLevel() {
+    const SaveScope start;  // a repaired level number and what OnLevelStart's listeners store, in one write
     SaveLoadData* data = SLS::Data();
     int level = data ? data->Game.Level.Value() : 0;
     if (level < 0 && data) {
@@ -103,6 +104,7 @@ void GameC::LoadLevel() {
 }
 
 void GameC::LevelEnd(bool playerWin) {
+    const SaveScope end;  // the reward and what the listeners store (the tutorials passed) in one write
     isGameActive = false;
     SaveLoadData* data = SLS::Data();
     if (data) {
@@ -116,6 +118,7 @@ void GameC::LevelEnd(bool playerWin) {
 }
 
 void GameC::NextLevel() {
+    const SaveScope next;  // the new level number with what its start stores
     UnloadLevel(true);
     LoadLevel();
 }

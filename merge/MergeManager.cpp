@@ -19,6 +19,7 @@
 #include "merge/MergePlate.h"
 #include "merge/StartGameUI.h"
 #include "merge/StickmanMergeController.h"
+#include "save/SaveLoadSystem.h"
 
 namespace skycrowd {
 
@@ -41,6 +42,7 @@ void MergeManager::Awake() {
 }
 
 void MergeManager::Start() {
+    const SaveScope restore;
     InitPlates();
     bool any = false;
     for (const auto& p : plates)
@@ -141,6 +143,7 @@ void MergeManager::Hold() {
 }
 
 void MergeManager::Release() {
+    const SaveScope drop;  // a move, swap or merge rewrites two cells: one write holds both
     MergePlate* temp = PlateUnderPointer();
     if (!temp) {
         MoveBack();

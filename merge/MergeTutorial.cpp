@@ -51,6 +51,8 @@ void MergeTutorial::LevelStarted(int levelIndex) {
 }
 
 void MergeTutorial::UnitBought() {
+    // The purchase the tutorial waits for is stored with it, in the same write.
+    if (WaitForMerge) SetFlag(&GameData::SecondStickmanBought);
     WaitForMerge = false;
 }
 

@@ -122,6 +122,7 @@ bool StartGameUI::PurchaseImpossible() const {
 }
 
 void StartGameUI::BuyUnit() {
+    const SaveScope purchase;  // coins, count and the new unit's cell reach the store together
     if (SaveLoadData* data = SLS::Data()) {
         data->Game.Coins.Value(SaturatingSub(data->Game.Coins.Value(), Price()));
         data->Game.StickmansBought.Value(SaturatingAdd(data->Game.StickmansBought.Value(), 1));

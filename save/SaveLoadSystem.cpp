@@ -1,5 +1,7 @@
 #include "save/SaveLoadSystem.h"
 
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/content/Fields.h"
@@ -77,7 +79,7 @@ bool SaveLoadSystem::KeepText(const std::string& text) {
 }
 
 void SaveLoadSystem::Save() {
-    if (delay > 0) {
+    if (delay > 0 || actionDepth_ > 0) {
         needSave = true;
         return;
     }
@@ -86,6 +88,12 @@ void SaveLoadSystem::Save() {
 
 void SaveLoadSystem::SaveData() {
     if (!data_) return;
+    if (actionDepth_ > 0) {
+        // Half an action must not reach the store: the write waits for the action's end.
+        needSave = true;
+        writeAtActionEnd_ = true;
+        return;
+    }
     const std::string doc = data_->ToJson();
     engine::KeyValueStore* store = engine::Platform::Get().store();
     // The old text goes first: a document that could not be copied yet is never replaced.
@@ -113,6 +121,10 @@ void SaveLoadSystem::SaveData() {
 }
 
 void SaveLoadSystem::FlushPending() {
+    if (actionDepth_ > 0) {
+        flushAtActionEnd_ = true;
+        return;
+    }
     if (needSave || writeFailed_) SaveData();
     if (engine::KeyValueStore* store = engine::Platform::Get().store()) store->Flush();
 }
@@ -125,7 +137,25 @@ engine::Routine SaveLoadSystem::CoolDown() {
     }
     delay = 0;
     coolDown_ = {};
-    if (needSave) SaveData();
+    // Inside an action the request stays pending and the action's end writes it.
+    if (needSave) Save();
+}
+
+void SaveLoadSystem::EndAction() {
+    if (--actionDepth_ > 0) return;
+    const bool flush = std::exchange(flushAtActionEnd_, false);
+    const bool now = std::exchange(writeAtActionEnd_, false);
+    if (flush) FlushPending();
+    else if (now) SaveData();
+    else if (needSave && delay <= 0) SaveData();
+}
+
+SaveScope::SaveScope() : system_(SaveLoadSystem::Instance()) {
+    if (SaveLoadSystem* s = system_.get()) s->BeginAction();
+}
+
+SaveScope::~SaveScope() {
+    if (SaveLoadSystem* s = system_.get()) s->EndAction();
 }
 
 void RegisterSaveComponents() { engine::ComponentRegistry::Get().Register<SaveLoadSystem>("SaveLoadSystem"); }

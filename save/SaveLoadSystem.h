@@ -11,6 +11,11 @@
 // way, so the first write loses none of it; while that copy cannot be made, no write replaces it.
 // A write the store refuses (full disk, read-only folder) warns once, keeps the change pending and is
 // tried again after the next cool-down; what was stored before stays as it was.
+//
+// One action, one write: an action that changes several values (a purchase: coins, count and board cell; a
+// merge or a move: two cells; a level end: the reward and the tutorials passed) holds a SaveScope while it
+// makes them, so the store never holds some of its changes without the others. The throttle is kept for
+// everything else: a scope only moves the write to its end.
 #include <memory>
 #include <string>
 
@@ -34,7 +39,8 @@ class SaveLoadSystem : public engine::Component {
     void Save();
     /// Immediate write (and a new cool-down).
     void SaveData();
-    /// Writes a pending change now (the app is closing or going to the background).
+    /// Writes a pending change now and flushes the store (the app is closing, going to the background or
+    /// stopped by a signal). Called inside a SaveScope, it happens when the outermost scope ends.
     void FlushPending();
     bool pendingSave() const { return needSave || writeFailed_; }
     /// Why the last write did not reach the store; empty when it did or none was tried.
@@ -49,6 +55,9 @@ class SaveLoadSystem : public engine::Component {
     void OnDestroy() override;
 
   private:
+    friend class SaveScope;
+    void BeginAction() { ++actionDepth_; }
+    void EndAction();
     engine::Routine CoolDown();
     void LoadFromStore();
     /// Copies a document's text under "Data.corrupt[.N]"; false (and remembered for the next write) when
@@ -61,10 +70,30 @@ class SaveLoadSystem : public engine::Component {
     bool writeFailed_ = false;
     bool warnedWriteFailure_ = false;
     int writes_ = 0;
+    int actionDepth_ = 0;            // SaveScopes alive
+    bool writeAtActionEnd_ = false;  // an immediate write was asked for inside a scope
+    bool flushAtActionEnd_ = false;  // FlushPending was called inside a scope
     std::string notSavedWhy_;
     std::string textToKeep_;
     std::string keptKey_;
     engine::RoutineHandle coolDown_;
+};
+
+/// Groups the changes one action makes into one write. While a scope lives, save requests (throttled,
+/// immediate and FlushPending) only mark the record as pending, and the cool-down's end writes nothing;
+/// when the outermost scope ends, what was asked for happens once: an immediate write or flush at once, a
+/// throttled request at once when no cool-down runs, else when it ends. Scopes nest; one may outlive a
+/// frame (held across a co_await, it keeps every write back until it ends). Without a save system it does
+/// nothing.
+class SaveScope {
+  public:
+    SaveScope();
+    ~SaveScope();
+    SaveScope(const SaveScope&) = delete;
+    SaveScope& operator=(const SaveScope&) = delete;
+
+  private:
+    engine::Ref<SaveLoadSystem> system_;
 };
 
 /// Shortcuts to the save record.

@@ -120,6 +120,50 @@ TEST_F(GameFlow, LevelEndPaysAndNextLevelAdvancesBeforeItStarts) {
     EXPECT_EQ(LevelScene(*world)->buildIndex(), 2);
 }
 
+// A level's end and a level change are each one write, with what their listeners store (the tutorials
+// passed, as the tutorial controller does at a level's end) in the same document, written at once.
+void PassTutorial(bool) {
+    SLS::Data()->TutorialData.Passed.Edit().push_back(4);
+    SLS::Save();
+}
+void MuteAtStart(int) { SLS::Data()->Settings.SoundEnabled.Value(false); }
+
+TEST_F(GameFlow, ALevelsEndAndALevelChangeAreEachOneWriteWithTheirListenersChanges) {
+    struct Case {
+        const char* name;
+        void (*act)(GameC&);
+        bool (*holdsAll)(const SaveLoadData&);
+    };
+    const Case cases[] = {
+        {"a won level's end", [](GameC& g) { g.LevelEnd(true); },
+         [](const SaveLoadData& d) { return d.Game.Coins.Value() == 5 && d.TutorialData.Passed.Value().size() == 1; }},
+        {"the next level", [](GameC& g) { g.NextLevel(); },
+         [](const SaveLoadData& d) { return d.Game.Level.Value() == 1 && !d.Settings.SoundEnabled.Value(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store = engine::KeyValueStore::OpenInMemory();
+        Boot();
+        ASSERT_TRUE(StepUntil([] { return GameC::isGameActive; }));
+        GameC& game = *GameC::Instance();
+        game.OnLevelEnd.Add(&PassTutorial);
+        game.OnLevelStart.Add(&MuteAtStart);
+        Step(90);  // quiet: the next change would be written at once
+        const std::size_t before = Events("SaveWrite").size();
+        c.act(game);
+        const auto writes = Events("SaveWrite");
+        ASSERT_EQ(writes.size(), before + 1);
+        SaveLoadData written;
+        ASSERT_TRUE(written.FromJson(writes.back()["doc"]).ok);
+        EXPECT_TRUE(c.holdsAll(written)) << writes.back()["doc"];
+        Step(90);
+        EXPECT_EQ(Events("SaveWrite").size(), before + 1) << "nothing was left for the cool-down";
+        game.OnLevelEnd.Remove(&PassTutorial);
+        game.OnLevelStart.Remove(&MuteAtStart);
+        Shutdown();
+    }
+}
+
 TEST_F(GameFlow, LevelsWrapAroundTheBuild) {
     store->SetString("Data", R"({"Game":{"Level":{"Value":4}}})");
     Boot();

@@ -120,6 +120,30 @@ TEST_F(MergeTutorialFlow, ARestartAfterThePurchaseResumesWithoutWaiting) {
     EXPECT_TRUE(Game().TutorialShown.Value());
 }
 
+// The purchase the tutorial waits for is stored whole with the step it ends, in the one write made at the
+// tap: a game that dies right after it resumes at the explanation with the unit paid, counted and on the board.
+TEST_F(MergeTutorialFlow, ThePurchaseAndTheStepItEndsAreOneWriteThatARestartResumesFrom) {
+    coins = 100;
+    StartOnLevel(1);
+    Step(150);  // quiet (the level's start was written at the last cool-down's end): written at once
+    const std::size_t before = Events("SaveWrite").size();
+    ASSERT_TRUE(buyButton->Click());
+    const auto writes = Events("SaveWrite");
+    ASSERT_EQ(writes.size(), before + 1);
+    SaveLoadData written;
+    ASSERT_TRUE(written.FromJson(writes.back()["doc"]).ok);
+    EXPECT_EQ(written.Game.Coins.Value(), 90);
+    EXPECT_EQ(written.Game.StickmansBought.Value(), 2);
+    EXPECT_EQ(written.MergeData.SkinsIndexes[1]->Value(), 0);
+    EXPECT_TRUE(written.Game.SecondStickmanBought.Value());
+
+    Restart();  // no cool-down's end, no flush: as after a kill
+    EXPECT_TRUE(InTutorial());
+    EXPECT_TRUE(Explaining()) << "no second purchase needed";
+    EXPECT_EQ(Game().Coins.Value(), 90);
+    EXPECT_EQ(Cells(), (std::vector<int>{0, 0, E, E, E, E, E, E, E}));
+}
+
 TEST_F(MergeTutorialFlow, ARestartBeforeThePurchaseWaitsForItAgain) {
     saveDelay = 0.0f;
     coins = 100;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "engine/platform/KeyValueStore.h"
 #include "engine/platform/Platform.h"
 #include "save/SaveLoadSystem.h"
@@ -133,6 +135,106 @@ TEST_F(SaveLoadSystemTest, ARefusedWriteIsRememberedWithItsReason) {
     SaveLoadSystem::Instance()->FlushPending();
     EXPECT_FALSE(SaveLoadSystem::Instance()->pendingSave());
     EXPECT_TRUE(SaveLoadSystem::Instance()->notSavedWhy().empty());
+}
+
+// One action, one write: the changes made inside a SaveScope reach the store together, never some of them
+// without the others, whatever asks for the write (a change, an explicit save, a flush) and whether or not a
+// cool-down runs; the throttle still holds the write back when one does.
+struct ScopeCase {
+    const char* name;
+    float saveDelay;
+    bool inCoolDown;  // a write has just been made, so the cool-down runs when the scope opens
+    void (*inside)(SaveLoadData&);
+    int writesAtEnd;  // written when the scope ends (else when the cool-down ends)
+};
+
+void CoinsAndLevel(SaveLoadData& d) {
+    d.Game.Coins.Value(10);
+    d.Game.Level.Value(2);
+}
+
+const ScopeCase kScopeCases[] = {
+    {"two changes, no cool-down running", 1.0f, false, CoinsAndLevel, 1},
+    {"two changes while the cool-down runs", 1.0f, true, CoinsAndLevel, 0},
+    {"two changes with no cool-down at all", 0.0f, false, CoinsAndLevel, 1},
+    {"an explicit save between them while the cool-down runs", 1.0f, true,
+     [](SaveLoadData& d) {
+         d.Game.Coins.Value(10);
+         d.TutorialData.Passed.Edit().push_back(7);
+         SLS::Save();
+         d.Game.Level.Value(2);
+     },
+     1},
+    {"a flush between them while the cool-down runs", 1.0f, true,
+     [](SaveLoadData& d) {
+         d.Game.Coins.Value(10);
+         SaveLoadSystem::Instance()->FlushPending();
+         d.Game.Level.Value(2);
+     },
+     1},
+    {"a nested scope", 1.0f, false,
+     [](SaveLoadData& d) {
+         {
+             const SaveScope inner;
+             d.Game.Coins.Value(10);
+         }
+         d.Game.Level.Value(2);
+     },
+     1},
+};
+
+TEST_F(SaveLoadSystemTest, AScopesChangesAreWrittenTogetherAtItsEndOrTheCoolDownsEnd) {
+    for (const ScopeCase& c : kScopeCases) {
+        SCOPED_TRACE(c.name);
+        store = engine::KeyValueStore::OpenInMemory();
+        saveDelay = c.saveDelay;
+        Boot();
+        Step(3);
+        SaveLoadData* d = SLS::Data();
+        if (c.inCoolDown) d->Settings.SoundEnabled.Value(false);
+        const int before = Writes(*this);
+        {
+            const SaveScope action;
+            c.inside(*d);
+            EXPECT_EQ(Writes(*this), before) << "written inside the action";
+        }
+        EXPECT_EQ(Writes(*this), before + c.writesAtEnd);
+        Step(90);
+        EXPECT_EQ(Writes(*this), before + 1) << "one write for the action, no more";
+        EXPECT_FALSE(SaveLoadSystem::Instance()->pendingSave());
+        SaveLoadData reread;
+        ASSERT_TRUE(reread.FromJson(store->GetString("Data")).ok);
+        EXPECT_EQ(reread.Game.Coins.Value(), 10);
+        EXPECT_EQ(reread.Game.Level.Value(), 2);
+        Shutdown();
+    }
+}
+
+// A scope that lives across frames keeps the cool-down's own write back until it ends; an empty one writes
+// nothing.
+TEST_F(SaveLoadSystemTest, AScopeAcrossTheCoolDownsEndHoldsItsWriteAndAnEmptyOneWritesNothing) {
+    Boot();
+    Step(3);
+    SaveLoadData* d = SLS::Data();
+    d->Settings.SoundEnabled.Value(false);
+    ASSERT_EQ(Writes(*this), 1);
+    {
+        std::optional<SaveScope> action(std::in_place);
+        d->Game.Coins.Value(10);
+        Step(120);
+        EXPECT_EQ(Writes(*this), 1);
+        d->Game.Level.Value(2);
+        action.reset();
+        ASSERT_EQ(Writes(*this), 2);
+    }
+    SaveLoadData reread;
+    ASSERT_TRUE(reread.FromJson(store->GetString("Data")).ok);
+    EXPECT_EQ(reread.Game.Coins.Value(), 10);
+    EXPECT_EQ(reread.Game.Level.Value(), 2);
+    Step(120);
+    { const SaveScope nothing; }
+    Step(120);
+    EXPECT_EQ(Writes(*this), 2);
 }
 
 }  // namespace
