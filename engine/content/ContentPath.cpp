@@ -41,10 +41,21 @@ bool ResolveInside(const std::string& root, const std::string& path, std::string
         why = "cannot be resolved: " + root + ": " + ec.message();
         return false;
     }
-    const fs::path resolved = fs::weakly_canonical(base / relative, ec);
-    if (ec) {
-        why = "cannot be resolved: " + ec.message();
-        return false;
+    // One part at a time, each link replaced by where it leads, so that a link to a file not there (yet)
+    // is judged by its target too.
+    fs::path resolved = base;
+    int hops = 0;
+    for (const fs::path& part : relative) {
+        if (part.empty() || part == ".") continue;
+        resolved /= part;
+        while (fs::is_symlink(fs::symlink_status(resolved, ec))) {
+            const fs::path to = fs::read_symlink(resolved, ec);
+            if (ec || ++hops > 40) {
+                why = "cannot be resolved: " + (ec ? ec.message() : std::string("too many links"));
+                return false;
+            }
+            resolved = fs::weakly_canonical(to.is_absolute() ? to : resolved.parent_path() / to, ec);
+        }
     }
     if (!Within(base, resolved)) {
         why = "leads out of the content folder (through a link) to " + resolved.string();
