@@ -52,7 +52,8 @@ bool Same(const Place& a, const Place& b) {
 bool Inside(const Place& p, const Place& folder) {
     for (fs::path at = p.resolved;; at = at.parent_path()) {
         struct stat st {};
-        if (folder.exists && ::stat(at.c_str(), &st) == 0 && st.st_dev == folder.dev && st.st_ino == folder.ino)
+        if (folder.exists && ::stat(at.c_str(), &st) == 0 && st.st_dev == folder.dev &&
+            st.st_ino == folder.ino)
             return true;
         if (at == folder.resolved) return true;
         if (at == at.parent_path() || at.empty()) return false;

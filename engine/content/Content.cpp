@@ -97,8 +97,8 @@ bool Content::Open(const std::string& dir, std::string& error) {
     for (std::size_t i = 0; i < scenes->size(); ++i) {
         std::string full, why;
         if (!ResolveInside(dir, (*scenes)[i].get<std::string>(), full, why)) {
-            error = buildPath + ": field 'scenes[" + std::to_string(i) + "]': '" + (*scenes)[i].get<std::string>() +
-                    "' " + why;
+            error = buildPath + ": field 'scenes[" + std::to_string(i) + "]': '" +
+                    (*scenes)[i].get<std::string>() + "' " + why;
             return false;
         }
     }
@@ -198,7 +198,8 @@ const json* Content::TemplateDocument(const std::string& path, std::string& erro
     auto document = std::make_unique<json>();
     std::string full;
     // Read by the name it was given, so that messages name it as the content does.
-    if (!Locate(path, full, error) || !ReadJsonFile(dir_.empty() ? path : dir_ + "/" + path, *document, error))
+    if (!Locate(path, full, error) ||
+        !ReadJsonFile(dir_.empty() ? path : dir_ + "/" + path, *document, error))
         return nullptr;
     return templates_.emplace(path, std::move(document)).first->second.get();
 }
@@ -209,7 +210,8 @@ bool Content::LoadScene(Scene& scene, const std::string& path, std::string& erro
     std::string full;
     if (auto it = overrides_.find(path); it != overrides_.end())
         document = &it->second;
-    else if (!Locate(path, full, error) || !ReadJsonFile(dir_.empty() ? path : dir_ + "/" + path, read, error))
+    else if (!Locate(path, full, error) ||
+             !ReadJsonFile(dir_.empty() ? path : dir_ + "/" + path, read, error))
         return false;
     std::vector<std::string> errors;
     std::vector<std::pair<ObjectId, std::string>> origins;

@@ -22,11 +22,13 @@ struct OutputPaths : proof::TempDirTest {
         content = CopyContent();
     }
     proof::RunResult Run(const std::string& args) {
-        return proof::Skycrowd("--headless --content " + content.string() + " " + args + " < /dev/null", "2>&1");
+        return proof::Skycrowd("--headless --content " + content.string() + " " + args + " < /dev/null",
+                               "2>&1");
     }
     // Level and coins as the save holds them, read by a short run that plays nothing.
     std::pair<int, int> Progress() {
-        const proof::RunResult r = Run("--quiet --report json --max-seconds 0.05 --save-dir " + save.string());
+        const proof::RunResult r =
+            Run("--quiet --report json --max-seconds 0.05 --save-dir " + save.string());
         EXPECT_EQ(r.code, 0) << r.out;
         const json report = json::parse(r.out.substr(r.out.find('{')));
         return {report.value("level", -1), report.value("coins", -1)};
@@ -34,7 +36,8 @@ struct OutputPaths : proof::TempDirTest {
     // Every file of the save folder with its bytes.
     std::map<std::string, std::string> SaveFiles() {
         std::map<std::string, std::string> files;
-        for (const auto& f : fs::directory_iterator(save)) files[f.path().filename()] = proof::ReadText(f.path());
+        for (const auto& f : fs::directory_iterator(save))
+            files[f.path().filename()] = proof::ReadText(f.path());
         return files;
     }
 };
@@ -60,12 +63,14 @@ TEST_F(OutputPaths, AnOutputOnTheSaveOrAnInputIsRefusedNamingBothAndTheSaveIsKep
     const Case cases[] = {
         {"--trace " + s + "/skycrowd.db", "--trace: " + s + "/skycrowd.db", s + "/skycrowd.db"},
         {"--bot --record " + s + "/skycrowd.db", "--record: " + s + "/skycrowd.db", s + "/skycrowd.db"},
-        {"--screenshot " + s + "/skycrowd.db --at 1", "--screenshot: " + s + "/skycrowd.db", s + "/skycrowd.db"},
+        {"--screenshot " + s + "/skycrowd.db --at 1", "--screenshot: " + s + "/skycrowd.db",
+         s + "/skycrowd.db"},
         {"--trace " + s + "/skycrowd.db-wal", "--trace: " + s + "/skycrowd.db-wal", s + "/skycrowd.db-wal"},
         {"--trace " + s + "/skycrowd.db-journal", "--trace: " + s + "/skycrowd.db-journal",
          s + "/skycrowd.db-journal"},
         {"--trace " + s + "/skycrowd.lock", "--trace: " + s + "/skycrowd.lock", s + "/skycrowd.lock"},
-        {"--bot --record " + s + "/analytics.jsonl", "--record: " + s + "/analytics.jsonl", s + "/analytics.jsonl"},
+        {"--bot --record " + s + "/analytics.jsonl", "--record: " + s + "/analytics.jsonl",
+         s + "/analytics.jsonl"},
         // Other names of the same file: a folder link, a file link, a hard link.
         {"--trace " + d + "/L/skycrowd.db", "--trace: " + d + "/L/skycrowd.db", s + "/skycrowd.db"},
         {"--trace " + d + "/db-link", "--trace: " + d + "/db-link", s + "/skycrowd.db"},
@@ -103,8 +108,11 @@ TEST_F(OutputPaths, AnOutputOnTheSaveOrAnInputIsRefusedNamingBothAndTheSaveIsKep
 }
 
 TEST_F(OutputPaths, AnEmptyPathIsRefusedNamingTheOption) {
-    for (const std::string option : {"--save-dir", "--trace", "--screenshot", "--sweep-out", "--sweep-merge"}) {
-        const std::string more = option == "--screenshot" ? " --at 1" : option == "--sweep-out" ? " --sweep" : "";
+    for (const std::string option :
+         {"--save-dir", "--trace", "--screenshot", "--sweep-out", "--sweep-merge"}) {
+        const std::string more = option == "--screenshot"  ? " --at 1"
+                                 : option == "--sweep-out" ? " --sweep"
+                                                           : "";
         const proof::RunResult r = Run(option + " ''" + more);
         EXPECT_EQ(r.code, 2) << option << ": " << r.out;
         EXPECT_NE(r.out.find(option + ": an empty path"), std::string::npos) << r.out;
@@ -197,7 +205,8 @@ TEST_F(OutputPaths, AContentPathOutOfTheFolderIsRefusedInValidateResaveAndPlay) 
         fs::remove_all(save);  // a fresh player starts at the level that names the template
         const proof::RunResult played = Run("--bot --save-dir " + save.string());
         EXPECT_EQ(played.code, 8) << played.out;
-        EXPECT_NE(played.out.find("skipped: level 1 could not be loaded: " + where), std::string::npos) << played.out;
+        EXPECT_NE(played.out.find("skipped: level 1 could not be loaded: " + where), std::string::npos)
+            << played.out;
         EXPECT_NE(played.out.find(e.line), std::string::npos) << played.out;
     }
 }

@@ -49,8 +49,8 @@ TEST_F(ContentPathTest, PathsOutOfTheFolderAreRefusedWherePathsAreNamed) {
     };
     const Case cases[] = {
         {"templates/plain.json", true, ""},
-        {"templates/in.json", true, ""},             // a link to a file beside it
-        {"alias/plain.json", true, ""},              // through a folder link that stays inside
+        {"templates/in.json", true, ""},  // a link to a file beside it
+        {"alias/plain.json", true, ""},   // through a folder link that stays inside
         {"templates/../templates/plain.json", false, "'..' climbs out"},
         {"../outside/plain.json", false, "lies outside the content folder"},
         {(fs::path(outer.path()) / "outside/plain.json").string(), false, "is an absolute path"},
@@ -75,9 +75,10 @@ TEST_F(ContentPathTest, PathsOutOfTheFolderAreRefusedWherePathsAreNamed) {
             engine::World world;
             content.Attach(world);
             const std::string object =
-                prefab ? R"({ "id": "a", "name": "A", "components": [ { "type": "Probe", "target": { "prefab": ")" +
-                             c.path + R"(" } } ] })"
-                       : R"({ "template": ")" + c.path + R"(", "id": "a", "name": "A" })";
+                prefab
+                    ? R"({ "id": "a", "name": "A", "components": [ { "type": "Probe", "target": { "prefab": ")" +
+                          c.path + R"(" } } ] })"
+                    : R"({ "template": ")" + c.path + R"(", "id": "a", "name": "A" })";
             outer.Write("content/scenes/use.json", R"({ "objects": [ )" + object + " ] }");
             std::string loadError;
             engine::Scene* scene = world.scenes().LoadSceneNowFromPath("scenes/use.json", &loadError);
