@@ -86,6 +86,12 @@ Content::~Content() {
 
 bool Content::Open(const std::string& dir, std::string& error) {
     const std::string buildPath = dir + "/build.json";
+    // The folder's own files obey the folder's rule too: no link out.
+    for (const char* own : {"build.json", "layers.json"})
+        if (std::string full, why; !ResolveInside(dir, own, full, why)) {
+            error = dir + "/" + own + ": " + why;
+            return false;
+        }
     json build;
     if (!ReadJsonFile(buildPath, build, error)) return false;
     auto scenes = build.is_object() ? build.find("scenes") : build.end();

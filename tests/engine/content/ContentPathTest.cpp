@@ -100,6 +100,18 @@ TEST_F(ContentPathTest, ABuildListEntryOutOfTheFolderIsRefusedByTheBuildFile) {
         EXPECT_FALSE(content.Open(root.string(), error)) << entry;
         EXPECT_NE(error.find("build.json: field 'scenes[1]': '" + entry + "'"), std::string::npos) << error;
     }
+    // The build list itself, or the layer names, behind a link out of the folder.
+    outer.Write("outside/build.json", R"({"scenes": ["scenes/persistent.json"]})");
+    for (const std::string own : {"build.json", "layers.json"}) {
+        fs::remove(root / own);
+        fs::create_symlink(fs::path(outer.path()) / "outside/build.json", root / own);
+        Content content;
+        std::string error;
+        EXPECT_FALSE(content.Open(root.string(), error)) << own;
+        EXPECT_NE(error.find(own + ": leads out of the content folder"), std::string::npos) << error;
+        fs::remove(root / own);
+        outer.Write("content/build.json", R"({"scenes": ["scenes/persistent.json"]})");
+    }
 }
 
 }  // namespace
