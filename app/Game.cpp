@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/OutputPaths.h"
 #include "camera/RegisterCameraRig.h"
 #include "crowd/RegisterCrowdComponents.h"
 #include "crowd/RegisterCrowdParts.h"
@@ -69,6 +70,10 @@ bool Game::Start(const Options& o, std::string& error) {
 
     const std::string saveDir = o.saveDir.empty() ? engine::DefaultSaveDir() : o.saveDir;
     saveDir_ = saveDir;
+    if (std::string linked = CheckSaveFolder(saveDir); !linked.empty()) {
+        error = linked;
+        return false;
+    }
     std::error_code ec;
     std::filesystem::create_directories(saveDir, ec);
     // One game per folder: a second one would write its own, older progress over the first one's.
@@ -90,7 +95,7 @@ bool Game::Start(const Options& o, std::string& error) {
         return !e && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
     };
     std::string storeError;
-    const std::string storePath = saveDir + "/skycrowd.db";
+    const std::string storePath = saveDir + "/" + kStoreFile;
     if (notAFile(storePath))
         storeError = storePath + " is not a regular file";
     else
@@ -111,7 +116,7 @@ bool Game::Start(const Options& o, std::string& error) {
     }
     analytics_ = std::make_unique<engine::AnalyticsService>();
     std::string analyticsError;
-    const std::string analyticsPath = saveDir + "/analytics.jsonl";
+    const std::string analyticsPath = saveDir + "/" + kAnalyticsFile;
     if (notAFile(analyticsPath))
         engine::Log::Warning("analytics log not written: " + analyticsPath + " is not a regular file");
     else if (!analytics_->Open(analyticsPath, analyticsError))

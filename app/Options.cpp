@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "app/sweep/SweepTable.h"
 
@@ -73,14 +74,15 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
                    "folder with build.json, scenes and templates (default: beside the executable, or the "
                    "installed one)")
         ->check(CLI::ExistingDirectory);
-    cli.add_option("--save-dir", o.saveDir, "folder of the save database (default: the user's data folder)");
+    CLI::Option* saveDir = cli.add_option("--save-dir", o.saveDir,
+                                          "folder of the save database (default: the user's data folder)");
     cli.add_option("--seed", o.seed, "seed of all randomness (runs with the same seed repeat exactly)")
         ->check(Whole<std::uint64_t>(0, std::numeric_limits<std::uint64_t>::max()));
     cli.add_option("--fps", o.fps, "frames per second of the headless run")->check(Whole(1, 1000));
     cli.add_option("--max-seconds", o.maxSeconds, "stop after this much game time (seconds)")
         ->check(Real(0.0, kMaxSeconds));
-    cli.add_option("--trace", o.tracePath,
-                   "write every gameplay event, save write and analytics call as JSON lines");
+    CLI::Option* trace = cli.add_option(
+        "--trace", o.tracePath, "write every gameplay event, save write and analytics call as JSON lines");
     cli.add_flag("--quiet", o.quiet, "print only the report");
     CLI::Option* bot =
         cli.add_flag("--bot", o.bot,
@@ -88,8 +90,9 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
     cli.add_option("--levels", o.levels, "with --bot: stop after this many levels have ended")
         ->check(Whole(1, 100000))
         ->needs(bot);
-    cli.add_option("--record", o.recordPath, "with --bot: write the bot's taps and drags as an input script")
-        ->needs(bot);
+    CLI::Option* record = cli.add_option("--record", o.recordPath,
+                                         "with --bot: write the bot's taps and drags as an input script")
+                              ->needs(bot);
     cli.add_flag("--bot-merge", o.botMerge, "with --bot: merge every pair of equal units before each start")
         ->needs(bot);
     CLI::Option* input =
@@ -97,8 +100,8 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
             ->check(CLI::ExistingFile);
     cli.add_option("--report", o.report, "report format: text or json")
         ->check(CLI::IsMember({"text", "json"}));
-    cli.add_option("--screenshot", o.screenshots,
-                   "write what is on screen at the matching --at time to this PNG");
+    CLI::Option* screenshot = cli.add_option("--screenshot", o.screenshots,
+                                             "write what is on screen at the matching --at time to this PNG");
     cli.add_option("--at", o.screenshotTimes, "game seconds of each --screenshot (ascending)")
         ->check(Real(0.0, 1.0e6));
     std::string windowSize;
@@ -118,15 +121,18 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
     cli.add_option("--sweep-seeds", o.sweepSeeds, "with --sweep: the seeds, e.g. 1 2 3")
         ->expected(1, 1000)
         ->check(Whole<std::uint64_t>(0, std::numeric_limits<std::uint64_t>::max()));
-    cli.add_option("--sweep-out", o.sweepOut, "with --sweep: folder of sweep.csv and sweep.png");
+    CLI::Option* sweepOut =
+        cli.add_option("--sweep-out", o.sweepOut, "with --sweep: folder of sweep.csv and sweep.png");
     cli.add_flag("--resave", o.resave,
                  "rewrite every scene, template and data file of the content in the canonical form and exit");
     cli.add_flag("--watch", o.watch,
                  "reload the running level when its scene, a template or a data file changes on disk");
     cli.add_option("--jobs", o.jobs, "with --sweep: worker processes (default: one for each CPU it may use)")->check(Whole(1, 4096));
     cli.add_option("--sweep-shard", o.sweepShard, "with --sweep: play only shard K/N (K from 0) into a shard file");
-    cli.add_option("--sweep-merge", o.sweepMerge, "join shard files (or folders of them) into sweep.csv and sweep.png")
-        ->expected(1, 1000000);
+    CLI::Option* sweepMerge =
+        cli.add_option("--sweep-merge", o.sweepMerge,
+                       "join shard files (or folders of them) into sweep.csv and sweep.png")
+            ->expected(1, 1000000);
     cli.add_option("--sweep-timeout", o.sweepTimeout, "with --sweep: wall seconds one run may take (default 300)")
         ->check(Real(0.001, 1.0e6));
     cli.add_flag("--sweep-worker", o.sweepWorker)->group("");
@@ -143,6 +149,16 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
         std::fprintf(stderr, "skycrowd: %s\nRun with --help for more information.\n", e.what());
         return kExitBadOptions;
     }
+    // An empty path names nothing (an empty --save-dir would be the player's own save folder).
+    const std::pair<const char*, CLI::Option*> paths[] = {
+        {"--save-dir", saveDir},      {"--trace", trace},        {"--record", record},
+        {"--screenshot", screenshot}, {"--sweep-out", sweepOut}, {"--sweep-merge", sweepMerge}};
+    for (const auto& [name, option] : paths)
+        for (const std::string& given : option->results())
+            if (given.empty()) {
+                std::fprintf(stderr, "%s: an empty path names no file or folder\n", name);
+                return kExitBadOptions;
+            }
     if (!windowSize.empty()) {
         // from_chars, not scanf: a side of twenty digits is out of range, not undefined.
         int w = 0, h = 0;

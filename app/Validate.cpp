@@ -330,8 +330,9 @@ ValidationResult ValidateContent(const std::string& dir) {
         std::vector<std::string> named;
         CollectReferences(document, named);
         for (const std::string& n : named) {
-            // A missing file is already a fault of the file that names it.
-            if (!std::filesystem::is_regular_file(dir + "/" + n)) continue;
+            // A missing file, or one outside the folder, is already a fault of the file that names it.
+            std::string full, outside;
+            if (!content.Locate(n, full, outside) || !std::filesystem::is_regular_file(full)) continue;
             if (seen.insert(n).second) queue.push_back({n, false});
         }
     }

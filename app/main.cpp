@@ -13,6 +13,7 @@
 #include "app/Game.h"
 #include "app/InputScript.h"
 #include "app/Options.h"
+#include "app/OutputPaths.h"
 #include "app/Sweep.h"
 #include "app/Validate.h"
 #include "app/WindowModule.h"
@@ -20,6 +21,7 @@
 #include "app/editor/Watch.h"
 #include "engine/core/Log.h"
 #include "engine/core/Trace.h"
+#include "engine/platform/Paths.h"
 #include "engine/scene/World.h"
 #include "game/GameC.h"
 #include "game/LevelsController.h"
@@ -168,6 +170,15 @@ int main(int argc, char** argv) {
         !skycrowd::app::ResolveContentDir(o.contentDir, argc > 0 ? argv[0] : nullptr, error)) {
         std::fprintf(stderr, "skycrowd: %s\n", error.c_str());
         return 1;
+    }
+    // Before anything is opened: an output aimed at the save, the content or an input is refused whole, and
+    // so is a game whose save folder holds links.
+    const std::string saveDir = o.saveDir.empty() ? engine::DefaultSaveDir() : o.saveDir;
+    const bool plays = !o.resave && !o.validate && !o.sweep && !o.sweepWorker && o.sweepMerge.empty();
+    if (std::string refused = skycrowd::app::CheckOutputs(o, saveDir);
+        !refused.empty() || (plays && !(refused = skycrowd::app::CheckSaveFolder(saveDir)).empty())) {
+        std::fprintf(stderr, "skycrowd: %s\n", refused.c_str());
+        return skycrowd::app::kExitBadOptions;
     }
     if (o.resave) return skycrowd::app::RunResave(o.contentDir, o.quiet);
     if (o.validate) return skycrowd::app::RunValidate(o.contentDir, o.quiet);

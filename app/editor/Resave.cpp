@@ -87,6 +87,10 @@ ResaveResult ResaveContent(const std::string& dir, bool write) {
     std::error_code ec;
     for (const char* folder : {"templates", "data"}) {
         std::vector<std::string> more;
+        if (std::string full; !content.Locate(folder, full, error)) {
+            result.faults.push_back(dir + ": " + error);
+            continue;
+        }
         for (auto& f : std::filesystem::recursive_directory_iterator(dir + "/" + folder, ec))
             if (f.is_regular_file() && f.path().extension() == ".json")
                 more.push_back(std::filesystem::relative(f.path(), dir).generic_string());
@@ -98,6 +102,13 @@ ResaveResult ResaveContent(const std::string& dir, bool write) {
     for (const std::string& file : result.files) {
         engine::OrderedJson document;
         const std::string path = dir + "/" + file;
+        // Written where its links lead: a linked file stays a link, and nothing outside the folder is
+        // written.
+        std::string target;
+        if (!content.Locate(file, target, error)) {
+            result.faults.push_back(dir + ": " + error);
+            continue;
+        }
         if (!engine::ReadOrderedJsonFile(path, document, error)) {
             result.faults.push_back(error);
             continue;
@@ -113,7 +124,7 @@ ResaveResult ResaveContent(const std::string& dir, bool write) {
         }
         if (text == ReadText(path)) continue;
         result.rewritten.push_back(file);
-        if (write && !engine::WriteTextFile(path, text, error)) result.faults.push_back(error);
+        if (write && !engine::WriteTextFile(target, text, error)) result.faults.push_back(error);
     }
     return result;
 }

@@ -11,9 +11,10 @@ namespace skycrowd::app {
 /// 64-bit FNV-1a of `bytes`, continuing from `hash` (start with the offset basis, the default).
 std::uint64_t Fnv1a64(std::string_view bytes, std::uint64_t hash = 0xcbf29ce484222325ull);
 
-/// "fnv1a64:" and 16 hex digits over every regular file under `dir` (links followed), taken in byte order
-/// of their relative paths: each path, its size and its bytes. False with the reason when a file cannot be
-/// read.
+/// "fnv1a64:" and 16 hex digits over every regular file under `dir`, taken in byte order of their relative
+/// paths: each path, its size and its bytes; a link inside the folder counts as its path and where it
+/// leads (its target's bytes count under the target's name). False with the reason when a file cannot be
+/// read or a link leads out of the folder (nothing outside it is read).
 bool ContentFingerprint(const std::string& dir, std::string& out, std::string& error);
 
 }  // namespace skycrowd::app

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/content/ContentPath.h"
 #include "engine/content/JsonValues.h"
 #include "engine/content/SceneBuilder.h"
 #include "engine/core/Log.h"
@@ -85,6 +86,12 @@ Content::~Content() {
 
 bool Content::Open(const std::string& dir, std::string& error) {
     const std::string buildPath = dir + "/build.json";
+    // The folder's own files obey the folder's rule too: no link out.
+    for (const char* own : {"build.json", "layers.json"})
+        if (std::string full, why; !ResolveInside(dir, own, full, why)) {
+            error = dir + "/" + own + ": " + why;
+            return false;
+        }
     json build;
     if (!ReadJsonFile(buildPath, build, error)) return false;
     auto scenes = build.is_object() ? build.find("scenes") : build.end();
@@ -92,6 +99,14 @@ bool Content::Open(const std::string& dir, std::string& error) {
         !std::all_of(scenes->begin(), scenes->end(), [](const json& s) { return s.is_string(); })) {
         error = buildPath + ": expected {\"scenes\": [\"scenes/persistent.json\", ...]}";
         return false;
+    }
+    for (std::size_t i = 0; i < scenes->size(); ++i) {
+        std::string full, why;
+        if (!ResolveInside(dir, (*scenes)[i].get<std::string>(), full, why)) {
+            error = buildPath + ": field 'scenes[" + std::to_string(i) + "]': '" +
+                    (*scenes)[i].get<std::string>() + "' " + why;
+            return false;
+        }
     }
     std::vector<std::string> names{"Default"};
     const std::string layersPath = dir + "/layers.json";
@@ -173,19 +188,36 @@ const std::string& Content::LayerName(int layer) const {
     return layer >= 0 && layer < int(layers_.size()) ? layers_[std::size_t(layer)] : none;
 }
 
+bool Content::Locate(const std::string& path, std::string& full, std::string& error) const {
+    if (dir_.empty()) {
+        full = path;
+        return true;
+    }
+    std::string why;
+    if (ResolveInside(dir_, path, full, why)) return true;
+    error = "'" + path + "' " + why;
+    return false;
+}
+
 const json* Content::TemplateDocument(const std::string& path, std::string& error) {
     if (auto it = templates_.find(path); it != templates_.end()) return it->second.get();
     auto document = std::make_unique<json>();
-    if (!ReadJsonFile(dir_.empty() ? path : dir_ + "/" + path, *document, error)) return nullptr;
+    std::string full;
+    // Read by the name it was given, so that messages name it as the content does.
+    if (!Locate(path, full, error) ||
+        !ReadJsonFile(dir_.empty() ? path : dir_ + "/" + path, *document, error))
+        return nullptr;
     return templates_.emplace(path, std::move(document)).first->second.get();
 }
 
 bool Content::LoadScene(Scene& scene, const std::string& path, std::string& error) {
     json read;
     const json* document = &read;
+    std::string full;
     if (auto it = overrides_.find(path); it != overrides_.end())
         document = &it->second;
-    else if (!ReadJsonFile(dir_.empty() ? path : dir_ + "/" + path, read, error))
+    else if (!Locate(path, full, error) ||
+             !ReadJsonFile(dir_.empty() ? path : dir_ + "/" + path, read, error))
         return false;
     std::vector<std::string> errors;
     std::vector<std::pair<ObjectId, std::string>> origins;
@@ -291,9 +323,9 @@ bool Content::IsPrototype(const GameObject& object) {
 bool ValidateFile(Content& content, const std::string& path, std::vector<std::string>& faults) {
     const std::size_t before = faults.size();
     json document;
-    std::string error;
-    const std::string full = content.dir().empty() ? path : content.dir() + "/" + path;
-    if (!ReadJsonFile(full, document, error)) {
+    std::string error, full;
+    if (!content.Locate(path, full, error) ||
+        !ReadJsonFile(content.dir().empty() ? path : content.dir() + "/" + path, document, error)) {
         faults.push_back(error);
         return false;
     }

@@ -37,11 +37,15 @@ class Content {
 
     /// Reads <dir>/build.json ({"scenes": [...]}, index 0 = the persistent scene) and <dir>/layers.json
     /// ({"layers": [...]}, at most 32, index = layer number; optional, "Default" alone when absent).
-    /// False with a message naming the file on failure.
+    /// False with a message naming the file on failure, or the entry of a scene outside the folder.
     bool Open(const std::string& dir, std::string& error);
     const std::string& dir() const { return dir_; }
     /// Scene file paths relative to dir(), by build index.
     const std::vector<std::string>& buildList() const { return build_; }
+    /// The file a content path names (engine/content/ContentPath.h): true with `full` set when it lies
+    /// inside dir(), links resolved; false with "'path' " and why it is refused in `error`. Without a
+    /// dir() the path is taken as it stands.
+    bool Locate(const std::string& path, std::string& full, std::string& error) const;
 
     /// Gives the world the build list and a scene-file loader, and makes this content reachable through
     /// Of(world). Attaching again is harmless. This content must outlive the world or be destroyed first.

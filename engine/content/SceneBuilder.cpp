@@ -168,6 +168,11 @@ GameObject* SceneBuilder::BuildObject(const json& j, Scope& scope, Scene* scene,
 
     GameObject* go = nullptr;
     if (instance) {
+        // A template outside the folder is refused here, where the key that names it is known.
+        if (std::string full, why; !content_.Locate(templatePath, full, why)) {
+            Fault(where + ": key 'template': " + why);
+            return nullptr;
+        }
         go = BuildTemplate(templatePath, scene, parent, where);
         if (!go) return nullptr;
         if (hasName || !id.empty()) go->SetName(name);

@@ -229,7 +229,9 @@ bool SceneDocument::Open(Content& content, const std::string& path, std::string&
 bool SceneDocument::Open(Content& content, const std::string& path,
                          const std::vector<std::pair<ObjectId, std::string>>& origins, std::string& error) {
     OrderedJson doc;
-    if (!ReadOrderedJsonFile(content.dir().empty() ? path : content.dir() + "/" + path, doc, error))
+    std::string full;
+    if (!content.Locate(path, full, error) ||
+        !ReadOrderedJsonFile(content.dir().empty() ? path : content.dir() + "/" + path, doc, error))
         return false;
     content_ = &content;
     path_ = path;
@@ -295,7 +297,9 @@ bool SceneDocument::Save(std::string& error) const {
         error = "no scene file is open";
         return false;
     }
-    return WriteTextFile(content_->dir().empty() ? path_ : content_->dir() + "/" + path_, Text(), error);
+    // Written where its links lead (inside the folder), so that a linked file stays a link.
+    std::string full;
+    return content_->Locate(path_, full, error) && WriteTextFile(full, Text(), error);
 }
 
 OrderedJson* SceneDocument::Entry(const GameObject& object) {

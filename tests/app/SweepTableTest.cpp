@@ -278,4 +278,60 @@ TEST(SweepFingerprint, FollowsEveryNameAndByteOfTheFolder) {
     fs::remove_all(dir);
 }
 
+TEST(SweepFingerprint, CountsLinksInsideAndRefusesLinksOut) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("skycrowd-fingerprint-links-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    const fs::path outside = dir / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "gate.json") << "{}";
+    auto make = [&](const std::string& name, auto change) {
+        const fs::path f = dir / name;
+        fs::create_directories(f / "templates");
+        std::ofstream(f / "build.json") << "{\"scenes\":[]}";
+        std::ofstream(f / "templates/gate.json") << "{}";
+        change(f);
+        return f;
+    };
+    const auto word = [](const fs::path& f) {
+        std::string w, error;
+        EXPECT_TRUE(ContentFingerprint(f.string(), w, error)) << error;
+        return w;
+    };
+    const std::string base = word(make("base", [](const fs::path&) {}));
+    // A link inside counts as its name and where it leads: adding one, or pointing it elsewhere, changes the
+    // word.
+    const std::string linked = word(make(
+        "linked", [](const fs::path& f) { fs::create_symlink("gate.json", f / "templates/other.json"); }));
+    const std::string relinked = word(make("relinked", [](const fs::path& f) {
+        fs::create_symlink("../build.json", f / "templates/other.json");
+    }));
+    EXPECT_NE(linked, base);
+    EXPECT_NE(relinked, linked);
+    EXPECT_EQ(
+        word(make("folder linked", [](const fs::path& f) { fs::create_symlink("templates", f / "t"); })),
+        word(make("folder linked again",
+                  [](const fs::path& f) { fs::create_symlink("templates", f / "t"); })));
+
+    // Links out are refused by name, and nothing behind them is read (a link to a huge tree costs nothing).
+    struct Out {
+        const char* name;
+        fs::path target;
+    };
+    const Out outs[] = {{"templates/out.json", outside / "gate.json"},
+                        {"system", "/usr"},
+                        {"up", ".."},
+                        {"dangling", outside / "none.json"}};
+    for (const Out& o : outs) {
+        const fs::path f = make(std::string("out-") + std::to_string(&o - outs),
+                                [&](const fs::path& at) { fs::create_symlink(o.target, at / o.name); });
+        std::string w, error;
+        EXPECT_FALSE(ContentFingerprint(f.string(), w, error)) << o.name;
+        EXPECT_NE(error.find(std::string("'") + o.name + "' leads out of the content folder"),
+                  std::string::npos)
+            << error;
+    }
+    fs::remove_all(dir);
+}
+
 }  // namespace
