@@ -278,6 +278,80 @@ TEST_F(HeadlessRun, BotPlaysThreeLevelsAndTheTraceTellsEachOneInOrder) {
 
 namespace {
 
+// A script run tells its level as a bot's run does: where it was lost, and the crowd's sizes in order.
+TEST_F(HeadlessRun, ScriptRunsReportTheirLevelsAndWhereEachWasLost) {
+    struct Case {
+        const char* what;
+        float steerTo;  // where the finger takes the crowd at the first gates (reference pixels)
+        const char* line;
+        const char* lostTo;
+    };
+    const Case cases[] = {
+        {"climbing over every gate, one unit meets the first group alone", 2600, "level 1: lost in flight",
+         "flight"},
+        {"down through the low gates, a small crowd reaches the boss", 300, "level 1: lost to the boss", "boss"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "save");
+        const fs::path script = dir / "steer.jsonl";
+        std::ofstream(script) << "{ \"t\": 1.0, \"tap\": \"ButtonStartGame\" }\n"
+                              << "{ \"t\": 9.0, \"down\": [540, 960] }\n"
+                              << "{ \"t\": 9.1, \"move\": [540, " << c.steerTo << "] }\n"
+                              << "{ \"t\": 9.3, \"up\": [540, " << c.steerTo << "] }\n";
+        const std::string common = "--headless --quiet --max-seconds 40 --content " + std::string(SKYCROWD_CONTENT) +
+                                   " --save-dir " + (dir / "save").string() + " --input " + script.string();
+        RunResult text = Exec(common);
+        ASSERT_EQ(text.code, 0) << text.out;
+        EXPECT_NE(text.out.find(c.line), std::string::npos) << text.out;
+        fs::remove_all(dir / "save");
+        RunResult json = Exec(common + " --report json");
+        ASSERT_EQ(json.code, 0) << json.out;
+        const auto report = nlohmann::json::parse(json.out.substr(json.out.find('{')));
+        ASSERT_EQ(report["levels"].size(), 1u) << json.out;
+        const auto& level = report["levels"][0];
+        EXPECT_EQ(level["result"], "lost");
+        EXPECT_EQ(level["lostTo"], c.lostTo);
+        EXPECT_EQ(level["coinsAfter"], 1) << "a loss on the first level pays 1";
+        // The sizes in order agree with the counts grouped by kind.
+        std::vector<int> gates, fights;
+        for (const auto& s : level["sizes"]) (s["after"] == "gate" ? gates : fights).push_back(s["count"].get<int>());
+        EXPECT_EQ(level["unitsAfterGates"].get<std::vector<int>>(), gates);
+        EXPECT_EQ(level["unitsAfterFights"].get<std::vector<int>>(), fights);
+        ASSERT_FALSE(level["sizes"].empty());
+        if (std::string(c.lostTo) == "flight") {
+            EXPECT_EQ(level["sizes"].back()["count"], 0);
+        }
+    }
+}
+
+// The bot's report lists the crowd's sizes in the order they changed, as the trace shows them.
+TEST_F(HeadlessRun, ReportListsTheCrowdsSizesInTheOrderOfTheTrace) {
+    RunResult r = Exec("--headless --quiet --bot --levels 1 --content " + std::string(SKYCROWD_CONTENT) +
+                       " --save-dir " + dir.string() + " --trace " + (dir / "trace.jsonl").string());
+    ASSERT_EQ(r.code, 0) << r.out;
+    // From the trace: the count that followed each gate, and the count when each fight ended.
+    std::string expected;
+    bool afterGate = false;
+    int count = 0;
+    bool started = false;
+    for (const auto& line : ReadTrace(dir / "trace.jsonl")) {
+        const std::string e = line["event"];
+        if (e == "OnGameStarted") started = true;
+        if (!started) continue;
+        if (e == "OnMultiplie") afterGate = true;
+        if (e == "OnStickmanCountChanged") {
+            count = line["arg"].get<int>();
+            if (afterGate) expected += (expected.empty() ? "" : ", ") + std::string("gate -> ") + std::to_string(count);
+            afterGate = false;
+        }
+        if (e == "FightEnded") expected += (expected.empty() ? "" : ", ") + std::string("fight -> ") + std::to_string(count);
+        if (e == "OnFlyEnded") break;
+    }
+    ASSERT_NE(expected.find("fight"), std::string::npos) << "level 1 has a fight in flight";
+    EXPECT_NE(r.out.find("units: start 1; " + expected + ";"), std::string::npos) << r.out << "\nwanted " << expected;
+}
+
 TEST_F(HeadlessRun, BadInputScriptsStopWithTheLineAndWhatIsWrong) {
     struct Case {
         const char* script;
