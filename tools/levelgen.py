@@ -367,15 +367,16 @@ def persistent():
             rect("level-screen", "LevelScreen", stretch=True, components=[
                 {"type": "LevelUI", "levelText": {"ref": "level-label", "component": "Text"}, "levelFormat": "Level {0}"}],
                 children=[
-                    label("level-label", "Level 1", size=72, anchor=(0.5, 1), pos=(0, -120), box=(600, 120)),
+                    # Narrow enough to keep clear of the coin box on the narrowest canvas (966 wide at 20:9).
+                    label("level-label", "Level 1", size=64, anchor=(0.5, 1), pos=(0, -120), box=(400, 120)),
                     button("restart", "RestartButton", (1, 1, 1, 0.9), sprite="restart", anchor=(0, 1), pos=(100, -120),
                            size=(120, 120), binding={"ref": "level-screen", "component": "LevelUI", "method": "Restart"}),
-                    rect("coins", "CoinUI", tag="CoinUI", anchor=(1, 1), pos=(-190, -120), size=(300, 110), components=[
+                    rect("coins", "CoinUI", tag="CoinUI", anchor=(1, 1), pos=(-170, -120), size=(260, 110), components=[
                         {"type": "CoinsForm", "coinsCount": {"ref": "coins-text", "component": "Text"}}],
                         children=[image("coins-back", "CoinsBack", dark, stretch=True),
-                                  image("coin-icon", "CoinIcon", yellow, sprite="coin", anchor=(0, 0.5), pos=(60, 0),
-                                        size=(80, 80)),
-                                  label("coins-text", "0", size=60, anchor=(0.5, 0.5), pos=(30, 0), box=(200, 100))]),
+                                  image("coin-icon", "CoinIcon", yellow, sprite="coin", anchor=(0, 0.5), pos=(55, 0),
+                                        size=(76, 76)),
+                                  label("coins-text", "0", size=60, anchor=(0.5, 0.5), pos=(35, 0), box=(170, 100))]),
                     rect("settings", "Settings", stretch=True, components=[
                         {"type": "SettingsUI", "soundOn": "soundOn", "soundOff": "soundOff",
                          "vibrationOn": "vibrationOn", "vibrationOff": "vibrationOff",
@@ -438,12 +439,16 @@ def persistent():
                         {"type": "Image", "sprite": "", "color": [0, 0, 0, 0.7]}]),
                     rect("merge-tutorial-content", "TutorialObjects", stretch=True, active=False, components=[
                         {"type": "Canvas", "sortingOrder": 30, "overrideSorting": True}],
-                        children=[image("merge-tutorial-card", "Card", dark, pos=(0, 250), size=(900, 420)),
-                                  label("merge-tutorial-text", "Drag a unit onto one of the same size to merge them",
-                                        size=52, pos=(0, 300), box=(840, 220)),
-                                  button("merge-tutorial-ok", "ButtonGotIt", green, text="GOT IT", pos=(0, 130),
-                                         size=(360, 140), binding={"ref": "merge-tutorial", "component": "MergeTutorial",
-                                                                   "method": "CompleteTutorial"})])]),
+                        # At the foot of the screen, over the dimmed start panel: the board's units stay in
+                        # sight. The lines are broken by hand to fit the narrowest screen (966 wide at 20:9).
+                        children=[image("merge-tutorial-card", "Card", dark, anchor=(0.5, 0), pos=(0, 260),
+                                        size=(900, 420)),
+                                  label("merge-tutorial-text", "Drag a unit onto one\nof the same colour\nto merge them",
+                                        size=48, anchor=(0.5, 0), pos=(0, 360), box=(860, 200)),
+                                  button("merge-tutorial-ok", "ButtonGotIt", green, text="GOT IT", anchor=(0.5, 0),
+                                         pos=(0, 150), size=(340, 120),
+                                         binding={"ref": "merge-tutorial", "component": "MergeTutorial",
+                                                  "method": "CompleteTutorial"})])]),
             # Win and lose screens.
             rect("win", "WinScreen", stretch=True, active=False, components=[
                 {"type": "CanvasGroup", "alpha": 0},
