@@ -44,7 +44,22 @@ void CoinsForm::CoinsChanged(int count) {
         total_ = count;
         return;
     }
+    if (count > shown_) {
+        riseFrame_ = world().frameCount();
+        riseFrom_ = shown_;
+    }
     Show(count);
+}
+
+void CoinsForm::LateUpdate() {
+    if (riseFrame_ != world().frameCount()) return;
+    riseFrame_ = ~std::uint64_t(0);
+    // Nothing has been drawn since the rise: it can still wait for the coins that set off after it.
+    if (shown_ == total_ && CoinMove::InFlight(world()) > 0) {
+        heldSince_ = engine::Time::time();
+        shown_ = riseFrom_;
+        SetConsCount(shown_);
+    }
 }
 
 void CoinsForm::CoinArrived() {

@@ -4,6 +4,8 @@
 // reward, credited as its coins take off) counts up as each coin lands, and reaches the total with the
 // last one, or kMaxHoldSeconds after the rise at the latest. The scenes tag its object "CoinUI" (coins fly
 // there).
+#include <cstdint>
+
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/Object.h"
 #include "engine/scene/Component.h"
@@ -35,6 +37,7 @@ class CoinsForm : public engine::Component {
     void Reflect(engine::Fields& fields) override;
     void Start() override;
     void Update() override;
+    void LateUpdate() override;
     void OnDestroy() override;
 
   private:
@@ -47,6 +50,10 @@ class CoinsForm : public engine::Component {
     int shown_ = 0;
     int total_ = 0;          // the saved total the label is counting towards
     double heldSince_ = 0;   // game time of the rise being counted up
+    // A rise shown at once for want of coins in the air, in case its coins set off later in the same frame
+    // (the last unit dies before the enemy that killed it drops its coin).
+    std::uint64_t riseFrame_ = ~std::uint64_t(0);
+    int riseFrom_ = 0;
 };
 
 }  // namespace skycrowd

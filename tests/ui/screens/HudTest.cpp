@@ -122,6 +122,39 @@ TEST_F(Hud, CoinLabelCountsUpAsTheRewardsCoinsLandAndEndsAtTheSavedTotal) {
     EXPECT_EQ(form->shownCount(), 9);
 }
 
+// The last unit dies before the enemy that killed it drops its coin: the loss's coins are credited with
+// nothing in the air, and the coin sets off later in the same frame.
+struct LoseThenDrop : engine::Component {
+    ENGINE_COMPONENT(LoseThenDrop)
+    engine::GameObject* coin = nullptr;
+    void Update() override {
+        if (!coin) return;
+        GameC::Instance()->LevelEnd(false);
+        coin->AddComponent<CoinMove>();
+        coin = nullptr;
+    }
+};
+
+TEST_F(Hud, CoinLabelWaitsForACoinThatSetsOffInTheFrameOfTheCredit) {
+    Boot();
+    engine::GameObject* go = Make("Coins");
+    go->SetTag("CoinUI");
+    auto* label = go->AddComponent<engine::Text>();
+    go->AddComponent<CoinsForm>()->coinsCount = label;
+    engine::GameObject* eye = Make("Eye");
+    eye->SetTag("MainCamera");
+    eye->AddComponent<engine::Camera>();
+    ASSERT_TRUE(StepUntil([] { return GameC::isGameActive; }));
+    engine::GameObject* coin = Make("Coin", &Level());
+    Make("Killer", &Level())->AddComponent<LoseThenDrop>()->coin = coin;
+    Step();
+    EXPECT_EQ(Data().Game.Coins.Value(), 1);
+    EXPECT_EQ(label->text(), "0") << "drawn behind the saved total until the coin lands";
+    coin->SetActive(false);
+    CoinMove::OnArrived.Raise();
+    EXPECT_EQ(label->text(), "1");
+}
+
 TEST_F(Hud, CrowdCounterShowsZeroFirstThenFollowsTheFrontUnitInFlightAndStaysThroughTheBossFight) {
     StartLevel();
     engine::GameObject* labelGo = Make("Crowd counter", &Level());
