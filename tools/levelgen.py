@@ -340,14 +340,22 @@ def image(id_, name, color, sprite="rounded", **kw):
 TAP = {"ref": "sounds", "component": "GameSounds", "method": "PlayTap"}
 
 
-def button(id_, name, color, binding=None, text=None, text_size=60, sprite="rounded", extra=None, **kw):
+# Labels on the bright buttons: dark ink keeps them at 4.5:1 or more against the button (white on green,
+# yellow or red reads at 1.5 to 3.3:1).
+INK = (0.08, 0.1, 0.16, 1)
+# The backing of the icon controls over the 3D scene: a white icon on it reads over a bright sky as well.
+BACKING = (0.1, 0.13, 0.22, 0.85)
+
+
+def button(id_, name, color, binding=None, text=None, text_size=60, sprite="rounded", extra=None, text_color=(1, 1, 1, 1),
+           **kw):
     comps = [{"type": "Image", "sprite": sprite, "color": list(color)}, {"type": "Button"}]
     # Every button of the screen layer clicks audibly (the bindings are in the persistent scene, as the sounds are).
     comps[1]["onClick"] = ([binding] if binding else []) + [TAP]
     comps += extra or []
     children = kw.pop("children", [])
     if text:
-        children = [label(f"{id_}-label", text, size=text_size, box=kw.get("size", (300, 120)))] + children
+        children = [label(f"{id_}-label", text, size=text_size, box=kw.get("size", (300, 120)), color=text_color)] + children
     return rect(id_, name, components=comps, children=children, **kw)
 
 
@@ -368,9 +376,10 @@ def persistent():
                 {"type": "LevelUI", "levelText": {"ref": "level-label", "component": "Text"}, "levelFormat": "Level {0}"}],
                 children=[
                     # Narrow enough to keep clear of the coin box on the narrowest canvas (966 wide at 20:9).
-                    label("level-label", "Level 1", size=64, anchor=(0.5, 1), pos=(0, -120), box=(400, 120)),
-                    button("restart", "RestartButton", (1, 1, 1, 0.9), sprite="restart", anchor=(0, 1), pos=(100, -120),
-                           size=(120, 120), binding={"ref": "level-screen", "component": "LevelUI", "method": "Restart"}),
+                    label("level-label", "Level 1", size=64, anchor=(0.5, 1), pos=(0, -120), box=(360, 120)),
+                    button("restart", "RestartButton", BACKING, anchor=(0, 1), pos=(100, -120), size=(120, 120),
+                           binding={"ref": "level-screen", "component": "LevelUI", "method": "Restart"},
+                           children=[image("restart-icon", "RestartIcon", (1, 1, 1, 1), sprite="restart", size=(96, 96))]),
                     rect("coins", "CoinUI", tag="CoinUI", anchor=(1, 1), pos=(-170, -120), size=(260, 110), components=[
                         {"type": "CoinsForm", "coinsCount": {"ref": "coins-text", "component": "Text"}}],
                         children=[image("coins-back", "CoinsBack", dark, stretch=True),
@@ -389,15 +398,18 @@ def persistent():
                         children=[
                             image("settings-underlay", "SettingsUnderlay", (0.05, 0.07, 0.12, 0), anchor=(0, 1),
                                   pos=(100, -440), size=(150, 300)),
-                            button("settings-button", "SettingsButton", (1, 1, 1, 0.9), sprite="gear", anchor=(0, 1),
+                            button("settings-button", "SettingsButton", BACKING, anchor=(0, 1),
                                    pos=(100, -260), size=(120, 120),
-                                   binding={"ref": "settings", "component": "SettingsUI", "method": "OnClickOnSettings"}),
-                            button("sound-button", "SoundButton", (1, 1, 1, 0), anchor=(0, 1), pos=(100, -400),
+                                   binding={"ref": "settings", "component": "SettingsUI", "method": "OnClickOnSettings"},
+                                   children=[image("settings-icon", "SettingsIcon", (1, 1, 1, 1), sprite="gear",
+                                                   size=(96, 96))]),
+                            # Their alphas fade with the panel; the colours are what shows once it is open.
+                            button("sound-button", "SoundButton", (0.2, 0.27, 0.42, 0), anchor=(0, 1), pos=(100, -400),
                                    size=(110, 110),
                                    binding={"ref": "settings", "component": "SettingsUI", "method": "OnSoundClick"},
                                    children=[image("sound-icon", "SoundIcon", (1, 1, 1, 0), sprite="soundOn",
                                                    stretch=True)]),
-                            button("vibration-button", "VibrationButton", (1, 1, 1, 0), anchor=(0, 1), pos=(100, -530),
+                            button("vibration-button", "VibrationButton", (0.2, 0.27, 0.42, 0), anchor=(0, 1), pos=(100, -530),
                                    size=(110, 110), active=False,
                                    binding={"ref": "settings", "component": "SettingsUI", "method": "OnVibrationClick"},
                                    children=[image("vibration-icon", "VibrationIcon", (1, 1, 1, 0), sprite="vibrationOn",
@@ -415,10 +427,10 @@ def persistent():
                            binding={"ref": "start-panel", "component": "StartGameUI", "method": "BuyUnit"},
                            extra=[{"type": "CanvasGroup", "alpha": 1},
                                   {"type": "Canvas", "sortingOrder": 20, "overrideSorting": False}],
-                           children=[label("buy-label", "+ UNIT", size=58, pos=(0, 35), box=(380, 80)),
+                           children=[label("buy-label", "+ UNIT", size=58, pos=(0, 35), box=(380, 80), color=INK),
                                      image("cost-coin", "CostCoin", yellow, sprite="coin", pos=(-60, -40), size=(56, 56)),
-                                     label("cost-text", "5", size=56, pos=(30, -40), box=(200, 70))]),
-                    button("start", "ButtonStartGame", yellow, text="START", text_size=70, anchor=(0.5, 0),
+                                     label("cost-text", "5", size=56, pos=(30, -40), box=(200, 70), color=INK)]),
+                    button("start", "ButtonStartGame", yellow, text="START", text_size=70, text_color=INK, anchor=(0.5, 0),
                            pos=(240, 250), size=(400, 190),
                            binding={"ref": "start-panel", "component": "StartGameUI", "method": "StartGame"})]),
             # The flight hint.
@@ -445,7 +457,8 @@ def persistent():
                                         size=(900, 420)),
                                   label("merge-tutorial-text", "Drag a unit onto one\nof the same colour\nto merge them",
                                         size=48, anchor=(0.5, 0), pos=(0, 360), box=(860, 200)),
-                                  button("merge-tutorial-ok", "ButtonGotIt", green, text="GOT IT", anchor=(0.5, 0),
+                                  button("merge-tutorial-ok", "ButtonGotIt", green, text="GOT IT", text_color=INK,
+                                         anchor=(0.5, 0),
                                          pos=(0, 150), size=(340, 120),
                                          binding={"ref": "merge-tutorial", "component": "MergeTutorial",
                                                   "method": "CompleteTutorial"})])]),
@@ -458,7 +471,8 @@ def persistent():
                           label("win-title", "LEVEL COMPLETE", size=96, pos=(0, 330), box=(1000, 160)),
                           image("win-coin", "WinCoin", yellow, sprite="coin", pos=(-110, 120), size=(110, 110)),
                           label("win-reward", "+5", size=96, pos=(60, 120), box=(300, 140)),
-                          button("continue", "ContinueButton", green, text="CONTINUE", text_size=66, pos=(0, -200),
+                          button("continue", "ContinueButton", green, text="CONTINUE", text_size=66, text_color=INK,
+                                 pos=(0, -200),
                                  size=(560, 190), binding={"ref": "win", "component": "WinUI", "method": "Hide"})]),
             rect("lose", "LoseScreen", stretch=True, active=False, components=[
                 {"type": "CanvasGroup", "alpha": 0},
@@ -470,7 +484,7 @@ def persistent():
                           label("lose-title", "THE BOSS WON", size=96, pos=(0, 330), box=(1000, 160)),
                           image("lose-coin", "LoseCoin", yellow, sprite="coin", pos=(-110, 120), size=(110, 110)),
                           label("lose-reward", "+1", size=96, pos=(60, 120), box=(300, 140)),
-                          button("retry", "RetryButton", (0.95, 0.35, 0.3, 1), text="TRY AGAIN", text_size=66,
+                          button("retry", "RetryButton", (0.95, 0.35, 0.3, 1), text="TRY AGAIN", text_size=66, text_color=INK,
                                  pos=(0, -200), size=(560, 190),
                                  binding={"ref": "lose", "component": "LoseUI", "method": "Hide"})]),
             # The black overlay over level loading (fades out when a level is ready).
