@@ -385,7 +385,8 @@ def persistent():
                         children=[image("coins-back", "CoinsBack", dark, stretch=True),
                                   image("coin-icon", "CoinIcon", yellow, sprite="coin", anchor=(0, 0.5), pos=(55, 0),
                                         size=(76, 76)),
-                                  label("coins-text", "0", size=60, anchor=(0.5, 0.5), pos=(35, 0), box=(170, 100))]),
+                                  # Beside the icon, with room for four digits.
+                                  label("coins-text", "0", size=52, anchor=(0.5, 0.5), pos=(46, 0), box=(164, 100))]),
                     rect("settings", "Settings", stretch=True, components=[
                         {"type": "SettingsUI", "soundOn": "soundOn", "soundOff": "soundOff",
                          "vibrationOn": "vibrationOn", "vibrationOff": "vibrationOff",
@@ -481,7 +482,8 @@ def persistent():
                  "lostInFlightText": "THE ENEMIES WON", "coinTextFormat": "+{0}",
                  "coinText": {"ref": "lose-reward", "component": "Text"}}],
                 children=[image("lose-back", "LoseBack", dark, sprite="", stretch=True),
-                          label("lose-title", "THE BOSS WON", size=96, pos=(0, 330), box=(1000, 160)),
+                          # Sized for the longer of its two titles on the narrowest canvas (966 wide at 20:9).
+                          label("lose-title", "THE BOSS WON", size=80, pos=(0, 330), box=(900, 140)),
                           image("lose-coin", "LoseCoin", yellow, sprite="coin", pos=(-110, 120), size=(110, 110)),
                           label("lose-reward", "+1", size=96, pos=(60, 120), box=(300, 140)),
                           button("retry", "RetryButton", (0.95, 0.35, 0.3, 1), text="TRY AGAIN", text_size=66, text_color=INK,
