@@ -289,12 +289,15 @@ def level(n, desc):
     objects.append(obj("camera-rig", "CameraRig", components=[
         {"type": "VirtualCameraController", "FillingCurve": "linear",
          "cameras": [{"ref": "cam-start"}, {"ref": "cam-game"}, {"ref": "cam-end"}],
-         "StartCameraPos": [-2, 6, -11], "StartCameraLook": [0, 1, 6],
+         # Aimed well ahead of the crowd: from the side the camera flies on, a nearer aim swings the view
+         # across the track, and on a tall phone (a narrower picture) the next gates' labels leave the left
+         # edge, or sit under the level label in the run-up.
+         "StartCameraPos": [-2, 6, -11], "StartCameraLook": [0, 3, 14],
          "MinCameraPos": [-5, 3, -15], "MaxCameraPos": [-6, 8, -24],
-         "MinCameraLook": [0, 2, -2], "MaxCameraLook": [0, 1, -3],
+         "MinCameraLook": [0, 2, 6], "MaxCameraLook": [0, 1, 6],
          "StartGameFov": 60, "MultiplierDeltaFov": 8, "HeightDeltaFov": 10, "MultiplierFovChangingDuration": 2}],
         children=[vcam("cam-start", "StartCamera", True, "board", [0, 9, -9], "board", [0, 0, 2], 55),
-                  vcam("cam-game", "GameCamera", False, "crowd", [-2, 6, -11], "crowd", [0, 1, 6], 60),
+                  vcam("cam-game", "GameCamera", False, "crowd", [-2, 6, -11], "crowd", [0, 3, 14], 60),
                   # Straight on and a little above: the boss's bar stands clear in the middle of the screen,
                   # away from the counters in the corners.
                   vcam("cam-end", "EndCamera", False, "boss", [0, 6, -16], "boss", [0, 3, -3], 55)]))

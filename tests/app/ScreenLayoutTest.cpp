@@ -13,11 +13,15 @@
 #include <string>
 #include <vector>
 
+#include <glm/geometric.hpp>
 #include <nlohmann/json.hpp>
 
+#include "app/Bot.h"
 #include "app/Game.h"
 #include "app/Options.h"
 #include "crowd/CrowdHart.h"
+#include "crowd/SlideController.h"
+#include "crowd/Stickman.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/Log.h"
 #include "engine/input/Screen.h"
@@ -31,9 +35,11 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
 #include "game/GameC.h"
+#include "level/MultiplierGate.h"
 #include "merge/MergeManager.h"
 #include "merge/MergePlate.h"
 #include "merge/StickmanMergeController.h"
+#include "ui/CrowdCounter.h"
 #include "ui/LevelUI.h"
 #include "ui/MenuUI.h"
 
@@ -116,8 +122,10 @@ class Font {
 UiRect Ink(const Font& font, engine::Text& text) {
     auto* rt = text.gameObject().GetComponent<engine::RectTransform>();
     const UiRect r = rt->ScreenRect();
+    // Pixels per canvas unit from the drawn rectangle, as the renderer takes them (the canvas's scale, the
+    // object's own, and in the world the distance to the camera).
     const engine::Canvas* canvas = text.gameObject().GetComponentInParent<engine::Canvas>();
-    const float perUnit = canvas ? canvas->scaleFactor() : 1.0f;
+    const float perUnit = rt->size().y > 0 ? r.height / rt->size().y : canvas ? canvas->scaleFactor() : 1.0f;
     const float pixels = std::min(float(text.fontSize) * perUnit, r.height * 1.1f);
     const float k = pixels / float(Font::kPixelSize);
     const auto [widest, lines] = font.Measure(text.text());
@@ -352,6 +360,69 @@ TEST_P(ScreenLayout, EndScreensFitAndTheirButtonsRead) {
     ASSERT_TRUE(ui().FindElement("ContinueButton")) << "no win screen";
     ExpectEveryLabelFits(font, "win screen");
     ExpectControlsReadable("win screen");
+}
+
+// In flight, the labels of the next row of gates are on the screen and clear of the HUD from the moment
+// the crowd passes the row before (or takes off) until it is too close to change its height for them.
+TEST_P(ScreenLayout, NextRowsGateLabelsAreInSightWhileTheCrowdCanSteerToThem) {
+    // The crowd climbs or dives a few units in the last second before a row; closer than this the choice
+    // is made.
+    constexpr float kDecidedWithin = 12.0f;
+    Font font;
+    if (!font.ok()) GTEST_SKIP() << "the game's font is not installed";
+    for (const int level : {0, 4}) {
+        SCOPED_TRACE("level " + std::to_string(level + 1));
+        game_.reset();
+        Start(level, 0, true);
+        skycrowd::app::Bot bot(world(), 1);
+        std::vector<engine::Ref<skycrowd::MultiplierGate>> gates;
+        world().ForEachObject([&](engine::GameObject& go) {
+            if (auto* g = go.GetComponent<skycrowd::MultiplierGate>()) gates.emplace_back(g);
+        });
+        ASSERT_FALSE(gates.empty());
+        std::vector<UiRect> hud = {RectOf("RestartButton"), RectOf("SettingsButton"), RectOf("CoinUI"),
+                                   RectOf("level-label")};
+        int looked = 0, faults = 0;
+        for (int frame = 0; frame < 60 * 120 && !bot.done(); ++frame) {
+            bot.BeforeStep();
+            Step();
+            skycrowd::CrowdHart* crowd = skycrowd::CrowdHart::Instance();
+            skycrowd::Stickman* front = crowd ? crowd->FirstZStickman() : nullptr;
+            skycrowd::SlideController* slide = world().FindObjectOfType<skycrowd::SlideController>();
+            if (!front || !slide || !slide->CanControl()) continue;
+            const float z = front->transform().position().z;
+            float rowZ = 1e9f;
+            for (auto& g : gates)
+                if (g && !g->Collected() && g->transform().position().z > z + kDecidedWithin)
+                    rowZ = std::min(rowZ, g->transform().position().z);
+            // The crowd's count, which the choice weighs against the gates, is in sight as well.
+            // (Once it has come down from where it waits above the crowd to the unit it follows.)
+            auto* counter = world().FindObjectOfType<skycrowd::CrowdCounter>();
+            engine::GameObject* followed = counter ? counter->target.get() : nullptr;
+            if (followed && glm::distance(counter->transform().position(), followed->transform().position()) < 1.0f)
+                if (engine::Text* t = counter->counterText.get(); t && t->color().a > 0.9f)
+                    if (const UiRect ink = Ink(font, *t); !Inside(ink, Screen(), 0.0f) && faults++ < 4)
+                        ADD_FAILURE() << "the crowd's count '" << t->text() << "' at " << Show(ink)
+                                      << " is off the screen";
+            if (rowZ > 1e8f) continue;
+            for (auto& g : gates) {
+                if (!g || std::abs(g->transform().position().z - rowZ) > 4.0f) continue;
+                engine::Text* label = g->Text.get();
+                auto* rt = label ? label->gameObject().GetComponent<engine::RectTransform>() : nullptr;
+                if (!rt || !label->gameObject().activeInHierarchy()) continue;
+                const UiRect r = rt->ScreenRect();
+                ++looked;
+                bool bad = !Inside(r, Screen(), 0.0f);
+                for (const UiRect& h : hud) bad = bad || Overlap(r, h);
+                if (bad && faults++ < 4)
+                    ADD_FAILURE() << "'" << label->text() << "' of '" << g->gameObject().name() << "' at "
+                                  << Show(r) << " is off the screen or under the HUD, "
+                                  << g->transform().position().z - z << " units ahead";
+            }
+        }
+        EXPECT_EQ(faults, 0) << "frames with a label of the next row out of sight";
+        EXPECT_GT(looked, 60) << "the next row was hardly looked at";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, ScreenLayout,
