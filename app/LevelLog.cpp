@@ -37,7 +37,9 @@ std::string LevelRecord::Outcome() const {
 
 LevelLog::LevelLog(engine::World& world) : world_(world) {}
 
-LevelLog::~LevelLog() { Unhook(); }
+LevelLog::~LevelLog() {
+    Unhook();
+}
 
 void LevelLog::Hook() {
     if (game_) return;
@@ -109,10 +111,13 @@ void LevelLog::OnCountChanged(int count) {
     countAfterGate_ = false;
 }
 
-void LevelLog::OnMultiplie() { countAfterGate_ = true; }
+void LevelLog::OnMultiplie() {
+    countAfterGate_ = true;
+}
 
 void LevelLog::OnFlyEnded() {
-    if (current_.atLanding < 0) current_.atLanding = CrowdHart::Instance() ? CrowdHart::Instance()->Count() : 0;
+    if (current_.atLanding < 0)
+        current_.atLanding = CrowdHart::Instance() ? CrowdHart::Instance()->Count() : 0;
 }
 
 void LevelLog::OnFightEnded() {
@@ -151,8 +156,9 @@ std::string LevelLog::ReportText() const {
         for (const LevelRecord::Size& z : r.sizes)
             sizes += (sizes.empty() ? "" : ", ") + z.after + " -> " + std::to_string(z.count);
         s << "level " << std::int64_t(r.level) + 1 << ": " << r.Outcome() << "\n"
-          << "  units: start " << r.unitsAtStart << "; " << (sizes.empty() ? std::string("no gate or fight") : sizes)
-          << "; at landing " << (r.atLanding < 0 ? std::string("-") : std::to_string(r.atLanding)) << "\n"
+          << "  units: start " << r.unitsAtStart << "; "
+          << (sizes.empty() ? std::string("no gate or fight") : sizes) << "; at landing "
+          << (r.atLanding < 0 ? std::string("-") : std::to_string(r.atLanding)) << "\n"
           << "  boss health at the end " << r.bossHp << "\n"
           << "  coins " << r.coinsBefore << " -> " << r.coinsAfter << "\n";
     }

@@ -43,7 +43,7 @@ struct LevelRecord {
 };
 
 class LevelLog {
-public:
+  public:
     explicit LevelLog(engine::World& world);
     ~LevelLog();
     LevelLog(const LevelLog&) = delete;
@@ -58,7 +58,7 @@ public:
     /// Three or four lines a level, as the headless summary prints them.
     std::string ReportText() const;
 
-private:
+  private:
     void OnLevelStart(int level);
     void OnGameStarted();
     void OnLevelEnd(bool win);
@@ -69,9 +69,9 @@ private:
     void Unhook();
 
     engine::World& world_;
-    engine::Ref<GameC> game_;          // the controller whose events are heard
-    engine::Ref<CrowdHart> crowd_;      // the crowd whose count is heard, for the level in play
-    bool started_ = false;              // the run of the current level has begun
+    engine::Ref<GameC> game_;       // the controller whose events are heard
+    engine::Ref<CrowdHart> crowd_;  // the crowd whose count is heard, for the level in play
+    bool started_ = false;          // the run of the current level has begun
     bool countAfterGate_ = false;
     double startTime_ = 0;
     std::vector<LevelRecord> records_;

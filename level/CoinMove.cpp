@@ -28,7 +28,8 @@ int CoinMove::InFlight(engine::World& world) {
     int n = 0;
     world.ForEachObject([&n](engine::GameObject& go) {
         // A coin whose destruction waits for the end of the frame has arrived already.
-        if (auto* coin = go.GetComponent<CoinMove>(); coin && coin->isActiveAndEnabled() && !go.destroyRequested())
+        if (auto* coin = go.GetComponent<CoinMove>();
+            coin && coin->isActiveAndEnabled() && !go.destroyRequested())
             ++n;
     });
     return n;

@@ -4,8 +4,8 @@
 
 #include "engine/content/Fields.h"
 #include "engine/core/Format.h"
-#include "engine/ui/Text.h"
 #include "engine/scene/World.h"
+#include "engine/ui/Text.h"
 #include "game/GameC.h"
 #include "level/CoinMove.h"
 #include "save/SaveLoadSystem.h"
@@ -75,7 +75,8 @@ void CoinsForm::CoinArrived() {
 void CoinsForm::Update() {
     if (total_ <= shown_) return;
     // Coins that will not land (gone with a level, stuck) do not keep the counter behind.
-    if (CoinMove::InFlight(world()) == 0 || engine::Time::time() - heldSince_ >= kMaxHoldSeconds) Show(total_);
+    if (CoinMove::InFlight(world()) == 0 || engine::Time::time() - heldSince_ >= kMaxHoldSeconds)
+        Show(total_);
 }
 
 void CoinsForm::SetConsCount(int count) {

@@ -48,8 +48,8 @@ class CoinsForm : public engine::Component {
     engine::Ref<GameC> game_;
     bool subscribedToCoins_ = false;
     int shown_ = 0;
-    int total_ = 0;          // the saved total the label is counting towards
-    double heldSince_ = 0;   // game time of the rise being counted up
+    int total_ = 0;         // the saved total the label is counting towards
+    double heldSince_ = 0;  // game time of the rise being counted up
     // A rise shown at once for want of coins in the air, in case its coins set off later in the same frame
     // (the last unit dies before the enemy that killed it drops its coin).
     std::uint64_t riseFrame_ = ~std::uint64_t(0);

@@ -92,8 +92,10 @@ void MenuUI::OnLevelEnd(bool playerWon) {
     if (engine::Button* b = restartButton.get()) b->interactable = false;
     StopRoutine(winAfterCoins_);
     StopRoutine(loseAfterFall_);
-    if (playerWon) winAfterCoins_ = StartRoutine(ShowWinAfterCoins());
-    else loseAfterFall_ = StartRoutine(ShowLoseAfterFall());
+    if (playerWon)
+        winAfterCoins_ = StartRoutine(ShowWinAfterCoins());
+    else
+        loseAfterFall_ = StartRoutine(ShowLoseAfterFall());
 }
 
 engine::Routine MenuUI::ShowLoseAfterFall() {

@@ -81,7 +81,8 @@ float Contrast(engine::Color a, engine::Color b) {
 }
 engine::Color Over(engine::Color top, engine::Color under) {
     const float a = std::clamp(top.a, 0.0f, 1.0f);
-    return {top.r * a + under.r * (1 - a), top.g * a + under.g * (1 - a), top.b * a + under.b * (1 - a), 1.0f};
+    return {top.r * a + under.r * (1 - a), top.g * a + under.g * (1 - a), top.b * a + under.b * (1 - a),
+            1.0f};
 }
 
 // The window's font, opened at the size the renderer rasterises at (its text is scaled from that).
@@ -238,23 +239,26 @@ class ScreenLayout : public ::testing::TestWithParam<Shape> {
             if (!panel) inks.push_back(own.color);  // the control is its own icon
             for (const engine::UiDrawItem& child : items)
                 if (&child.component->gameObject() != &own.component->gameObject() &&
-                    child.component->gameObject().transform().IsChildOf(own.component->gameObject().transform())) {
-                    if (child.kind == engine::UiDrawItem::Kind::Text) inks.push_back(child.color);
+                    child.component->gameObject().transform().IsChildOf(
+                        own.component->gameObject().transform())) {
+                    if (child.kind == engine::UiDrawItem::Kind::Text)
+                        inks.push_back(child.color);
                     else if (auto* icon = static_cast<const engine::Image*>(child.component);
                              !icon->sprite.empty() && icon->sprite != "rounded")
                         inks.push_back(child.color);
                 }
             // A toggle of the closed settings panel takes taps but shows nothing.
-            const bool shown = own.color.a > 0.01f ||
-                               std::any_of(inks.begin(), inks.end(), [](engine::Color c) { return c.a > 0.01f; });
+            const bool shown =
+                own.color.a > 0.01f ||
+                std::any_of(inks.begin(), inks.end(), [](engine::Color c) { return c.a > 0.01f; });
             if (!shown) continue;
             for (const engine::Color backdrop : {engine::Color(1, 1, 1, 1), engine::Color(0, 0, 0, 1)}) {
                 const engine::Color behind = panel ? Over(own.color, backdrop) : backdrop;
                 for (const engine::Color ink : inks) {
                     const float ratio = Contrast(Over(ink, behind), behind);
-                    EXPECT_GE(ratio, 4.5f) << state << ": '" << own.component->gameObject().name() << "' reads at "
-                                           << ratio << ":1 over a " << (backdrop.r > 0.5f ? "white" : "black")
-                                           << " backdrop";
+                    EXPECT_GE(ratio, 4.5f)
+                        << state << ": '" << own.component->gameObject().name() << "' reads at " << ratio
+                        << ":1 over a " << (backdrop.r > 0.5f ? "white" : "black") << " backdrop";
                 }
             }
             ++looked;
@@ -286,15 +290,18 @@ TEST_P(ScreenLayout, HudLabelsAndControlsKeepApartAndOnTheScreen) {
     ASSERT_NE(TextOf("level-label"), nullptr);
     parts.push_back({"'" + TextOf("level-label")->text() + "'", Ink(font, *TextOf("level-label"))});
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        EXPECT_TRUE(Inside(parts[i].r, Screen(), 0.0f)) << parts[i].what << " " << Show(parts[i].r) << " off the screen";
+        EXPECT_TRUE(Inside(parts[i].r, Screen(), 0.0f))
+            << parts[i].what << " " << Show(parts[i].r) << " off the screen";
         for (std::size_t j = i + 1; j < parts.size(); ++j)
             EXPECT_FALSE(Overlap(parts[i].r, parts[j].r))
-                << parts[i].what << " " << Show(parts[i].r) << " overlaps " << parts[j].what << " " << Show(parts[j].r);
+                << parts[i].what << " " << Show(parts[i].r) << " overlaps " << parts[j].what << " "
+                << Show(parts[j].r);
     }
     // The total sits beside the coin icon, inside the box.
     const UiRect total = Ink(font, *TextOf("coins-text"));
     EXPECT_TRUE(Inside(total, RectOf("CoinUI"), 1.0f)) << Show(total);
-    EXPECT_FALSE(Overlap(total, RectOf("CoinIcon"))) << Show(total) << " over the coin icon " << Show(RectOf("CoinIcon"));
+    EXPECT_FALSE(Overlap(total, RectOf("CoinIcon")))
+        << Show(total) << " over the coin icon " << Show(RectOf("CoinIcon"));
     ExpectEveryLabelFits(font, "start of level 1");
     ExpectControlsReadable("start of level 1");
     // The settings panel open: its toggles readable too.
@@ -318,7 +325,8 @@ TEST_P(ScreenLayout, MergeTutorialFitsItsCardAndLeavesTheUnitsInSight) {
     EXPECT_TRUE(Inside(cardRect, Screen(), 0.0f)) << Show(cardRect);
     engine::Text* text = TextOf("merge-tutorial-text");
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->text().find("same size"), std::string::npos) << "merged units differ by colour, not by size";
+    EXPECT_EQ(text->text().find("same size"), std::string::npos)
+        << "merged units differ by colour, not by size";
     EXPECT_TRUE(Inside(Ink(font, *text), cardRect, 0.0f)) << Show(Ink(font, *text)) << " outside the card";
     EXPECT_TRUE(Inside(RectOf("ButtonGotIt"), cardRect, 0.0f));
     ExpectEveryLabelFits(font, "merge tutorial");
@@ -399,7 +407,8 @@ TEST_P(ScreenLayout, NextRowsGateLabelsAreInSightWhileTheCrowdCanSteerToThem) {
             // (Once it has come down from where it waits above the crowd to the unit it follows.)
             auto* counter = world().FindObjectOfType<skycrowd::CrowdCounter>();
             engine::GameObject* followed = counter ? counter->target.get() : nullptr;
-            if (followed && glm::distance(counter->transform().position(), followed->transform().position()) < 1.0f)
+            if (followed &&
+                glm::distance(counter->transform().position(), followed->transform().position()) < 1.0f)
                 if (engine::Text* t = counter->counterText.get(); t && t->color().a > 0.9f)
                     if (const UiRect ink = Ink(font, *t); !Inside(ink, Screen(), 0.0f) && faults++ < 4)
                         ADD_FAILURE() << "the crowd's count '" << t->text() << "' at " << Show(ink)
@@ -427,7 +436,8 @@ TEST_P(ScreenLayout, NextRowsGateLabelsAreInSightWhileTheCrowdCanSteerToThem) {
 
 INSTANTIATE_TEST_SUITE_P(Phones, ScreenLayout,
                          ::testing::Values(Shape{"Phone9x16", 540, 960}, Shape{"Phone19p5x9", 540, 1170},
-                                           Shape{"Phone20x9", 540, 1200}, Shape{"Phone20x9Large", 1080, 2400}),
+                                           Shape{"Phone20x9", 540, 1200},
+                                           Shape{"Phone20x9Large", 1080, 2400}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
