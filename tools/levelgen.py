@@ -443,8 +443,8 @@ def persistent():
                 {"type": "FlyTutorial", "tutor": {"ref": "fly-hint", "component": "CanvasGroup"},
                  "showHideDuration": 1, "DelayBeforeShow": 2}],
                 children=[image("fly-hint-back", "FlyHintBack", dark, anchor=(0.5, 0), pos=(0, 330), size=(860, 170)),
-                          label("fly-hint-text", "Slide up and down to steer", size=56, anchor=(0.5, 0), pos=(0, 330),
-                                box=(840, 150))]),
+                          label("fly-hint-text", "Slide up and down to steer", size=52, anchor=(0.5, 0), pos=(0, 330),
+                                box=(820, 150))]),
             # The merge tutorial of the second level: dims the screen but for the buy button.
             rect("merge-tutorial", "MergeTutorial", stretch=True, components=[
                 {"type": "MergeTutorial", "ButtonCanvas": {"ref": "buy", "component": "Canvas"},

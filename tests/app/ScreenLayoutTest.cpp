@@ -391,9 +391,18 @@ TEST_P(ScreenLayout, NextRowsGateLabelsAreInSightWhileTheCrowdCanSteerToThem) {
         std::vector<UiRect> hud = {RectOf("RestartButton"), RectOf("SettingsButton"), RectOf("CoinUI"),
                                    RectOf("level-label")};
         int looked = 0, faults = 0;
+        bool hintLooked = false;
         for (int frame = 0; frame < 60 * 120 && !bot.done(); ++frame) {
             bot.BeforeStep();
             Step();
+            // The steering hint of the run-up, once it is fully shown: its text fits as every other.
+            if (!hintLooked)
+                if (engine::GameObject* hint = ui().FindElement("fly-hint-text"))
+                    for (const engine::UiDrawItem& item : ui().DrawList())
+                        if (!hintLooked && &item.component->gameObject() == hint && item.color.a > 0.9f) {
+                            ExpectEveryLabelFits(font, "run-up");
+                            hintLooked = true;
+                        }
             skycrowd::CrowdHart* crowd = skycrowd::CrowdHart::Instance();
             skycrowd::Stickman* front = crowd ? crowd->FirstZStickman() : nullptr;
             skycrowd::SlideController* slide = world().FindObjectOfType<skycrowd::SlideController>();
@@ -431,6 +440,7 @@ TEST_P(ScreenLayout, NextRowsGateLabelsAreInSightWhileTheCrowdCanSteerToThem) {
         }
         EXPECT_EQ(faults, 0) << "frames with a label of the next row out of sight";
         EXPECT_GT(looked, 60) << "the next row was hardly looked at";
+        EXPECT_TRUE(hintLooked) << "the steering hint was never shown";
     }
 }
 
