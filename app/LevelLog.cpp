@@ -83,6 +83,7 @@ void LevelLog::OnGameStarted() {
     if (!crowd) return;
     current_.unitsAtStart = int(crowd->mergeManager ? crowd->mergeManager->GetUnits().size() : 0);
     crowd_ = crowd;
+    lastCount_ = crowd->Count();
     crowd->OnStickmanCountChanged.Add(this, &LevelLog::OnCountChanged);
     // Fights end on each group's own event; the groups go with the level, and their lists with them.
     world_.ForEachObject([this](engine::GameObject& go) {
@@ -105,6 +106,7 @@ void LevelLog::OnLevelEnd(bool win) {
 }
 
 void LevelLog::OnCountChanged(int count) {
+    lastCount_ = count;
     if (!countAfterGate_) return;
     // A gate's copies join over a few frames; the first count after the gate is the crowd it made.
     current_.sizes.push_back({"gate", count});
@@ -121,7 +123,7 @@ void LevelLog::OnFlyEnded() {
 }
 
 void LevelLog::OnFightEnded() {
-    current_.sizes.push_back({"fight", CrowdHart::Instance() ? CrowdHart::Instance()->Count() : 0});
+    current_.sizes.push_back({"fight", lastCount_});
 }
 
 nlohmann::ordered_json LevelLog::ReportJson() const {

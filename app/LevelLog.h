@@ -73,6 +73,7 @@ class LevelLog {
     engine::Ref<CrowdHart> crowd_;  // the crowd whose count is heard, for the level in play
     bool started_ = false;          // the run of the current level has begun
     bool countAfterGate_ = false;
+    int lastCount_ = 0;  // the crowd's count as last reported
     double startTime_ = 0;
     std::vector<LevelRecord> records_;
     LevelRecord current_;
