@@ -42,23 +42,15 @@ constexpr double kEndScreenWaitSeconds = 4.0;
 constexpr float kSteerGain = 4.0f;
 constexpr float kMaxClimb = 25.0f;
 
-int Coins() {
-    SaveLoadData* d = SLS::Data();
-    return d ? d->Game.Coins.Value() : 0;
-}
-
 }  // namespace
 
-Bot::Bot(engine::World& world, int levels) : world_(world), levels_(std::max(1, levels)) {}
+Bot::Bot(engine::World& world, int levels) : world_(world), levels_(std::max(1, levels)), log_(world) {}
 
 Bot::~Bot() {
     if (GameC* g = GameC::Instance()) {
         g->OnLevelStart.Remove(this, &Bot::OnLevelStart);
         g->OnLevelEnd.Remove(this, &Bot::OnLevelEnd);
     }
-    EventManager::OnMultiplie.Remove(this, &Bot::OnMultiplie);
-    EventManager::OnFlyEnded.Remove(this, &Bot::OnFlyEnded);
-    if (CrowdHart* c = CrowdHart::Instance()) c->OnStickmanCountChanged.Remove(this, &Bot::OnCountChanged);
 }
 
 double Bot::now() const { return world_.time(); }
@@ -67,56 +59,26 @@ void Bot::HookLevel() {
     if (!hooked_) {
         GameC* g = GameC::Instance();
         if (!g) return;
+        // The log first: its record of a level is there when the bot hears the level's end.
+        log_.Hook();
         g->OnLevelStart.Add(this, &Bot::OnLevelStart);
         g->OnLevelEnd.Add(this, &Bot::OnLevelEnd);
-        EventManager::OnMultiplie.Add(this, &Bot::OnMultiplie);
-        EventManager::OnFlyEnded.Add(this, &Bot::OnFlyEnded);
         hooked_ = true;
     }
 }
 
-void Bot::OnLevelStart(int level) {
+void Bot::OnLevelStart(int) {
     gates_.clear();
     gatesSearched_ = false;
     slide_.reset();
-    current_ = LevelRecord{};
-    current_.level = level;
-    // Filled as gates are taken and fights end, in flight.
-    current_.afterGates.reserve(32);
-    current_.afterFights.reserve(32);
-    current_.coinsBefore = Coins();
     phase_ = Phase::WaitLevel;
     phaseSince_ = now();
 }
 
-void Bot::OnLevelEnd(bool win) {
-    current_.result = win ? "won" : "lost";
-    current_.coinsAfter = Coins();
-    current_.seconds = now() - startTime_;
-    if (Boss* b = Boss::Instance()) current_.bossHp = b->HP();
-    if (CrowdHart* c = CrowdHart::Instance()) c->OnStickmanCountChanged.Remove(this, &Bot::OnCountChanged);
-    records_.push_back(current_);
+void Bot::OnLevelEnd(bool) {
     Release();
     phase_ = Phase::Ended;
     phaseSince_ = now();
-}
-
-void Bot::OnCountChanged(int count) {
-    lastCount_ = count;
-    if (countAfterGate_) {
-        current_.afterGates.push_back(count);
-        countAfterGate_ = false;
-    }
-}
-
-void Bot::OnMultiplie() { countAfterGate_ = true; }
-
-void Bot::OnFlyEnded() {
-    if (current_.atLanding < 0) current_.atLanding = CrowdHart::Instance() ? CrowdHart::Instance()->Count() : 0;
-}
-
-void Bot::OnFightEnded() {
-    current_.afterFights.push_back(CrowdHart::Instance() ? CrowdHart::Instance()->Count() : 0);
 }
 
 void Bot::BeforeStep() {
@@ -136,27 +98,19 @@ void Bot::BeforeStep() {
                 break;
             }
             {
-                CrowdHart* crowd = CrowdHart::Instance();
-                crowd->OnStickmanCountChanged.Add(this, &Bot::OnCountChanged);
-                // Fights end on each group's own event; hook every group of the level once.
-                world_.ForEachObject([this](engine::GameObject& go) {
-                    if (auto* g = go.GetComponent<EnemyGroup>()) g->OnFightEnded.Add(this, &Bot::OnFightEnded);
-                });
-                startTime_ = now();
                 if (!Tap("ButtonStartGame")) EventManager::GameStarted();  // a level without the start panel
-                current_.unitsAtStart = int(crowd->mergeManager ? crowd->mergeManager->GetUnits().size() : 0);
                 phase_ = Phase::Running;
                 phaseSince_ = now();
             }
             break;
         case Phase::Running: Steer(); break;
         case Phase::Ended:
-            if (int(records_.size()) >= levels_) {
+            if (int(records().size()) >= levels_) {
                 finished_ = true;
                 break;
             }
             {
-                const bool won = records_.back().result == "won";
+                const bool won = records().back().result == "won";
                 const char* button = won ? "ContinueButton" : "RetryButton";
                 // The moment of thought starts when the end screen shows (the win screen waits for the coins
                 // still flying).
@@ -356,45 +310,6 @@ void Bot::Release() {
     if (!pressed_) return;
     Pointer("up", finger_);
     pressed_ = false;
-}
-
-nlohmann::ordered_json Bot::ReportJson() const {
-    nlohmann::ordered_json levels = nlohmann::ordered_json::array();
-    for (const LevelRecord& r : records_) {
-        nlohmann::ordered_json l;
-        l["level"] = r.level;
-        l["result"] = r.result;
-        l["unitsAtStart"] = r.unitsAtStart;
-        l["unitsAfterGates"] = r.afterGates;
-        l["unitsAfterFights"] = r.afterFights;
-        l["unitsAtLanding"] = r.atLanding;
-        l["bossHp"] = std::round(double(r.bossHp) * 1000.0) / 1000.0;
-        l["coinsBefore"] = r.coinsBefore;
-        l["coinsAfter"] = r.coinsAfter;
-        l["seconds"] = std::round(r.seconds * 1000.0) / 1000.0;
-        levels.push_back(std::move(l));
-    }
-    nlohmann::ordered_json out;
-    out["levels"] = std::move(levels);
-    return out;
-}
-
-std::string Bot::ReportText() const {
-    std::ostringstream s;
-    auto list = [](const std::vector<int>& v) {
-        std::string t;
-        for (int x : v) t += (t.empty() ? "" : ", ") + std::to_string(x);
-        return t.empty() ? std::string("-") : t;
-    };
-    for (const LevelRecord& r : records_) {
-        s << "level " << std::int64_t(r.level) + 1 << ": " << r.result << "\n"
-          << "  units: start " << r.unitsAtStart << "; after gates " << list(r.afterGates) << "; after fights "
-          << list(r.afterFights) << "; at landing " << (r.atLanding < 0 ? std::string("-") : std::to_string(r.atLanding))
-          << "\n"
-          << "  boss health at the end " << r.bossHp << "\n"
-          << "  coins " << r.coinsBefore << " -> " << r.coinsAfter << "\n";
-    }
-    return s.str();
 }
 
 }  // namespace skycrowd::app

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Math.h"
+#include "app/LevelLog.h"
 #include "engine/core/Object.h"
 
 namespace engine {
@@ -22,19 +23,6 @@ class SlideController;
 }  // namespace skycrowd
 
 namespace skycrowd::app {
-
-struct LevelRecord {
-    int level = 0;
-    std::string result;  // "won", "lost", or "unfinished"
-    int unitsAtStart = 0;
-    std::vector<int> afterGates;
-    std::vector<int> afterFights;
-    int atLanding = -1;
-    float bossHp = 0;
-    int coinsBefore = 0;
-    int coinsAfter = 0;
-    double seconds = 0;  // game time from the start tap to the level's end
-};
 
 class Bot {
 public:
@@ -50,11 +38,9 @@ public:
     void SetMergeEagerly(bool on) { mergeEagerly_ = on; }
     /// Set when the bot could not act (a control it needs is missing).
     const std::string& error() const { return error_; }
-    bool done() const { return int(records_.size()) >= levels_ && !records_.empty() && finished_; }
-    const std::vector<LevelRecord>& records() const { return records_; }
-
-    nlohmann::ordered_json ReportJson() const;
-    std::string ReportText() const;
+    bool done() const { return int(records().size()) >= levels_ && !records().empty() && finished_; }
+    const std::vector<LevelRecord>& records() const { return log_.records(); }
+    const LevelLog& log() const { return log_; }
 
 private:
     enum class Phase { WaitLevel, Ready, Running, Ended };
@@ -67,10 +53,6 @@ private:
 
     void OnLevelStart(int level);
     void OnLevelEnd(bool win);
-    void OnCountChanged(int count);
-    void OnMultiplie();
-    void OnFlyEnded();
-    void OnFightEnded();
     void HookLevel();
     void Steer();
     void Drag(float pixelsY);
@@ -92,11 +74,7 @@ private:
     double endScreenSince_ = -1;  // when the end screen's button showed; -1 until it does
     bool hooked_ = false;
     bool finished_ = false;
-    bool countAfterGate_ = false;
-    int lastCount_ = 0;
-    double startTime_ = 0;
-    std::vector<LevelRecord> records_;
-    LevelRecord current_;
+    LevelLog log_;
     std::vector<BoardAction> board_;
     std::vector<engine::Ref<MultiplierGate>> gates_;
     bool gatesSearched_ = false;

@@ -12,6 +12,7 @@
 #include "app/ContentLocation.h"
 #include "app/Game.h"
 #include "app/InputScript.h"
+#include "app/LevelLog.h"
 #include "app/Options.h"
 #include "app/OutputPaths.h"
 #include "app/Sweep.h"
@@ -70,6 +71,10 @@ int RunHeadless(const skycrowd::app::Options& o) {
             bot->SetRecorder(&record);
         }
     }
+    // A script run tells its levels as a bot's run does (the bot keeps a log of its own).
+    std::unique_ptr<skycrowd::app::LevelLog> scriptLog;
+    if (script && !bot) scriptLog = std::make_unique<skycrowd::app::LevelLog>(world);
+    const skycrowd::app::LevelLog* levelLog = bot ? &bot->log() : scriptLog.get();
     // Without a limit a bot run ends with its levels (a generous cap guards against a level that never ends).
     // A script run goes on for a few seconds after its last event so that its effects can play out.
     const double limit = o.maxSeconds > 0 ? o.maxSeconds
@@ -93,6 +98,7 @@ int RunHeadless(const skycrowd::app::Options& o) {
         }
         // Nothing more can be played: every level of the build failed to load in a row.
         if (levels && levels->noLevelLoads()) break;
+        if (scriptLog) scriptLog->Hook();
         if (script && !script->BeforeStep(world, error)) {
             std::fprintf(stderr, "--input: %s\n", error.c_str());
             code = 4;
@@ -124,10 +130,8 @@ int RunHeadless(const skycrowd::app::Options& o) {
     }
     report["saved"] = save.saved;
     if (!save.saved) report["notSaved"] = save.why;
-    if (bot) {
-        report["levels"] = bot->ReportJson()["levels"];
-        if (!bot->done()) report["unfinished"] = true;
-    }
+    if (levelLog) report["levels"] = levelLog->ReportJson()["levels"];
+    if (bot && !bot->done()) report["unfinished"] = true;
     // Levels that could not be loaded, each with the first line of why (the log has every line).
     std::vector<std::string> skippedLines;
     if (levels && !levels->skipped().empty()) {
@@ -145,7 +149,7 @@ int RunHeadless(const skycrowd::app::Options& o) {
     } else {
         std::printf("skycrowd headless run: %llu frames, %.2f s of game time\n",
                     static_cast<unsigned long long>(world.frameCount()), world.time());
-        if (bot) std::printf("%s", bot->ReportText().c_str());
+        if (levelLog) std::printf("%s", levelLog->ReportText().c_str());
         if (!save.saved)
             std::printf("not saved: %s\n", save.why.c_str());
         else if (report.contains("level"))

@@ -20,6 +20,7 @@ engine::Callback<> EventManager::OnFirstUnitStartedFight;
 engine::Callback<> EventManager::OnBossfightStarted;
 engine::Callback<float> EventManager::OnBossTakedDamage;
 engine::Callback<> EventManager::OnBossDie;
+engine::Callback<> EventManager::OnBossKicked;
 engine::Callback<> EventManager::OnFlyEnded;
 engine::Callback<> EventManager::OnFightStarted;
 engine::Callback<> EventManager::OnFightEnded;
@@ -60,6 +61,7 @@ void EventManager::FirstUnitStartedFight() { Raise("OnFirstUnitStartedFight", On
 void EventManager::BossfightStarted() { Raise("OnBossfightStarted", OnBossfightStarted); }
 void EventManager::BossTakedDamage(float v) { Raise("OnBossTakedDamage", OnBossTakedDamage, v); }
 void EventManager::BossDie() { Raise("OnBossDie", OnBossDie); }
+void EventManager::BossKicked() { Raise("OnBossKicked", OnBossKicked); }
 void EventManager::FlyEnded() { Raise("OnFlyEnded", OnFlyEnded); }
 void EventManager::FightStarted() { Raise("OnFightStarted", OnFightStarted); }
 void EventManager::FightEnded() { Raise("OnFightEnded", OnFightEnded); }
@@ -70,7 +72,7 @@ std::size_t EventManager::HandlerCount() {
            OnMergedUnit.Count() + OnStartedMergeUnit.Count() + OnUnitFillingChanged.Count() +
            OnUnitVelovityChanged.Count() + OnUnitHeightChanged.Count() + OnControlLosed.Count() +
            OnFirstPlanerEndedFly.Count() + OnFirstUnitStartedFight.Count() + OnBossfightStarted.Count() +
-           OnBossTakedDamage.Count() + OnBossDie.Count() + OnFlyEnded.Count() + OnFightStarted.Count() +
+           OnBossTakedDamage.Count() + OnBossDie.Count() + OnBossKicked.Count() + OnFlyEnded.Count() + OnFightStarted.Count() +
            OnFightEnded.Count() + OnMultiplie.Count();
 }
 

@@ -30,6 +30,8 @@ public:
     static engine::Callback<> OnBossfightStarted;
     static engine::Callback<float> OnBossTakedDamage;
     static engine::Callback<> OnBossDie;
+    /// Raised by each kick of the boss that hits a unit, before the unit dies.
+    static engine::Callback<> OnBossKicked;
     static engine::Callback<> OnFlyEnded;
     static engine::Callback<> OnFightStarted;
     static engine::Callback<> OnFightEnded;
@@ -52,6 +54,7 @@ public:
     static void BossfightStarted();
     static void BossTakedDamage(float newHPValue);
     static void BossDie();
+    static void BossKicked();
     static void FlyEnded();
     static void FightStarted();
     static void FightEnded();

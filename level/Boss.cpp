@@ -63,6 +63,7 @@ engine::Vec3 Boss::GetFightPoint() {
 }
 
 void Boss::StartFight() {
+    fightBegun_ = true;
     if (animator) animator->SetTrigger("Fight");
     EventManager::BossfightStarted();
     StartRoutine(RotateToStickman());
@@ -113,7 +114,10 @@ void Boss::Kick() {
     CrowdHart* crowd = CrowdHart::Instance();
     if (!crowd) return;
     // A kick on an empty crowd (the last unit already gone) has no one to hit.
-    if (Stickman* unit = crowd->FirstStickman()) unit->Die();
+    if (Stickman* unit = crowd->FirstStickman()) {
+        EventManager::BossKicked();
+        unit->Die();
+    }
 }
 
 void Boss::LevelEnd(bool win) {

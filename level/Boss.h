@@ -39,13 +39,16 @@ class Boss : public engine::Component {
     bool PlayerLosed = false;
 
     float HP() const { return hp; }
+    /// True from the start of the fight on (a loss after it is a loss to the boss, one before it a loss in
+    /// flight).
+    bool FightBegun() const { return fightBegun_; }
     float StartHP() const { return startHP; }
 
     /// A new random point on the ring of radius fightRange around the boss, at the boss's height (world).
     engine::Vec3 GetFightPoint();
     /// Acts on the first call only (it unsubscribes itself).
     void StartFight();
-    /// The crowd's first unit dies; nothing when the crowd is empty.
+    /// The crowd's first unit dies (EventManager::OnBossKicked first); nothing when the crowd is empty.
     void Kick();
     /// On a loss: "Dance", PlayerLosed, and every routine of the boss stops. Nothing on a win.
     void LevelEnd(bool win);
@@ -63,6 +66,7 @@ class Boss : public engine::Component {
     engine::Routine Die();
 
     float hp = 10.0f;
+    bool fightBegun_ = false;
     engine::Ref<GameC> game_;  // whose OnLevelEnd was subscribed
 };
 

@@ -22,6 +22,19 @@ float DistanceSquared(engine::Vec3 a, engine::Vec3 b) {
 
 }  // namespace
 
+engine::Callback<> CoinMove::OnArrived;
+
+int CoinMove::InFlight(engine::World& world) {
+    int n = 0;
+    world.ForEachObject([&n](engine::GameObject& go) {
+        // A coin whose destruction waits for the end of the frame has arrived already.
+        if (auto* coin = go.GetComponent<CoinMove>();
+            coin && coin->isActiveAndEnabled() && !go.destroyRequested())
+            ++n;
+    });
+    return n;
+}
+
 void CoinMove::Reflect(engine::Fields& f) {
     f.Field("_distance", _distance);
     f.Field("_arrivalDistance", _arrivalDistance);
@@ -85,6 +98,7 @@ void CoinMove::Update() {
     if (DistanceSquared(q, goal) < _arrivalDistance * _arrivalDistance) {
         engine::Trace::Emit("CoinArrived");
         gameObject().SetActive(false);
+        if (!OnArrived.Empty()) OnArrived.Raise();
     }
 }
 
@@ -98,8 +112,10 @@ void CoinMove::Validate(engine::ValidationReport& r) const {
 void CoinMove::OnTriggerEnter(engine::Collider& other) {
     if (!other.gameObject().CompareTag(_targetTag)) return;
     // Once: a coin that arrived at the counter point in the same frame is inactive already.
-    if (gameObject().activeSelf()) engine::Trace::Emit("CoinArrived");
+    const bool flying = gameObject().activeSelf();
+    if (flying) engine::Trace::Emit("CoinArrived");
     world().Destroy(&gameObject());
+    if (flying && !OnArrived.Empty()) OnArrived.Raise();
 }
 
 }  // namespace skycrowd

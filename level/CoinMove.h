@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/content/ComponentRegistry.h"
+#include "engine/core/Callback.h"
 #include "engine/core/Math.h"
 #include "engine/scene/GameObject.h"
 
@@ -25,6 +26,12 @@ class CoinMove : public engine::Component {
     float _moveSpeed = 5.0f;
     /// Scene: tag of the target object.
     std::string _targetTag;
+
+    /// Raised once by each coin that reaches the counter point or touches its target, after it has
+    /// stopped counting as in flight.
+    static engine::Callback<> OnArrived;
+    /// Coins of `world` still on their way (active CoinMove components).
+    static int InFlight(engine::World& world);
 
     /// Recomputes the counter point and the point the coin flies to (done once, on creation).
     void SetUICoordTo3D();

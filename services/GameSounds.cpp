@@ -70,6 +70,20 @@ AudioClip Hit() {
     return c;
 }
 
+AudioClip BossHit() {
+    // A dull blow on something big: low, short, with a knock on top.
+    AudioClip c = Synth::Sweep(110.0f, 60.0f, 0.14f, 0.9f, Wave::Sine, Envelope::Pluck(0.06f));
+    Synth::MixInto(c, Synth::Noise(0.03f, 0.4f, Envelope::Pluck(0.01f), 31), 0.0f);
+    return c;
+}
+
+AudioClip Kick() {
+    // A swing and a thump: a rising whoosh of noise, then a deep knock where the foot lands.
+    AudioClip c = Synth::Noise(0.22f, 0.3f, {0.06f, 0.0f, 1.0f, 0.1f}, 43);
+    Synth::MixInto(c, Synth::Sweep(180.0f, 50.0f, 0.14f, 1.0f, Wave::Sine, Envelope::Pluck(0.06f)), 0.08f);
+    return c;
+}
+
 AudioClip Landing() {
     AudioClip c = Synth::Sweep(140.0f, 45.0f, 0.25f, 0.9f, Wave::Sine, Envelope::Pluck(0.08f));
     Synth::MixInto(c, Synth::Noise(0.06f, 0.35f, Envelope::Pluck(0.015f), 23), 0.0f);
@@ -139,6 +153,10 @@ AudioClip MakeGameSound(std::string_view name) {
         c = Hit();
     else if (name == "landing")
         c = Landing();
+    else if (name == "bosshit")
+        c = BossHit();
+    else if (name == "kick")
+        c = Kick();
     else if (name == "win")
         c = Win();
     else if (name == "lose")
@@ -199,6 +217,8 @@ void GameSounds::Awake() {
     EventManager::OnGameStarted.Add(this, &GameSounds::GameStarted);
     EventManager::OnFirstPlanerEndedFly.Add(this, &GameSounds::FirstPlanerEndedFly);
     EventManager::OnUnitFillingChanged.Add(this, &GameSounds::UnitFillingChanged);
+    EventManager::OnBossTakedDamage.Add(this, &GameSounds::BossTakedDamage);
+    EventManager::OnBossKicked.Add(this, &GameSounds::BossKicked);
     // The save record is read when its system wakes; muting this early keeps a source that plays on
     // awake from sounding for a frame against the player's setting.
     BindSettings();
@@ -220,6 +240,8 @@ void GameSounds::OnDestroy() {
     EventManager::OnGameStarted.Remove(this, &GameSounds::GameStarted);
     EventManager::OnFirstPlanerEndedFly.Remove(this, &GameSounds::FirstPlanerEndedFly);
     EventManager::OnUnitFillingChanged.Remove(this, &GameSounds::UnitFillingChanged);
+    EventManager::OnBossTakedDamage.Remove(this, &GameSounds::BossTakedDamage);
+    EventManager::OnBossKicked.Remove(this, &GameSounds::BossKicked);
     if (GameC* game = game_.get()) {
         game->OnLevelStart.Remove(this, &GameSounds::LevelStart);
         game->OnLevelEnd.Remove(this, &GameSounds::LevelEnd);
@@ -293,6 +315,15 @@ void GameSounds::UnitFillingChanged(float filling) {
     // The crowd recomputes its filling after every change of its size; a fall means units died.
     if (lastFilling_ >= 0.0f && filling < lastFilling_) PlayHit();
     lastFilling_ = filling;
+}
+
+void GameSounds::BossTakedDamage(float) {
+    PlayEffect("bosshit");
+}
+
+void GameSounds::BossKicked() {
+    // The kicked unit dies in the fight, where the crowd raises no filling change: the kick is its sound.
+    PlayEffect("kick");
 }
 
 void GameSounds::LevelStart(int level) {

@@ -6,6 +6,7 @@
 //   EventManager OnBuyUnit → "purchase", OnMergedUnit → "merge", OnMultiplie → "gate",
 //   OnFirstPlanerEndedFly → "landing" (the first of each run), OnGameStarted → the "music" loop,
 //   OnUnitFillingChanged falling → "hit" (units died; at most `maxHits` per `hitWindow` seconds),
+//   OnBossTakedDamage → "bosshit" (the crowd's blows on the boss), OnBossKicked → "kick",
 //   GameC OnLevelEnd → music off, then "win" or "lose"; OnLevelStart → music off.
 // The saved Settings.SoundEnabled mutes everything (music included) on the first frame and whenever it
 // changes. Every subscription is removed on destruction.
@@ -36,6 +37,7 @@ inline constexpr GameSoundClip GameSoundClips[] = {
     {"tap", 0.06f, false},  {"purchase", 0.38f, false}, {"merge", 0.43f, false},
     {"gate", 0.41f, false}, {"hit", 0.09f, false},      {"landing", 0.25f, false},
     {"win", 1.16f, false},  {"lose", 1.35f, false},     {"music", 8.0f, true},
+    {"bosshit", 0.14f, false}, {"kick", 0.22f, false},
 };
 
 /// Synthesises one of GameSoundClips by name; an empty clip for another name.
@@ -77,6 +79,8 @@ class GameSounds : public engine::Component {
     void GameStarted();
     void FirstPlanerEndedFly();
     void UnitFillingChanged(float filling);
+    void BossTakedDamage(float hp);
+    void BossKicked();
     void LevelStart(int level);
     void LevelEnd(bool playerWin);
     void SoundEnabledChanged(bool on);

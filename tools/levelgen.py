@@ -289,12 +289,15 @@ def level(n, desc):
     objects.append(obj("camera-rig", "CameraRig", components=[
         {"type": "VirtualCameraController", "FillingCurve": "linear",
          "cameras": [{"ref": "cam-start"}, {"ref": "cam-game"}, {"ref": "cam-end"}],
-         "StartCameraPos": [-2, 6, -11], "StartCameraLook": [0, 1, 6],
+         # Aimed well ahead of the crowd: from the side the camera flies on, a nearer aim swings the view
+         # across the track, and on a tall phone (a narrower picture) the next gates' labels leave the left
+         # edge, or sit under the level label in the run-up.
+         "StartCameraPos": [-2, 6, -11], "StartCameraLook": [0, 3, 14],
          "MinCameraPos": [-5, 3, -15], "MaxCameraPos": [-6, 8, -24],
-         "MinCameraLook": [0, 2, -2], "MaxCameraLook": [0, 1, -3],
+         "MinCameraLook": [0, 2, 6], "MaxCameraLook": [0, 1, 6],
          "StartGameFov": 60, "MultiplierDeltaFov": 8, "HeightDeltaFov": 10, "MultiplierFovChangingDuration": 2}],
         children=[vcam("cam-start", "StartCamera", True, "board", [0, 9, -9], "board", [0, 0, 2], 55),
-                  vcam("cam-game", "GameCamera", False, "crowd", [-2, 6, -11], "crowd", [0, 1, 6], 60),
+                  vcam("cam-game", "GameCamera", False, "crowd", [-2, 6, -11], "crowd", [0, 3, 14], 60),
                   # Straight on and a little above: the boss's bar stands clear in the middle of the screen,
                   # away from the counters in the corners.
                   vcam("cam-end", "EndCamera", False, "boss", [0, 6, -16], "boss", [0, 3, -3], 55)]))
@@ -340,14 +343,22 @@ def image(id_, name, color, sprite="rounded", **kw):
 TAP = {"ref": "sounds", "component": "GameSounds", "method": "PlayTap"}
 
 
-def button(id_, name, color, binding=None, text=None, text_size=60, sprite="rounded", extra=None, **kw):
+# Labels on the bright buttons: dark ink keeps them at 4.5:1 or more against the button (white on green,
+# yellow or red reads at 1.5 to 3.3:1).
+INK = (0.08, 0.1, 0.16, 1)
+# The backing of the icon controls over the 3D scene: a white icon on it reads over a bright sky as well.
+BACKING = (0.1, 0.13, 0.22, 0.85)
+
+
+def button(id_, name, color, binding=None, text=None, text_size=60, sprite="rounded", extra=None, text_color=(1, 1, 1, 1),
+           **kw):
     comps = [{"type": "Image", "sprite": sprite, "color": list(color)}, {"type": "Button"}]
     # Every button of the screen layer clicks audibly (the bindings are in the persistent scene, as the sounds are).
     comps[1]["onClick"] = ([binding] if binding else []) + [TAP]
     comps += extra or []
     children = kw.pop("children", [])
     if text:
-        children = [label(f"{id_}-label", text, size=text_size, box=kw.get("size", (300, 120)))] + children
+        children = [label(f"{id_}-label", text, size=text_size, box=kw.get("size", (300, 120)), color=text_color)] + children
     return rect(id_, name, components=comps, children=children, **kw)
 
 
@@ -367,15 +378,18 @@ def persistent():
             rect("level-screen", "LevelScreen", stretch=True, components=[
                 {"type": "LevelUI", "levelText": {"ref": "level-label", "component": "Text"}, "levelFormat": "Level {0}"}],
                 children=[
-                    label("level-label", "Level 1", size=72, anchor=(0.5, 1), pos=(0, -120), box=(600, 120)),
-                    button("restart", "RestartButton", (1, 1, 1, 0.9), sprite="restart", anchor=(0, 1), pos=(100, -120),
-                           size=(120, 120), binding={"ref": "level-screen", "component": "LevelUI", "method": "Restart"}),
-                    rect("coins", "CoinUI", tag="CoinUI", anchor=(1, 1), pos=(-190, -120), size=(300, 110), components=[
+                    # Narrow enough to keep clear of the coin box on the narrowest canvas (966 wide at 20:9).
+                    label("level-label", "Level 1", size=64, anchor=(0.5, 1), pos=(0, -120), box=(360, 120)),
+                    button("restart", "RestartButton", BACKING, anchor=(0, 1), pos=(100, -120), size=(120, 120),
+                           binding={"ref": "level-screen", "component": "LevelUI", "method": "Restart"},
+                           children=[image("restart-icon", "RestartIcon", (1, 1, 1, 1), sprite="restart", size=(96, 96))]),
+                    rect("coins", "CoinUI", tag="CoinUI", anchor=(1, 1), pos=(-170, -120), size=(260, 110), components=[
                         {"type": "CoinsForm", "coinsCount": {"ref": "coins-text", "component": "Text"}}],
                         children=[image("coins-back", "CoinsBack", dark, stretch=True),
-                                  image("coin-icon", "CoinIcon", yellow, sprite="coin", anchor=(0, 0.5), pos=(60, 0),
-                                        size=(80, 80)),
-                                  label("coins-text", "0", size=60, anchor=(0.5, 0.5), pos=(30, 0), box=(200, 100))]),
+                                  image("coin-icon", "CoinIcon", yellow, sprite="coin", anchor=(0, 0.5), pos=(55, 0),
+                                        size=(76, 76)),
+                                  # Beside the icon, with room for four digits.
+                                  label("coins-text", "0", size=52, anchor=(0.5, 0.5), pos=(46, 0), box=(164, 100))]),
                     rect("settings", "Settings", stretch=True, components=[
                         {"type": "SettingsUI", "soundOn": "soundOn", "soundOff": "soundOff",
                          "vibrationOn": "vibrationOn", "vibrationOff": "vibrationOff",
@@ -388,15 +402,18 @@ def persistent():
                         children=[
                             image("settings-underlay", "SettingsUnderlay", (0.05, 0.07, 0.12, 0), anchor=(0, 1),
                                   pos=(100, -440), size=(150, 300)),
-                            button("settings-button", "SettingsButton", (1, 1, 1, 0.9), sprite="gear", anchor=(0, 1),
+                            button("settings-button", "SettingsButton", BACKING, anchor=(0, 1),
                                    pos=(100, -260), size=(120, 120),
-                                   binding={"ref": "settings", "component": "SettingsUI", "method": "OnClickOnSettings"}),
-                            button("sound-button", "SoundButton", (1, 1, 1, 0), anchor=(0, 1), pos=(100, -400),
+                                   binding={"ref": "settings", "component": "SettingsUI", "method": "OnClickOnSettings"},
+                                   children=[image("settings-icon", "SettingsIcon", (1, 1, 1, 1), sprite="gear",
+                                                   size=(96, 96))]),
+                            # Their alphas fade with the panel; the colours are what shows once it is open.
+                            button("sound-button", "SoundButton", (0.2, 0.27, 0.42, 0), anchor=(0, 1), pos=(100, -400),
                                    size=(110, 110),
                                    binding={"ref": "settings", "component": "SettingsUI", "method": "OnSoundClick"},
                                    children=[image("sound-icon", "SoundIcon", (1, 1, 1, 0), sprite="soundOn",
                                                    stretch=True)]),
-                            button("vibration-button", "VibrationButton", (1, 1, 1, 0), anchor=(0, 1), pos=(100, -530),
+                            button("vibration-button", "VibrationButton", (0.2, 0.27, 0.42, 0), anchor=(0, 1), pos=(100, -530),
                                    size=(110, 110), active=False,
                                    binding={"ref": "settings", "component": "SettingsUI", "method": "OnVibrationClick"},
                                    children=[image("vibration-icon", "VibrationIcon", (1, 1, 1, 0), sprite="vibrationOn",
@@ -414,10 +431,10 @@ def persistent():
                            binding={"ref": "start-panel", "component": "StartGameUI", "method": "BuyUnit"},
                            extra=[{"type": "CanvasGroup", "alpha": 1},
                                   {"type": "Canvas", "sortingOrder": 20, "overrideSorting": False}],
-                           children=[label("buy-label", "+ UNIT", size=58, pos=(0, 35), box=(380, 80)),
+                           children=[label("buy-label", "+ UNIT", size=58, pos=(0, 35), box=(380, 80), color=INK),
                                      image("cost-coin", "CostCoin", yellow, sprite="coin", pos=(-60, -40), size=(56, 56)),
-                                     label("cost-text", "5", size=56, pos=(30, -40), box=(200, 70))]),
-                    button("start", "ButtonStartGame", yellow, text="START", text_size=70, anchor=(0.5, 0),
+                                     label("cost-text", "5", size=56, pos=(30, -40), box=(200, 70), color=INK)]),
+                    button("start", "ButtonStartGame", yellow, text="START", text_size=70, text_color=INK, anchor=(0.5, 0),
                            pos=(240, 250), size=(400, 190),
                            binding={"ref": "start-panel", "component": "StartGameUI", "method": "StartGame"})]),
             # The flight hint.
@@ -426,8 +443,8 @@ def persistent():
                 {"type": "FlyTutorial", "tutor": {"ref": "fly-hint", "component": "CanvasGroup"},
                  "showHideDuration": 1, "DelayBeforeShow": 2}],
                 children=[image("fly-hint-back", "FlyHintBack", dark, anchor=(0.5, 0), pos=(0, 330), size=(860, 170)),
-                          label("fly-hint-text", "Slide up and down to steer", size=56, anchor=(0.5, 0), pos=(0, 330),
-                                box=(840, 150))]),
+                          label("fly-hint-text", "Slide up and down to steer", size=52, anchor=(0.5, 0), pos=(0, 330),
+                                box=(820, 150))]),
             # The merge tutorial of the second level: dims the screen but for the buy button.
             rect("merge-tutorial", "MergeTutorial", stretch=True, components=[
                 {"type": "MergeTutorial", "ButtonCanvas": {"ref": "buy", "component": "Canvas"},
@@ -438,12 +455,17 @@ def persistent():
                         {"type": "Image", "sprite": "", "color": [0, 0, 0, 0.7]}]),
                     rect("merge-tutorial-content", "TutorialObjects", stretch=True, active=False, components=[
                         {"type": "Canvas", "sortingOrder": 30, "overrideSorting": True}],
-                        children=[image("merge-tutorial-card", "Card", dark, pos=(0, 250), size=(900, 420)),
-                                  label("merge-tutorial-text", "Drag a unit onto one of the same size to merge them",
-                                        size=52, pos=(0, 300), box=(840, 220)),
-                                  button("merge-tutorial-ok", "ButtonGotIt", green, text="GOT IT", pos=(0, 130),
-                                         size=(360, 140), binding={"ref": "merge-tutorial", "component": "MergeTutorial",
-                                                                   "method": "CompleteTutorial"})])]),
+                        # At the foot of the screen, over the dimmed start panel: the board's units stay in
+                        # sight. The lines are broken by hand to fit the narrowest screen (966 wide at 20:9).
+                        children=[image("merge-tutorial-card", "Card", dark, anchor=(0.5, 0), pos=(0, 260),
+                                        size=(900, 420)),
+                                  label("merge-tutorial-text", "Drag a unit onto one\nof the same colour\nto merge them",
+                                        size=48, anchor=(0.5, 0), pos=(0, 360), box=(860, 200)),
+                                  button("merge-tutorial-ok", "ButtonGotIt", green, text="GOT IT", text_color=INK,
+                                         anchor=(0.5, 0),
+                                         pos=(0, 150), size=(340, 120),
+                                         binding={"ref": "merge-tutorial", "component": "MergeTutorial",
+                                                  "method": "CompleteTutorial"})])]),
             # Win and lose screens.
             rect("win", "WinScreen", stretch=True, active=False, components=[
                 {"type": "CanvasGroup", "alpha": 0},
@@ -453,14 +475,21 @@ def persistent():
                           label("win-title", "LEVEL COMPLETE", size=96, pos=(0, 330), box=(1000, 160)),
                           image("win-coin", "WinCoin", yellow, sprite="coin", pos=(-110, 120), size=(110, 110)),
                           label("win-reward", "+5", size=96, pos=(60, 120), box=(300, 140)),
-                          button("continue", "ContinueButton", green, text="CONTINUE", text_size=66, pos=(0, -200),
+                          button("continue", "ContinueButton", green, text="CONTINUE", text_size=66, text_color=INK,
+                                 pos=(0, -200),
                                  size=(560, 190), binding={"ref": "win", "component": "WinUI", "method": "Hide"})]),
             rect("lose", "LoseScreen", stretch=True, active=False, components=[
                 {"type": "CanvasGroup", "alpha": 0},
-                {"type": "LoseUI", "fadeTime": 0.25, "button": {"ref": "retry", "component": "Button"}}],
+                {"type": "LoseUI", "fadeTime": 0.25, "button": {"ref": "retry", "component": "Button"},
+                 "title": {"ref": "lose-title", "component": "Text"}, "bossWonText": "THE BOSS WON",
+                 "lostInFlightText": "THE ENEMIES WON", "coinTextFormat": "+{0}",
+                 "coinText": {"ref": "lose-reward", "component": "Text"}}],
                 children=[image("lose-back", "LoseBack", dark, sprite="", stretch=True),
-                          label("lose-title", "THE BOSS WON", size=96, pos=(0, 300), box=(1000, 160)),
-                          button("retry", "RetryButton", (0.95, 0.35, 0.3, 1), text="TRY AGAIN", text_size=66,
+                          # Sized for the longer of its two titles on the narrowest canvas (966 wide at 20:9).
+                          label("lose-title", "THE BOSS WON", size=80, pos=(0, 330), box=(900, 140)),
+                          image("lose-coin", "LoseCoin", yellow, sprite="coin", pos=(-110, 120), size=(110, 110)),
+                          label("lose-reward", "+1", size=96, pos=(60, 120), box=(300, 140)),
+                          button("retry", "RetryButton", (0.95, 0.35, 0.3, 1), text="TRY AGAIN", text_size=66, text_color=INK,
                                  pos=(0, -200), size=(560, 190),
                                  binding={"ref": "lose", "component": "LoseUI", "method": "Hide"})]),
             # The black overlay over level loading (fades out when a level is ready).

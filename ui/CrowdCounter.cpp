@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include <glm/geometric.hpp>
+
 #include "crowd/CrowdHart.h"
 #include "crowd/Stickman.h"
+#include "engine/camera/Camera.h"
 #include "engine/content/Fields.h"
 #include "engine/core/Format.h"
 #include "engine/scene/World.h"
@@ -26,7 +29,7 @@ void CrowdCounter::Start() {
     if (CrowdHart* crowd = crowd_.get()) crowd->OnStickmanCountChanged.Add(this, &CrowdCounter::ChangeCount);
     ChangeCount(0);
     EventManager::OnFlyStarted.Add(this, &CrowdCounter::GameStarted);
-    EventManager::OnFirstPlanerEndedFly.Add(this, &CrowdCounter::Hide);
+    EventManager::OnFirstPlanerEndedFly.Add(this, &CrowdCounter::Landed);
     if (engine::Text* t = counterText.get()) t->SetColor(Extensions::WithAlpha(t->color(), 0.0f));
 }
 
@@ -58,6 +61,13 @@ void CrowdCounter::Hide() {
     EventManager::OnFirstPlanerEndedFly.Remove(this, &CrowdCounter::Hide);
 }
 
+void CrowdCounter::Landed() {
+    landed_ = true;
+    gameEnded = false;
+    FadeTo(1.0f);
+    EventManager::OnFirstPlanerEndedFly.Remove(this, &CrowdCounter::Landed);
+}
+
 void CrowdCounter::LateUpdate() {
     const float k = std::clamp(engine::Time::deltaTime() * sensetivity, 0.0f, 1.0f);
     engine::Transform& self = transform();
@@ -69,8 +79,24 @@ void CrowdCounter::LateUpdate() {
         self.SetLocalPosition(p + k * (goal - p));
         return;
     }
-    if (crowd && crowd->FirstStickman())
-        if (Stickman* front = crowd->FirstZStickman()) target = &front->gameObject();
+    const engine::Camera* camera = engine::Camera::main();
+    if (crowd && crowd->FirstStickman()) {
+        if (landed_ && camera) {
+            const engine::Vec3 eye = camera->transform().position();
+            Stickman* nearest = nullptr;
+            float best = 0.0f;
+            for (const auto& s : crowd->Stickmen()) {
+                Stickman* unit = s.get();
+                if (!unit) continue;
+                const engine::Vec3 d = unit->transform().position() - eye;
+                const float d2 = glm::dot(d, d);
+                if (!nearest || d2 < best) nearest = unit, best = d2;
+            }
+            if (nearest) target = &nearest->gameObject();
+        } else if (Stickman* front = crowd->FirstZStickman()) {
+            target = &front->gameObject();
+        }
+    }
     if (engine::GameObject* followed = target.get()) {
         const engine::Vec3 p = self.localPosition();
         self.SetLocalPosition(p + (followed->transform().position() - p) * k);
@@ -81,6 +107,7 @@ void CrowdCounter::LateUpdate() {
 void CrowdCounter::OnDestroy() {
     EventManager::OnFlyStarted.Remove(this, &CrowdCounter::GameStarted);
     EventManager::OnFirstPlanerEndedFly.Remove(this, &CrowdCounter::Hide);
+    EventManager::OnFirstPlanerEndedFly.Remove(this, &CrowdCounter::Landed);
     if (CrowdHart* crowd = crowd_.get())
         crowd->OnStickmanCountChanged.Remove(this, &CrowdCounter::ChangeCount);
 }

@@ -1,10 +1,12 @@
 #pragma once
-// CrowdCounter: a label over the front of the flying crowd showing its unit count.
+// CrowdCounter: a label over the crowd showing its unit count, from the flight to the end of the fight.
 //
 // hidden and parked 100 units above the crowd (alpha 0, gameEnded) from its first frame → fading in and
-// following the front-most unit from each EventManager::OnFlyStarted → fading out and rising again from
-// the first EventManager::OnFirstPlanerEndedFly (only the first landing hides it). Moves in LateUpdate,
-// local position towards world positions: the label's object should have no transformed parent.
+// following the front-most unit from each EventManager::OnFlyStarted → from the first
+// EventManager::OnFirstPlanerEndedFly on, still shown, over the unit nearest the main camera (in the arena
+// the front-most unit stands behind the boss, and the fight is what the count is for). Moves in
+// LateUpdate, local position towards world positions: the label's object should have no transformed
+// parent.
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/Object.h"
 #include "engine/scene/Component.h"
@@ -37,6 +39,10 @@ class CrowdCounter : public engine::Component {
     void GameStarted();
     /// Stops following, fades the label out over 1/sensetivity s, and stops listening to landings.
     void Hide();
+    /// On the first landing: the label stays and follows the unit nearest the main camera from now on;
+    /// stops listening to landings.
+    void Landed();
+    bool landed() const { return landed_; }
 
     void Reflect(engine::Fields& fields) override;
     void Start() override;
@@ -47,6 +53,7 @@ class CrowdCounter : public engine::Component {
     void FadeTo(float alpha);
 
     engine::Ref<CrowdHart> crowd_;  // whose count is shown
+    bool landed_ = false;
 };
 
 }  // namespace skycrowd

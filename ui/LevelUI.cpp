@@ -28,6 +28,9 @@ void LevelUI::SetLevel(int levelNumber) {
 }
 
 void LevelUI::Restart() {
+    // Between a level's end and the next load the end screen owns what comes next: a restart here would
+    // replay a level whose reward is paid.
+    if (!GameC::isGameActive) return;
     if (GameC* game = GameC::Instance()) game->RestartLevel();
 }
 

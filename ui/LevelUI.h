@@ -28,7 +28,8 @@ class LevelUI : public engine::Component {
     void Init();
     /// The label shows levelNumber + 1 (the saved number is zero-based).
     void SetLevel(int levelNumber);
-    /// GameC::RestartLevel (bound to a control in the scene).
+    /// GameC::RestartLevel (bound to a control in the scene); nothing from a level's end until the next
+    /// level has loaded.
     void Restart();
 
     void Reflect(engine::Fields& fields) override;

@@ -62,6 +62,7 @@ void MenuUI::Init() {
 void MenuUI::OnLevelLoadingStart() {
     // A restart taken while the coins were still flying: that level's win screen is not shown.
     StopRoutine(winAfterCoins_);
+    StopRoutine(loseAfterFall_);
     if (engine::Button* b = restartButton.get()) b->interactable = false;
     if (engine::Image* overlay = blackImage.get()) {
         // A fade out still running from the last load would uncover this one.
@@ -88,12 +89,19 @@ void MenuUI::OnLevelLoaded() {
 }
 
 void MenuUI::OnLevelEnd(bool playerWon) {
-    if (playerWon) {
-        StopRoutine(winAfterCoins_);
+    if (engine::Button* b = restartButton.get()) b->interactable = false;
+    StopRoutine(winAfterCoins_);
+    StopRoutine(loseAfterFall_);
+    if (playerWon)
         winAfterCoins_ = StartRoutine(ShowWinAfterCoins());
-    } else if (LoseUI* lose = loseUI.get()) {
-        lose->Show();
-    }
+    else
+        loseAfterFall_ = StartRoutine(ShowLoseAfterFall());
+}
+
+engine::Routine MenuUI::ShowLoseAfterFall() {
+    // The last unit's fall is the moment of the defeat: the screen comes after it, not over it.
+    co_await engine::WaitSeconds(kLoseScreenDelay);
+    if (LoseUI* lose = loseUI.get()) lose->Show();
 }
 
 engine::Routine MenuUI::ShowWinAfterCoins() {

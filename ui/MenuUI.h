@@ -57,12 +57,14 @@ class MenuUI : public engine::Component {
     void OnLevelLoaded();
     /// The overlay stays; the label says that the level could not be loaded.
     void OnLevelLoadFailed(std::string why);
-    /// The win screen on a win (once the coins still flying have reached the counter, at most
-    /// kCoinsBeforeWinMax seconds later, so that the boss's burst is seen arriving), the lose screen
-    /// otherwise.
+    /// The restart control off until the next level has loaded (a restart now would replay a level whose
+    /// reward is paid). The win screen on a win (once the coins still flying have reached the counter, at
+    /// most kCoinsBeforeWinMax seconds later, so that the boss's burst is seen arriving); the lose screen
+    /// kLoseScreenDelay seconds after a loss, so that the last unit is seen to fall.
     void OnLevelEnd(bool playerWon);
 
     static constexpr double kCoinsBeforeWinMax = 2.0;
+    static constexpr double kLoseScreenDelay = 1.0;
 
     void Reflect(engine::Fields& fields) override;
     void Awake() override;
@@ -74,8 +76,10 @@ class MenuUI : public engine::Component {
     engine::Ref<LevelsController> levels_;
     engine::RoutineHandle overlayFade_;    // the fade out on blackImage, stopped when a new load starts
     engine::RoutineHandle winAfterCoins_;  // the wait before the win screen, stopped when a load starts
+    engine::RoutineHandle loseAfterFall_;  // the wait before the lose screen, stopped when a load starts
 
     engine::Routine ShowWinAfterCoins();
+    engine::Routine ShowLoseAfterFall();
 };
 
 }  // namespace skycrowd

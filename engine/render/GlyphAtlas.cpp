@@ -52,9 +52,10 @@ bool Restart(Vec2 p) {
     return InTriangle(p, {0.2f, 0.98f}, {0.2f, 0.26f}, {0.78f, 0.62f});  // the arrowhead at the gap
 }
 bool Speaker(Vec2 p) {
-    return InBox(p, {-0.8f, -0.25f}, {-0.45f, 0.25f}) ||
-           InTriangle(p, {-0.5f, 0.25f}, {-0.1f, 0.65f}, {-0.1f, -0.65f}) ||
-           InTriangle(p, {-0.5f, -0.25f}, {-0.5f, 0.25f}, {-0.1f, -0.65f});
+    // A box and the cone that opens from it, one solid shape (two thin triangles read as a tick mark).
+    if (InBox(p, {-0.8f, -0.25f}, {-0.45f, 0.25f})) return true;
+    if (p.x < -0.5f || p.x > -0.1f) return false;
+    return std::abs(p.y) <= 0.25f + (p.x + 0.5f) / 0.4f * 0.4f;
 }
 bool SoundOn(Vec2 p) {
     const float a = std::abs(Angle(p));

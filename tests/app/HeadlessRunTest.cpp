@@ -278,6 +278,87 @@ TEST_F(HeadlessRun, BotPlaysThreeLevelsAndTheTraceTellsEachOneInOrder) {
 
 namespace {
 
+// A script run tells its level as a bot's run does, in text and in JSON alike: how it ended (where it was
+// lost), the crowd's sizes in order. (Today the climb loses in flight and the dive loses to the boss; the
+// classification itself is checked in-process by the level log's own test, whatever the balance.)
+TEST_F(HeadlessRun, ScriptRunsReportTheirLevelsAndWhereEachWasLost) {
+    for (const int steerTo : {2600, 300}) {  // where the finger takes the crowd at the first gates
+        SCOPED_TRACE("steering to " + std::to_string(steerTo));
+        fs::remove_all(dir / "save");
+        const fs::path script = dir / "steer.jsonl";
+        std::ofstream(script) << "{ \"t\": 1.0, \"tap\": \"ButtonStartGame\" }\n"
+                              << "{ \"t\": 9.0, \"down\": [540, 960] }\n"
+                              << "{ \"t\": 9.1, \"move\": [540, " << steerTo << "] }\n"
+                              << "{ \"t\": 9.3, \"up\": [540, " << steerTo << "] }\n";
+        const std::string common = "--headless --quiet --max-seconds 40 --content " + std::string(SKYCROWD_CONTENT) +
+                                   " --save-dir " + (dir / "save").string() + " --input " + script.string();
+        RunResult json = Exec(common + " --report json");
+        ASSERT_EQ(json.code, 0) << json.out;
+        const auto report = nlohmann::json::parse(json.out.substr(json.out.find('{')));
+        ASSERT_EQ(report["levels"].size(), 1u) << "a script run reports the level it played\n" << json.out;
+        const auto& level = report["levels"][0];
+        fs::remove_all(dir / "save");
+        RunResult text = Exec(common);
+        ASSERT_EQ(text.code, 0) << text.out;
+
+        std::string line = "level 1: won\n";
+        if (level["result"] == "lost") {
+            const bool landed = level["unitsAtLanding"].get<int>() >= 0;
+            EXPECT_EQ(level["lostTo"], landed ? "boss" : "flight") << json.out;
+            line = landed ? "level 1: lost to the boss\n" : "level 1: lost in flight\n";
+            EXPECT_EQ(level["coinsAfter"], 1) << "a loss on the first level pays 1";
+            if (!landed) {
+                ASSERT_FALSE(level["sizes"].empty());
+                EXPECT_EQ(level["sizes"].back()["count"], 0) << "the crowd fell to 0 in its last fight";
+            }
+        } else {
+            EXPECT_EQ(level["result"], "won") << json.out;
+            EXPECT_FALSE(level.contains("lostTo"));
+        }
+        EXPECT_NE(text.out.find(line), std::string::npos) << "wanted " << line << text.out;
+        // The sizes in order agree with the counts grouped by kind, and the text lists them in that order.
+        std::vector<int> gates, fights;
+        std::string listed;
+        for (const auto& s : level["sizes"]) {
+            (s["after"] == "gate" ? gates : fights).push_back(s["count"].get<int>());
+            listed += (listed.empty() ? "" : ", ") + s["after"].get<std::string>() + " -> " +
+                      std::to_string(s["count"].get<int>());
+        }
+        EXPECT_EQ(level["unitsAfterGates"].get<std::vector<int>>(), gates);
+        EXPECT_EQ(level["unitsAfterFights"].get<std::vector<int>>(), fights);
+        if (!listed.empty()) {
+            EXPECT_NE(text.out.find("units: start 1; " + listed + ";"), std::string::npos) << text.out;
+        }
+    }
+}
+
+// The bot's report lists the crowd's sizes in the order they changed, as the trace shows them.
+TEST_F(HeadlessRun, ReportListsTheCrowdsSizesInTheOrderOfTheTrace) {
+    RunResult r = Exec("--headless --quiet --bot --levels 1 --content " + std::string(SKYCROWD_CONTENT) +
+                       " --save-dir " + dir.string() + " --trace " + (dir / "trace.jsonl").string());
+    ASSERT_EQ(r.code, 0) << r.out;
+    // From the trace: the count that followed each gate, and the count when each fight ended.
+    std::string expected;
+    bool afterGate = false;
+    int count = 0;
+    bool started = false;
+    for (const auto& line : ReadTrace(dir / "trace.jsonl")) {
+        const std::string e = line["event"];
+        if (e == "OnGameStarted") started = true;
+        if (!started) continue;
+        if (e == "OnMultiplie") afterGate = true;
+        if (e == "OnStickmanCountChanged") {
+            count = line["arg"].get<int>();
+            if (afterGate) expected += (expected.empty() ? "" : ", ") + std::string("gate -> ") + std::to_string(count);
+            afterGate = false;
+        }
+        if (e == "FightEnded") expected += (expected.empty() ? "" : ", ") + std::string("fight -> ") + std::to_string(count);
+        if (e == "OnFlyEnded") break;
+    }
+    ASSERT_NE(expected.find("fight"), std::string::npos) << "level 1 has a fight in flight";
+    EXPECT_NE(r.out.find("units: start 1; " + expected + ";"), std::string::npos) << r.out << "\nwanted " << expected;
+}
+
 TEST_F(HeadlessRun, BadInputScriptsStopWithTheLineAndWhatIsWrong) {
     struct Case {
         const char* script;

@@ -199,7 +199,7 @@ class LevelRun {
         if (flying_ && !ended_) CheckCrowdCounter();
         if (arena_ && !ended_) {
             CheckBossBar();
-            CheckCrowdCounterHidden();
+            CheckCrowdCounterInArena();
         }
         if (started_) CheckCoins();
     }
@@ -323,16 +323,23 @@ class LevelRun {
         if (text->color().a > 0.9f) ++seen_.counterShownFrames;
     }
 
-    // Once the crowd has landed the count fades out (over a fifth of a second) and stays out of the fight.
-    void CheckCrowdCounterHidden() {
-        if (++arenaFrames_ < 30) return;
+    // Once the crowd has landed the count stays readable over the fight: shown, telling the crowd's size,
+    // and inside the end camera's picture.
+    void CheckCrowdCounterInArena() {
+        if (++arenaFrames_ < 120 || counterShownInArena_) return;
         auto* counter = world_->FindObjectOfType<skycrowd::CrowdCounter>();
         const engine::Text* text = counter ? counter->counterText.get() : nullptr;
-        if (text && text->color().a > 0.01f && !counterShownInArena_) {
-            counterShownInArena_ = true;
-            Fault("the crowd counter is still shown in the arena (alpha " + std::to_string(text->color().a) +
-                  ")");
-        }
+        skycrowd::CrowdHart* crowd = skycrowd::CrowdHart::Instance();
+        if (!text || !crowd || crowd->Count() == 0) return;
+        counterShownInArena_ = true;  // one look is enough; a fault is told once
+        if (text->color().a < 0.9f)
+            Fault("the crowd counter is not shown in the arena (alpha " + std::to_string(text->color().a) + ")");
+        auto* rt = text->gameObject().GetComponent<engine::RectTransform>();
+        if (!rt) return;
+        const engine::UiRect r = rt->ScreenRect();
+        if (r.x < 0 || r.y < 0 || r.x + r.width > float(engine::Screen::width()) ||
+            r.y + r.height > float(engine::Screen::height()))
+            Fault("the crowd counter is off the screen in the arena: " + Show(r));
     }
 
     void CheckCameraDistances() {

@@ -26,7 +26,8 @@ TEST(GameSoundClips, EveryClipIsHeardForItsLengthAndEndsWithoutAClick) {
     // Lengths in seconds, written out here so that a recipe that grows or shrinks is noticed.
     const std::pair<const char*, float> expected[] = {
         {"tap", 0.06f},     {"purchase", 0.38f}, {"merge", 0.43f}, {"gate", 0.41f}, {"hit", 0.09f},
-        {"landing", 0.25f}, {"win", 1.16f},      {"lose", 1.35f},  {"music", 8.0f},
+        {"landing", 0.25f}, {"win", 1.16f},      {"lose", 1.35f},  {"music", 8.0f}, {"bosshit", 0.14f},
+        {"kick", 0.22f},
     };
     ASSERT_EQ(std::size(GameSoundClips), std::size(expected));
     for (const auto& [name, seconds] : expected) {
@@ -83,6 +84,8 @@ TEST_F(GameSoundsTest, EachGameplayEventPlaysItsSound) {
         {"gate", [] { EventManager::Multiplie(); }, {"gate"}},
         {"win", [] { GameC::Instance()->LevelEnd(true); }, {"win"}},
         {"lose", [] { GameC::Instance()->LevelEnd(false); }, {"lose"}},
+        {"a blow on the boss", [] { EventManager::BossTakedDamage(8.5f); }, {"bosshit"}},
+        {"the boss's kick", [] { EventManager::BossKicked(); }, {"kick"}},
         {"tap binding", [this] { engine::Methods::Invoke(*sounds, "PlayTap"); }, {"tap"}},
         {"unrelated event", [] { EventManager::FlyStarted(); }, {}},
     };

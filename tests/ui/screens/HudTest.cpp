@@ -7,11 +7,13 @@
 
 #include "crowd/CrowdHart.h"
 #include "crowd/Stickman.h"
+#include "engine/camera/Camera.h"
 #include "engine/curve/AnimationCurve.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/ui/Text.h"
 #include "game/EventManager.h"
 #include "game/GameC.h"
+#include "level/CoinMove.h"
 #include "level/Enemy.h"
 #include "level/EnemyGroup.h"
 #include "save/SaveLoadSystem.h"
@@ -78,7 +80,82 @@ TEST_F(Hud, CoinLabelFollowsTheSavedCoinsInTheSameFrame) {
     EXPECT_EQ(label->text(), "-3");
 }
 
-TEST_F(Hud, CrowdCounterShowsZeroFirstThenFollowsTheFrontUnitInFlightAndHidesAtTheFirstLanding) {
+TEST_F(Hud, CoinLabelCountsUpAsTheRewardsCoinsLandAndEndsAtTheSavedTotal) {
+    Boot();
+    engine::GameObject* go = Make("Coins");
+    go->SetTag("CoinUI");
+    auto* label = go->AddComponent<engine::Text>();
+    auto* form = go->AddComponent<CoinsForm>();
+    form->coinsCount = label;
+    engine::GameObject* eye = Make("Eye");
+    eye->SetTag("MainCamera");
+    eye->AddComponent<engine::Camera>();
+    ASSERT_TRUE(StepUntil([] { return GameC::isGameActive; }));
+    ASSERT_EQ(label->text(), "0");
+    // Three coins on their way (without a target they stay where they are until the test lands them).
+    std::vector<engine::GameObject*> coins;
+    for (int i = 0; i < 3; ++i) {
+        coins.push_back(Make("Coin " + std::to_string(i), &Level()));
+        coins.back()->AddComponent<CoinMove>();
+    }
+    GameC::Instance()->LevelEnd(true);  // +5 for level 0, credited at once
+    EXPECT_EQ(Data().Game.Coins.Value(), 5);
+    EXPECT_EQ(label->text(), "0") << "the counter does not run ahead of the coins";
+    // Each landing adds its share of what is owed; the last lands the rest.
+    const char* after[] = {"2", "4", "5"};
+    for (std::size_t i = 0; i < coins.size(); ++i) {
+        coins[i]->SetActive(false);
+        CoinMove::OnArrived.Raise();
+        EXPECT_EQ(label->text(), after[i]) << "after coin " << i + 1;
+    }
+    Step();
+    EXPECT_EQ(label->text(), "5");
+    // A purchase shows at once, coins in the air or not.
+    coins[0]->SetActive(true);
+    Data().Game.Coins.Value(2);
+    EXPECT_EQ(label->text(), "2");
+    // A coin that never lands holds the counter back for kMaxHoldSeconds at most.
+    Data().Game.Coins.Value(9);
+    EXPECT_EQ(label->text(), "2");
+    StepSeconds(float(CoinsForm::kMaxHoldSeconds) + 0.1f);
+    EXPECT_EQ(label->text(), "9");
+    EXPECT_EQ(form->shownCount(), 9);
+}
+
+// The last unit dies before the enemy that killed it drops its coin: the loss's coins are credited with
+// nothing in the air, and the coin sets off later in the same frame.
+struct LoseThenDrop : engine::Component {
+    ENGINE_COMPONENT(LoseThenDrop)
+    engine::GameObject* coin = nullptr;
+    void Update() override {
+        if (!coin) return;
+        GameC::Instance()->LevelEnd(false);
+        coin->AddComponent<CoinMove>();
+        coin = nullptr;
+    }
+};
+
+TEST_F(Hud, CoinLabelWaitsForACoinThatSetsOffInTheFrameOfTheCredit) {
+    Boot();
+    engine::GameObject* go = Make("Coins");
+    go->SetTag("CoinUI");
+    auto* label = go->AddComponent<engine::Text>();
+    go->AddComponent<CoinsForm>()->coinsCount = label;
+    engine::GameObject* eye = Make("Eye");
+    eye->SetTag("MainCamera");
+    eye->AddComponent<engine::Camera>();
+    ASSERT_TRUE(StepUntil([] { return GameC::isGameActive; }));
+    engine::GameObject* coin = Make("Coin", &Level());
+    Make("Killer", &Level())->AddComponent<LoseThenDrop>()->coin = coin;
+    Step();
+    EXPECT_EQ(Data().Game.Coins.Value(), 1);
+    EXPECT_EQ(label->text(), "0") << "drawn behind the saved total until the coin lands";
+    coin->SetActive(false);
+    CoinMove::OnArrived.Raise();
+    EXPECT_EQ(label->text(), "1");
+}
+
+TEST_F(Hud, CrowdCounterShowsZeroFirstThenFollowsTheFrontUnitInFlightAndStaysThroughTheBossFight) {
     StartLevel();
     engine::GameObject* labelGo = Make("Crowd counter", &Level());
     auto* text = labelGo->AddComponent<engine::Text>();
@@ -116,13 +193,26 @@ TEST_F(Hud, CrowdCounterShowsZeroFirstThenFollowsTheFrontUnitInFlightAndHidesAtT
     StepSeconds(3.0f);
     ExpectNear(labelGo->transform().position(), {2, 7, 30}, 0.01f, "on the last unit followed");
 
+    // Landed: the count stays readable over the fight, on the unit nearest the camera (the front-most
+    // one stands behind the boss), and goes down as the boss kicks.
+    engine::GameObject* eye = Make("Eye", &Level());
+    eye->SetTag("MainCamera");
+    eye->transform().SetPosition({0, 6, -20});
+    eye->AddComponent<engine::Camera>();
+    GameC::isGameActive = false;
+    std::vector<Stickman*> landed = AddUnits(*crowd, {{0, 0, 44}, {1, 0, 40}, {-1, 0, 42}});
     EventManager::FirstPlanerEndedFly();
-    EXPECT_TRUE(counter->gameEnded);
+    EXPECT_FALSE(counter->gameEnded);
+    EXPECT_TRUE(counter->landed());
     StepSeconds(3.0f);
-    EXPECT_FLOAT_EQ(text->color().a, 0.0f);
-    ExpectNear(labelGo->transform().position(), {0, 105, 10}, 0.01f, "rising after the landing");
+    EXPECT_FLOAT_EQ(text->color().a, 1.0f);
+    ExpectNear(labelGo->transform().position(), {1, 0, 40}, 0.01f, "on the unit nearest the camera");
+    crowd->DeleteStickman(landed[1]);
+    EXPECT_EQ(text->text(), "2");
+    StepSeconds(3.0f);
+    ExpectNear(labelGo->transform().position(), {-1, 0, 42}, 0.01f, "on the next nearest");
 
-    // A late take-off shows it again, and no later landing hides it.
+    // A late take-off and a later landing change nothing: the label stays.
     EventManager::FlyStarted();
     StepSeconds(0.25f);
     EventManager::FirstPlanerEndedFly();

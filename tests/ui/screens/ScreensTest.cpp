@@ -12,6 +12,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/GameC.h"
+#include "level/Boss.h"
 #include "save/SaveLoadSystem.h"
 #include "tests/ui/screens/ScreensFixture.h"
 #include "ui/CanvasGroupUI.h"
@@ -40,6 +41,8 @@ class Screens : public test::ScreensFixture {
         engine::ParticleEffect* confetti = nullptr;
         LoseUI* lose = nullptr;
         engine::Button* loseButton = nullptr;
+        engine::Text* loseTitle = nullptr;
+        engine::Text* loseReward = nullptr;
         LevelUI* level = nullptr;
         engine::Text* levelText = nullptr;
     };
@@ -68,6 +71,10 @@ class Screens : public test::ScreensFixture {
         m.confetti = Make("Confetti", nullptr, &m.win->transform())->AddComponent<engine::ParticleEffect>();
         m.win->effects = {m.confetti};
         m.lose = MakeScreen<LoseUI>("Lose", root->transform(), m.loseButton);
+        m.loseTitle = MakeText("Lose title", m.lose->transform());
+        m.lose->title = m.loseTitle;
+        m.loseReward = MakeText("Consolation", m.lose->transform());
+        m.lose->coinText = m.loseReward;
         engine::GameObject* label = Make("Level label", nullptr, &root->transform());
         m.levelText = label->AddComponent<engine::Text>();
         m.level = label->AddComponent<LevelUI>();
@@ -126,9 +133,11 @@ struct EndCase {
     const char* name;
     int savedLevel;
     bool win;
-    const char* rewardText;  // win screen only
+    const char* rewardText;  // what the level's end paid, on its screen
     int levelAfterTap;
     const char* labelAfterTap;
+    bool bossFought = false;  // a loss: the boss fight had begun
+    const char* loseTitle = "";
 };
 
 class ScreensEnd : public Screens, public ::testing::WithParamInterface<EndCase> {};
@@ -140,17 +149,33 @@ TEST_P(ScreensEnd, ScreenShowsFadesAndItsButtonWorksOnce) {
     ASSERT_TRUE(StepUntil([] { return GameC::isGameActive; }));
     EXPECT_EQ(m.levelText->text(), "Level 1");  // saved level 0
     Data().Game.Level.Value(c.savedLevel);
+    if (c.bossFought) Make("Boss", &Level())->AddComponent<Boss>()->StartFight();
+    const int startsBeforeEnd = LevelStarts();
     GameC::Instance()->LevelEnd(c.win);
 
     CanvasGroupUI* screen = c.win ? static_cast<CanvasGroupUI*>(m.win) : m.lose;
     CanvasGroupUI* other = c.win ? static_cast<CanvasGroupUI*>(m.lose) : m.win;
     engine::Button* button = c.win ? m.winButton : m.loseButton;
+    // From the level's end to the next load the in-level restart does nothing.
+    EXPECT_FALSE(m.restart->Click());
+    m.level->Restart();
+    EXPECT_EQ(LevelStarts(), startsBeforeEnd);
+    if (!c.win) {
+        // The last unit is seen to fall before the screen comes.
+        StepSeconds(float(MenuUI::kLoseScreenDelay) * 0.8f);
+        EXPECT_FALSE(screen->gameObject().activeSelf());
+        StepSeconds(float(MenuUI::kLoseScreenDelay) * 0.25f);
+    }
     ASSERT_TRUE(screen->gameObject().activeSelf());
     EXPECT_FALSE(other->gameObject().activeSelf());
     EXPECT_TRUE(button->interactable);
+    EXPECT_FALSE(m.restart->interactable);
     if (c.win) {
         EXPECT_EQ(m.reward->text(), c.rewardText);
         EXPECT_EQ(m.confetti->playCount(), 1);
+    } else {
+        EXPECT_EQ(m.loseTitle->text(), c.loseTitle);
+        EXPECT_EQ(m.loseReward->text(), c.rewardText);
     }
     StepSeconds(0.25f);
     EXPECT_FLOAT_EQ(screen->canvasGroup->alpha, 1.0f);
@@ -178,7 +203,10 @@ TEST_P(ScreensEnd, ScreenShowsFadesAndItsButtonWorksOnce) {
 INSTANTIATE_TEST_SUITE_P(Cases, ScreensEnd,
                          ::testing::Values(EndCase{"WinOnLevel0", 0, true, "+5", 1, "Level 2"},
                                            EndCase{"WinOnLevel9", 9, true, "+50", 10, "Level 11"},
-                                           EndCase{"LossOnLevel4", 4, false, "", 4, "Level 5"}),
+                                           EndCase{"LossInFlightOnLevel4", 4, false, "+6", 4, "Level 5", false,
+                                                   "THE ENEMIES WON"},
+                                           EndCase{"LossToTheBossOnLevel0", 0, false, "+1", 0, "Level 1", true,
+                                                   "THE BOSS WON"}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 struct FadeCase {
