@@ -155,6 +155,9 @@ int RunWindow(const Options& o, double moduleLoadMs) {
                      o.screenshots.size(), o.screenshotTimes.size());
         return 2;
     }
+    // Stop signals end the frame loop at a frame boundary (with the save written), all three alike; the
+    // video system's own handlers, which would only close the window, stay out.
+    CatchStopSignals();
     Stats stats;
     stats.startup.Add("windowModule", moduleLoadMs);
     // The game starts on a worker thread while the window, its context and the renderer come up (most of
@@ -180,8 +183,6 @@ int RunWindow(const Options& o, double moduleLoadMs) {
         }
     } joiner{starter};
     auto stepStart = Clock::now();
-    // Stop signals end the loop at a frame boundary (with the save written), all three alike.
-    CatchStopSignals();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "skycrowd: no display for the window (%s)%s\n", SDL_GetError(),

@@ -38,6 +38,9 @@ constexpr int kExitLevelSkipped = 8;  // a level could not be loaded and was ski
 constexpr int kExitReportLost = 9;    // what the run printed on stdout did not all arrive
 
 int RunHeadless(const skycrowd::app::Options& o) {
+    // From here on a stop signal waits for the frame loop below (one that comes during the start ends the
+    // run before its first frame, still with the summary).
+    skycrowd::app::CatchStopSignals();
     skycrowd::app::Game game;
     std::string error;
     std::unique_ptr<skycrowd::app::InputScript> script;
@@ -82,7 +85,6 @@ int RunHeadless(const skycrowd::app::Options& o) {
     const auto began = std::chrono::steady_clock::now();
     int code = 0;
     const skycrowd::LevelsController* levels = skycrowd::LevelsController::Instance();
-    skycrowd::app::CatchStopSignals();
     while (world.time() + 1e-9 < limit) {
         // A stop signal ends the run here, between two frames, so that the save and the report below follow.
         if (skycrowd::app::StopSignal()) break;
