@@ -48,9 +48,13 @@ void CatchStopSignals() {
     for (int s : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(s, &on, nullptr);
 }
 
-int StopSignal() { return g_stop.load(); }
+int StopSignal() {
+    return g_stop.load();
+}
 
-int StopSignalFd() { return g_wake[0]; }
+int StopSignalFd() {
+    return g_wake[0];
+}
 
 const char* StopSignalName(int signal) {
     switch (signal) {

@@ -18,7 +18,9 @@ int StopSignalFd();
 /// "SIGTERM", "SIGINT" or "SIGHUP" (the number for any other).
 const char* StopSignalName(int signal);
 /// The exit status of a run a stop signal ended: 128 + its number, as a shell reports a signal.
-inline int StopExitStatus(int signal) { return 128 + signal; }
+inline int StopExitStatus(int signal) {
+    return 128 + signal;
+}
 
 }  // namespace skycrowd::app
 

@@ -194,7 +194,8 @@ int main(int argc, char** argv) {
     if (o.resave) return Delivered(skycrowd::app::RunResave(o.contentDir, o.quiet));
     if (o.validate) return Delivered(skycrowd::app::RunValidate(o.contentDir, o.quiet));
     if (o.sweepWorker) return skycrowd::app::RunSweep(skycrowd::app::SweepOptionsFrom(o));
-    if (o.sweep || !o.sweepMerge.empty()) return Delivered(skycrowd::app::RunSweep(skycrowd::app::SweepOptionsFrom(o)));
+    if (o.sweep || !o.sweepMerge.empty())
+        return Delivered(skycrowd::app::RunSweep(skycrowd::app::SweepOptionsFrom(o)));
     if (!o.tracePath.empty()) {
         std::error_code ec;
         const auto parent = std::filesystem::path(o.tracePath).parent_path();

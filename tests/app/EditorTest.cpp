@@ -526,7 +526,8 @@ TEST_F(EditorTest, WatchReportsAFileReplacedByAFifoAFolderOrADevice) {
         for (const std::string& f : watch.faults())
             named = named || (f.find("scenes/level1.json") != std::string::npos &&
                               f.find(c.says) != std::string::npos);
-        EXPECT_TRUE(named) << c.what << ": " << (watch.faults().empty() ? "no fault" : watch.faults().front());
+        EXPECT_TRUE(named) << c.what << ": "
+                           << (watch.faults().empty() ? "no fault" : watch.faults().front());
         EXPECT_NE(watch.status().find("refused"), std::string::npos) << c.what << ": " << watch.status();
         for (int i = 0; i < 10; ++i) game_->Step(1.0f / 60.0f);
         EXPECT_EQ(Object("gate-1a"), level) << c.what << ": the level in play stays";

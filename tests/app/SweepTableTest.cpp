@@ -196,7 +196,9 @@ TEST(SweepTable, MergeRefusesWhatIsNotOneWholeSweepNamingTheFile) {
         std::vector<std::string> said;  // each in the message
     } cases[] = {
         // Values no run can produce, in a shard that is otherwise whole and of this sweep.
-        {"a result no run ends with", banana.first, {banana.second, "result 'banana' is not won, lost or unfinished"}},
+        {"a result no run ends with",
+         banana.first,
+         {banana.second, "result 'banana' is not won, lost or unfinished"}},
         {"boss hp not a number", nanHp.first, {nanHp.second, "bossHp 'nan' is not a finite number"}},
         {"boss hp infinite", infHp.first, {infHp.second, "bossHp '-inf'"}},
         {"negative seconds", negative.first, {negative.second, "seconds '-2.5'"}},

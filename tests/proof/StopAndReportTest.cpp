@@ -106,12 +106,13 @@ TEST_F(StopAndReport, AStopSignalEndsAHeadlessRunBetweenFramesWithTheSaveWritten
         SCOPED_TRACE(s.name);
         const path saves = dir / s.name, trace = dir / (std::string(s.name) + ".jsonl");
         const path out = dir / (std::string(s.name) + ".out"), err = dir / (std::string(s.name) + ".err");
-        const pid_t pid = Start(bin + " --headless --bot --levels 100000 --max-seconds 1000000 --report json" +
-                                content + " --save-dir " + saves.string() + " --trace " + trace.string() +
-                                " >" + out.string() + " 2>" + err.string());
+        const pid_t pid =
+            Start(bin + " --headless --bot --levels 100000 --max-seconds 1000000 --report json" + content +
+                  " --save-dir " + saves.string() + " --trace " + trace.string() + " >" + out.string() +
+                  " 2>" + err.string());
         ASSERT_GT(pid, 0);
-        ASSERT_TRUE(WaitUntil(pid, [&] { return Holds(trace, "\"OnLevelEnd\""); }))
-            << "no level ended\n" << proof::ReadText(err);
+        ASSERT_TRUE(WaitUntil(pid, [&] { return Holds(trace, "\"OnLevelEnd\""); })) << "no level ended\n"
+                                                                                    << proof::ReadText(err);
         ASSERT_EQ(::kill(pid, s.number), 0);
         ASSERT_EQ(Finish(pid), 128 + s.number) << proof::ReadText(err);
 
@@ -129,9 +130,9 @@ TEST_F(StopAndReport, AStopSignalEndsAHeadlessRunBetweenFramesWithTheSaveWritten
 
     // The text summary says it too.
     const path saves = dir / "text", trace = dir / "text.jsonl", out = dir / "text.out";
-    const pid_t pid = Start(bin + " --headless --bot --levels 100000 --max-seconds 1000000 --quiet" + content +
-                            " --save-dir " + saves.string() + " --trace " + trace.string() + " >" +
-                            out.string() + " 2>&1");
+    const pid_t pid =
+        Start(bin + " --headless --bot --levels 100000 --max-seconds 1000000 --quiet" + content +
+              " --save-dir " + saves.string() + " --trace " + trace.string() + " >" + out.string() + " 2>&1");
     ASSERT_TRUE(WaitUntil(pid, [&] { return Holds(trace, "\"OnLevelStart\""); }));
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(Finish(pid), 128 + SIGTERM);
@@ -147,9 +148,10 @@ TEST_F(StopAndReport, AStopSignalEndsAWindowRunWithTheSaveWritten) {
         SCOPED_TRACE(s.name);
         const path saves = dir / s.name, trace = dir / (std::string(s.name) + ".jsonl");
         const path log = dir / (std::string(s.name) + ".log");
-        const pid_t pid = Start("env ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
-                                bin + " --bot --max-seconds 1000000 --quiet" + content + " --save-dir " +
-                                saves.string() + " --trace " + trace.string() + " >" + log.string() + " 2>&1");
+        const pid_t pid =
+            Start("env ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + bin +
+                  " --bot --max-seconds 1000000 --quiet" + content + " --save-dir " + saves.string() +
+                  " --trace " + trace.string() + " >" + log.string() + " 2>&1");
         ASSERT_GT(pid, 0);
         // Stopped once the bot's first tap has been saved, so that there is progress to keep.
         if (!WaitUntil(pid, [&] { return Holds(trace, "\"SaveWrite\""); })) {
@@ -227,14 +229,15 @@ TEST_F(StopAndReport, AReportThatDoesNotArriveFailsTheRunWhichStillPlaysToItsEnd
         const path saves = dir / c.what, trace = dir / (std::string(c.what) + ".jsonl");
         const path report = dir / (std::string(c.what) + ".txt");
         std::string redirect = c.redirect;
-        if (auto at = redirect.find("REPORT"); at != std::string::npos) redirect.replace(at, 6, "'" + report.string() + "'");
+        if (auto at = redirect.find("REPORT"); at != std::string::npos)
+            redirect.replace(at, 6, "'" + report.string() + "'");
         int pipe[2] = {-1, -1};
         if (c.readerGone) {
             ASSERT_EQ(::pipe(pipe), 0);
             ::close(pipe[0]);
         }
-        const pid_t pid = Start(bin + " " + c.mode + content + " --save-dir '" + saves.string() + "' --trace '" +
-                                    trace.string() + "' " + redirect,
+        const pid_t pid = Start(bin + " " + c.mode + content + " --save-dir '" + saves.string() +
+                                    "' --trace '" + trace.string() + "' " + redirect,
                                 pipe[1]);
         if (pipe[1] >= 0) ::close(pipe[1]);
         ASSERT_GT(pid, 0);
@@ -259,13 +262,13 @@ TEST_F(StopAndReport, AWindowThatCannotBeShownIsAnErrorNotAnInvisibleGame) {
     const Case cases[] = {
         {"stale DISPLAY", "-u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:4711",
          "no display for the window: none answers at DISPLAY=:4711"},
-        {"unknown driver", "SDL_VIDEODRIVER=bogus DISPLAY=:4711", "no display for the window (bogus not available)"},
+        {"unknown driver", "SDL_VIDEODRIVER=bogus DISPLAY=:4711",
+         "no display for the window (bogus not available)"},
     };
     for (const Case& c : cases) {
-        const proof::RunResult r =
-            proof::RunBinary("env " + std::string(c.env) + " ASAN_OPTIONS=detect_leaks=0 " + bin,
-                             "--quiet --max-seconds 1" + content + " --save-dir " + (dir / "save").string(),
-                             "2>&1");
+        const proof::RunResult r = proof::RunBinary(
+            "env " + std::string(c.env) + " ASAN_OPTIONS=detect_leaks=0 " + bin,
+            "--quiet --max-seconds 1" + content + " --save-dir " + (dir / "save").string(), "2>&1");
         EXPECT_EQ(r.code, 1) << c.what << "\n" << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.what << "\n" << r.out;
     }
@@ -275,8 +278,8 @@ TEST_F(StopAndReport, AWindowThatCannotBeShownIsAnErrorNotAnInvisibleGame) {
 // line; the same shard untouched gets as far as the shards it lacks.
 TEST_F(StopAndReport, TheMergeRefusesAShardRowNoRunCanProduce) {
     const path shards = dir / "shards";
-    const proof::RunResult played = proof::Skycrowd("--sweep --sweep-shard 0/100000 --sweep-seeds 1" + content +
-                                                    " --sweep-out " + shards.string());
+    const proof::RunResult played = proof::Skycrowd("--sweep --sweep-shard 0/100000 --sweep-seeds 1" +
+                                                    content + " --sweep-out " + shards.string());
     ASSERT_EQ(played.code, 0) << played.out;
     const path shard = shards / "shard-0-of-100000.csv";
     const std::string text = proof::ReadText(shard);
@@ -299,8 +302,10 @@ TEST_F(StopAndReport, TheMergeRefusesAShardRowNoRunCanProduce) {
         {"nan seconds", row.substr(0, lastComma) + ",nan", "line 4: seconds 'nan'"},
     };
     for (const Case& c : cases) {
-        std::ofstream(shard, std::ios::binary | std::ios::trunc)
-            << lines[0] << "\n" << lines[1] << "\n" << lines[2] << "\n" << c.row << "\n";
+        std::ofstream(shard, std::ios::binary | std::ios::trunc) << lines[0] << "\n"
+                                                                 << lines[1] << "\n"
+                                                                 << lines[2] << "\n"
+                                                                 << c.row << "\n";
         const proof::RunResult r =
             proof::Skycrowd("--sweep-merge " + shard.string() + " --sweep-out " + (dir / "merged").string());
         EXPECT_EQ(r.code, 1) << c.what << "\n" << r.out;
