@@ -223,6 +223,8 @@ TEST_F(StopAndReport, AReportThatDoesNotArriveFailsTheRunWhichStillPlaysToItsEnd
         {"reader gone", "--headless --bot --levels 1", "", true, 9},
         {"json to a closed stdout", "--headless --bot --levels 1 --report json", ">&-", false, 9},
         {"a file", "--headless --bot --levels 1", ">REPORT", false, 0},
+        // The log closed: its lines go nowhere (never into a file the game opened in its place).
+        {"log closed", "--headless --bot --levels 1", ">REPORT 2>&-", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -245,6 +247,8 @@ TEST_F(StopAndReport, AReportThatDoesNotArriveFailsTheRunWhichStillPlaysToItsEnd
         EXPECT_TRUE(Holds(trace, "\"OnLevelEnd\"")) << "the run did not play its level to the end";
         const json stored = StoredDocument(saves);
         EXPECT_TRUE(stored.is_object()) << "the store does not read";
+        for (const std::string& line : proof::Lines(proof::ReadText(saves / "analytics.jsonl")))
+            EXPECT_FALSE(json::parse(line, nullptr, false).is_discarded()) << "analytics.jsonl: " << line;
         if (c.status == 0) {
             EXPECT_TRUE(Holds(report, "saved: level ")) << proof::ReadText(report);
         }
