@@ -78,7 +78,9 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
                                           "folder of the save database (default: the user's data folder)");
     cli.add_option("--seed", o.seed, "seed of all randomness (runs with the same seed repeat exactly)")
         ->check(Whole<std::uint64_t>(0, std::numeric_limits<std::uint64_t>::max()));
-    cli.add_option("--fps", o.fps, "frames per second of the headless run")->check(Whole(1, 1000));
+    // Below 4 fps a frame would outlast the longest step the world takes (1/4 s): the game would play
+    // slower than the clock and the report would not match the frames asked for.
+    cli.add_option("--fps", o.fps, "frames per second of the headless run")->check(Whole(4, 1000));
     cli.add_option("--max-seconds", o.maxSeconds, "stop after this much game time (seconds)")
         ->check(Real(0.0, kMaxSeconds));
     CLI::Option* trace = cli.add_option(

@@ -18,6 +18,7 @@
 #include "app/Bot.h"
 #include "app/Game.h"
 #include "app/Options.h"
+#include "app/Signals.h"
 #include "app/sweep/Fingerprint.h"
 #include "app/sweep/SweepTable.h"
 #include "app/sweep/Workers.h"
@@ -214,6 +215,8 @@ int RunSweep(const SweepOptions& s) {
     }
     if (!s.merge.empty()) return Merge(s);
 
+    // A stop signal ends the workers and removes their saves; the sweep's files are then not written.
+    CatchStopSignals();
     RegisterAllComponents();
     engine::Content content;
     std::string error;
@@ -258,17 +261,25 @@ int RunSweep(const SweepOptions& s) {
     pool.jobs =
         std::min<int>(s.jobs > 0 ? s.jobs : engine::UsableCpus(), int(std::max<std::size_t>(1, runs.size())));
     pool.timeoutSeconds = s.runTimeout;
+    pool.stopFd = StopSignalFd();
     std::size_t done = 0;
     Progress(0, int(runs.size()), std::to_string(pool.jobs) + (pool.jobs == 1 ? " worker" : " workers"));
     const std::vector<RunOutcome> outcomes =
         PlayInWorkers(pool, runs, [&](std::size_t i, const RunOutcome& outcome) {
             ++done;
-            if (!outcome.ok) ReportFailure({runs[i], outcome.error});
+            if (!outcome.ok && !StopSignal()) ReportFailure({runs[i], outcome.error});
             Progress(int(done), int(runs.size()),
                      std::to_string(pool.jobs) + (pool.jobs == 1 ? " worker, " : " workers, ") +
                          Describe(runs[i]));
         });
     fs::remove_all(savesRoot, ec);
+    if (const int stoppedBy = StopSignal()) {
+        std::size_t played = 0;
+        for (const RunOutcome& outcome : outcomes) played += outcome.ok;
+        std::fprintf(stderr, "\n--sweep: stopped by %s after %zu of %zu runs; no sweep files written\n",
+                     StopSignalName(stoppedBy), played, runs.size());
+        return StopExitStatus(stoppedBy);
+    }
     for (std::size_t i = 0; i < runs.size(); ++i) {
         if (outcomes[i].ok)
             table.rows.push_back({runs[i], outcomes[i].record});

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "app/DevOverlay.h"
 #include "app/Game.h"
 #include "app/InputScript.h"
+#include "app/Signals.h"
 #include "app/StartupSteps.h"
 #include "app/WindowGyro.h"
 #include "app/WindowHaptics.h"
@@ -153,6 +155,9 @@ int RunWindow(const Options& o, double moduleLoadMs) {
                      o.screenshots.size(), o.screenshotTimes.size());
         return 2;
     }
+    // Stop signals end the frame loop at a frame boundary (with the save written), all three alike; the
+    // video system's own handlers, which would only close the window, stay out.
+    CatchStopSignals();
     Stats stats;
     stats.startup.Add("windowModule", moduleLoadMs);
     // The game starts on a worker thread while the window, its context and the renderer come up (most of
@@ -178,10 +183,26 @@ int RunWindow(const Options& o, double moduleLoadMs) {
         }
     } joiner{starter};
     auto stepStart = Clock::now();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "skycrowd: no display for the window (%s)%s\n", SDL_GetError(),
                      fixedStep ? "; screenshots need one: run under xvfb-run" : "");
-        return 2;
+        return 1;
+    }
+    // With no display answering, the video system falls back to a driver that shows nothing: a game
+    // nobody can see. Only a run that asked for that driver by name gets it.
+    if (const char* driver = SDL_GetCurrentVideoDriver();
+        !hidden && driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))) {
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if (!asked || std::strcmp(asked, driver) != 0) {
+            const char* display = std::getenv("DISPLAY");
+            std::fprintf(stderr,
+                         "skycrowd: no display for the window: none answers at DISPLAY=%s (only the %s "
+                         "video driver started, which shows nothing); --headless plays without one\n",
+                         display ? display : "(unset)", driver);
+            SDL_Quit();
+            return 1;
+        }
     }
     stats.startup.Add("sdlInit", MsSince(stepStart));
     stepStart = Clock::now();
@@ -299,6 +320,7 @@ int RunWindow(const Options& o, double moduleLoadMs) {
         stats.loopStart = last;
 
         while (running) {
+            if (StopSignal()) break;
             const Clock::time_point frameStart = Clock::now();
             const int loadEventsBefore = stats.loadEvents;
             const bool loadingBefore = stats.levelLoading;
@@ -482,6 +504,12 @@ int RunWindow(const Options& o, double moduleLoadMs) {
             }
         }
         if (world) game.FlushSave();
+        if (const int stoppedBy = StopSignal(); stoppedBy && world) {
+            const Game::SaveState save = game.SaveStatus();
+            std::fprintf(stderr, "skycrowd: stopped by %s; %s\n", StopSignalName(stoppedBy),
+                         save.saved ? "progress saved" : ("not saved: " + save.why).c_str());
+            if (code == 0) code = StopExitStatus(stoppedBy);
+        }
         if (code == 0 && nextShot < o.screenshots.size()) {
             std::fprintf(stderr, "--screenshot: the run ended before %.2f s; %s was not taken\n",
                          o.screenshotTimes[nextShot], o.screenshots[nextShot].c_str());

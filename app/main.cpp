@@ -15,6 +15,7 @@
 #include "app/LevelLog.h"
 #include "app/Options.h"
 #include "app/OutputPaths.h"
+#include "app/Signals.h"
 #include "app/Sweep.h"
 #include "app/Validate.h"
 #include "app/WindowModule.h"
@@ -37,8 +38,12 @@ constexpr int kExitNotSaved = 5;      // the run's progress did not reach the st
 constexpr int kExitFolderInUse = 6;   // another copy of the game holds the save folder
 constexpr int kExitOutputCut = 7;     // a --trace or --record file could not be written whole
 constexpr int kExitLevelSkipped = 8;  // a level could not be loaded and was skipped
+constexpr int kExitReportLost = 9;    // what the run printed on stdout did not all arrive
 
 int RunHeadless(const skycrowd::app::Options& o) {
+    // From here on a stop signal waits for the frame loop below (one that comes during the start ends the
+    // run before its first frame, still with the summary).
+    skycrowd::app::CatchStopSignals();
     skycrowd::app::Game game;
     std::string error;
     std::unique_ptr<skycrowd::app::InputScript> script;
@@ -88,6 +93,8 @@ int RunHeadless(const skycrowd::app::Options& o) {
     int code = 0;
     const skycrowd::LevelsController* levels = skycrowd::LevelsController::Instance();
     while (world.time() + 1e-9 < limit) {
+        // A stop signal ends the run here, between two frames, so that the save and the report below follow.
+        if (skycrowd::app::StopSignal()) break;
         if (watch) {
             const double wall =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
@@ -110,6 +117,7 @@ int RunHeadless(const skycrowd::app::Options& o) {
         }
         game.Step(dt);
     }
+    const int stoppedBy = skycrowd::app::StopSignal();
     game.FlushSave();
     const skycrowd::app::Game::SaveState save = game.SaveStatus();
     bool outputCut = false;
@@ -128,6 +136,7 @@ int RunHeadless(const skycrowd::app::Options& o) {
         report["level"] = d->Game.Level.Value();
         report["coins"] = d->Game.Coins.Value();
     }
+    if (stoppedBy) report["stoppedBy"] = skycrowd::app::StopSignalName(stoppedBy);
     report["saved"] = save.saved;
     if (!save.saved) report["notSaved"] = save.why;
     if (levelLog) report["levels"] = levelLog->ReportJson()["levels"];
@@ -150,6 +159,7 @@ int RunHeadless(const skycrowd::app::Options& o) {
         std::printf("skycrowd headless run: %llu frames, %.2f s of game time\n",
                     static_cast<unsigned long long>(world.frameCount()), world.time());
         if (levelLog) std::printf("%s", levelLog->ReportText().c_str());
+        if (stoppedBy) std::printf("stopped by %s\n", skycrowd::app::StopSignalName(stoppedBy));
         if (!save.saved)
             std::printf("not saved: %s\n", save.why.c_str());
         else if (report.contains("level"))
@@ -160,13 +170,25 @@ int RunHeadless(const skycrowd::app::Options& o) {
     if (code != 0) return code;
     if (outputCut) return kExitOutputCut;
     if (!save.saved) return kExitNotSaved;
+    if (stoppedBy) return skycrowd::app::StopExitStatus(stoppedBy);
     if (!skippedLines.empty()) return kExitLevelSkipped;
     return bot && !bot->done() ? kExitUnfinished : 0;
+}
+
+// A run that went well but whose report did not reach its reader has not told anyone: it fails.
+int Delivered(int code) {
+    if (skycrowd::app::StdoutDelivered()) return code;
+    std::fprintf(stderr, "skycrowd: the report on standard output could not be written whole\n");
+    const bool wellEnough = code == 0 || code == kExitUnfinished || code == kExitLevelSkipped || code > 128;
+    return wellEnough ? kExitReportLost : code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything opens a file: a closed stdout must not lend its number to the save store.
+    skycrowd::app::FillClosedStandardStreams();
+    skycrowd::app::IgnoreBrokenPipes();
     skycrowd::app::Options o;
     if (auto code = skycrowd::app::Parse(argc, argv, o)) return *code;
     if (o.quiet) engine::Log::SetStderr(false);
@@ -184,10 +206,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "skycrowd: %s\n", refused.c_str());
         return skycrowd::app::kExitBadOptions;
     }
-    if (o.resave) return skycrowd::app::RunResave(o.contentDir, o.quiet);
-    if (o.validate) return skycrowd::app::RunValidate(o.contentDir, o.quiet);
-    if (o.sweep || o.sweepWorker || !o.sweepMerge.empty())
-        return skycrowd::app::RunSweep(skycrowd::app::SweepOptionsFrom(o));
+    if (o.resave) return Delivered(skycrowd::app::RunResave(o.contentDir, o.quiet));
+    if (o.validate) return Delivered(skycrowd::app::RunValidate(o.contentDir, o.quiet));
+    if (o.sweepWorker) return skycrowd::app::RunSweep(skycrowd::app::SweepOptionsFrom(o));
+    if (o.sweep || !o.sweepMerge.empty())
+        return Delivered(skycrowd::app::RunSweep(skycrowd::app::SweepOptionsFrom(o)));
     if (!o.tracePath.empty()) {
         std::error_code ec;
         const auto parent = std::filesystem::path(o.tracePath).parent_path();
@@ -204,7 +227,7 @@ int main(int argc, char** argv) {
             : RunHeadless(o);
     if (!engine::Trace::CloseFile()) {
         std::fprintf(stderr, "--trace: %s could not be written whole\n", o.tracePath.c_str());
-        if (code == 0 || code == 3 || code == kExitNotSaved) code = kExitOutputCut;
+        if (code == 0 || code == 3 || code == kExitNotSaved || code > 128) code = kExitOutputCut;
     }
-    return code;
+    return Delivered(code);
 }

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -259,6 +260,19 @@ bool ParseShardFile(const std::string& text, const std::string& name, SweepTable
             !ParseInt(f[4], -1, 1000000000, atLanding) || !ParseDouble(f[5], bossHp) ||
             !ParseDouble(f[6], row.record.seconds)) {
             error = Line(name, i) + "not a row of " + kColumns;
+            return false;
+        }
+        // What no run can end with: a table built on it would chart nonsense.
+        if (f[3] != "won" && f[3] != "lost" && f[3] != "unfinished") {
+            error = Line(name, i) + "result '" + f[3] + "' is not won, lost or unfinished";
+            return false;
+        }
+        if (!std::isfinite(bossHp)) {
+            error = Line(name, i) + "bossHp '" + f[5] + "' is not a finite number";
+            return false;
+        }
+        if (!std::isfinite(row.record.seconds) || row.record.seconds < 0) {
+            error = Line(name, i) + "seconds '" + f[6] + "' is not a finite number of seconds (0 or more)";
             return false;
         }
         row.record.result = f[3];

@@ -208,6 +208,8 @@ std::vector<RunOutcome> PlayInWorkers(const WorkerPoolOptions& o, const std::vec
             fds.push_back({w.fromWorker, POLLIN, 0});
             if (w.run >= 0) soonest = std::min(soonest, w.deadline);
         }
+        // Last, so that fds[i] stays worker i's.
+        if (o.stopFd >= 0) fds.push_back({o.stopFd, POLLIN, 0});
         int waitMs = -1;
         if (soonest != Clock::time_point::max()) {
             const auto left =
@@ -225,6 +227,20 @@ std::vector<RunOutcome> PlayInWorkers(const WorkerPoolOptions& o, const std::vec
             workers.clear();
             spawnError = why;
             continue;
+        }
+        if (o.stopFd >= 0 && (fds.back().revents & POLLIN)) {
+            const std::string why = "the sweep was stopped before this run ended";
+            for (std::size_t i = 0; i < workers.size(); ++i) {
+                ::kill(workers[i].pid, SIGKILL);
+                bury(i, why);
+            }
+            workers.clear();
+            for (; next < runs.size(); ++next) {
+                Worker none;
+                none.run = (long long)next;
+                finish(none, {false, {}, why});
+            }
+            break;
         }
 
         for (std::size_t i = 0; i < workers.size(); ++i) {

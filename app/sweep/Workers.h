@@ -27,12 +27,14 @@ struct WorkerPoolOptions {
     std::string savesRoot;                // a folder for the workers' save folders
     int jobs = 1;                         // [Limit: >= 1] workers at a time (no more than there are runs)
     double timeoutSeconds = 300;  // [Limit: > 0] wall-clock bound of one run; then the worker is killed
+    int stopFd = -1;  // once readable, every worker is killed and the runs not yet played fail (-1: none)
 };
 
 /// Called in the parent after each run, in the order the runs end.
 using RunDone = std::function<void(std::size_t runIndex, const RunOutcome& outcome)>;
 
-/// Plays every run; outcomes[i] is the outcome of runs[i]. Returns when every run has an outcome.
+/// Plays every run; outcomes[i] is the outcome of runs[i]. Returns when every run has an outcome, or at once
+/// when `stopFd` becomes readable (the runs then unplayed have failed outcomes saying so).
 std::vector<RunOutcome> PlayInWorkers(const WorkerPoolOptions& options, const std::vector<SweepRun>& runs,
                                       const RunDone& done);
 

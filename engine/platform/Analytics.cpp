@@ -2,6 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -14,6 +18,22 @@
 #include "engine/scene/World.h"
 
 namespace engine {
+
+namespace {
+
+// Whether the log's last byte is not a newline: a write cut short (a kill, a full disk) left half a line.
+bool EndsMidLine(const std::string& path, std::FILE* appending) {
+    struct stat st {};
+    if (::fstat(::fileno(appending), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    char last = '\n';
+    const bool read = ::pread(fd, &last, 1, st.st_size - 1) == 1;
+    ::close(fd);
+    return read && last != '\n';
+}
+
+}  // namespace
 
 const char* ProgressionStatusName(ProgressionStatus status) {
     switch (status) {
@@ -46,6 +66,9 @@ bool AnalyticsService::Open(const std::string& jsonLinesPath, std::string& error
         error = jsonLinesPath + ": cannot open for writing: " + std::strerror(errno);
         return false;
     }
+    // The next event starts a line of its own rather than finishing the broken one.
+    if (EndsMidLine(jsonLinesPath, file_) && (std::fputc('\n', file_) == EOF || std::fflush(file_) != 0))
+        Log::Warning(jsonLinesPath + ": cannot end its last, partial line: " + std::strerror(errno));
     error.clear();
     return true;
 }

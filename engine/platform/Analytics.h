@@ -27,7 +27,8 @@ class AnalyticsService {
     AnalyticsService(const AnalyticsService&) = delete;
     AnalyticsService& operator=(const AnalyticsService&) = delete;
 
-    /// Appends events to `jsonLinesPath` (created with its parent folders; existing lines are kept).
+    /// Appends events to `jsonLinesPath` (created with its parent folders; existing lines are kept, and a
+    /// last line cut short is ended first, so the next event stands on a line of its own).
     /// False with a message when it cannot be written; events then go to the trace only.
     bool Open(const std::string& jsonLinesPath, std::string& error);
     void Close();

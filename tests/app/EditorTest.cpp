@@ -3,6 +3,7 @@
 // edits, and reloading on changes on disk (--watch).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -496,6 +497,49 @@ TEST_F(EditorTest, WatchReloadsOnAnEditOnDiskAndRefusesABrokenOne) {
     watch.Accept();
     EXPECT_FALSE(watch.Check(game_->world(), game_->content()));
     EXPECT_EQ(watch.reloads(), 1);
+}
+
+// A file of the content replaced by something that is not a file: reported by name, read without blocking
+// (a FIFO with no writer would hold the game for good), and the level plays on; the file put back is
+// taken as an edit again.
+TEST_F(EditorTest, WatchReportsAFileReplacedByAFifoAFolderOrADevice) {
+    const fs::path file = root_ / "content/scenes/level1.json";
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path&);
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "not a regular file (a FIFO, socket or device)"},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "is a folder, not a file"},
+        // Reached through a link, which leads out of the content folder: refused for that first.
+        {"a device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); },
+         "leads out of the content folder"},
+    };
+    GameObject* level = Object("gate-1a");
+    for (const Case& c : cases) {
+        skycrowd::app::ContentWatch watch(options_.contentDir);
+        fs::remove(file);
+        c.make(file);
+        EXPECT_FALSE(watch.Check(game_->world(), game_->content())) << c.what;
+        bool named = false;
+        for (const std::string& f : watch.faults())
+            named = named || (f.find("scenes/level1.json") != std::string::npos &&
+                              f.find(c.says) != std::string::npos);
+        EXPECT_TRUE(named) << c.what << ": "
+                           << (watch.faults().empty() ? "no fault" : watch.faults().front());
+        EXPECT_NE(watch.status().find("refused"), std::string::npos) << c.what << ": " << watch.status();
+        for (int i = 0; i < 10; ++i) game_->Step(1.0f / 60.0f);
+        EXPECT_EQ(Object("gate-1a"), level) << c.what << ": the level in play stays";
+
+        fs::remove_all(file);
+        std::ofstream(file) << original_;
+        EXPECT_TRUE(watch.Check(game_->world(), game_->content())) << c.what << ": the file put back";
+        EXPECT_TRUE(watch.faults().empty()) << c.what;
+        ASSERT_TRUE(StepUntilLevel(level)) << c.what;
+        level = Object("gate-1a");
+    }
 }
 
 }  // namespace

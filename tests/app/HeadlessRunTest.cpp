@@ -172,7 +172,7 @@ TEST_F(HeadlessRun, TheWindowIsAModuleThatOnlyAWindowedRunOpens) {
     const RunResult window = Shell("ldd '" SKYCROWD_WINDOW_MODULE "'");
     EXPECT_NE(window.out.find("libSDL2_mixer"), std::string::npos) << window.out;
 
-    // A display that is not there: a module that is found opens and then reports the display (exit 2).
+    // A display that is not there: a module that is found opens and then reports the display (exit 1).
     const std::string windowed = "--quiet --max-seconds 1 --content " + std::string(SKYCROWD_CONTENT) +
                                  " --save-dir " + (dir / "save").string();
     const fs::path module = fs::path(SKYCROWD_WINDOW_MODULE).filename();
@@ -187,8 +187,8 @@ TEST_F(HeadlessRun, TheWindowIsAModuleThatOnlyAWindowedRunOpens) {
         const char* says;
     };
     const Case cases[] = {
-        {"beside", module, SKYCROWD_WINDOW_MODULE, 2, "no display for the window"},
-        {"installed", fs::path(SKYCROWD_LIB_FROM_BIN) / module, SKYCROWD_WINDOW_MODULE, 2,
+        {"beside", module, SKYCROWD_WINDOW_MODULE, 1, "no display for the window"},
+        {"installed", fs::path(SKYCROWD_LIB_FROM_BIN) / module, SKYCROWD_WINDOW_MODULE, 1,
          "no display for the window"},
         {"missing", {}, {}, 1, "skycrowd-window.so is missing; looked in"},
         {"foreign", module, otherLibrary, 1, "is not the window of this build"},

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -169,11 +170,40 @@ TEST(SweepTable, MergeRefusesWhatIsNotOneWholeSweepNamingTheFile) {
         t.pop_back();
         return t.substr(0, t.rfind('\n') + 1);
     }();
+    // Shard 2 with one field of its first row replaced, and that row's line as the message names it.
+    auto rowField = [&](std::size_t field, const std::string& value) {
+        std::vector<ShardInput> s = Shards(whole, 3);
+        std::vector<std::string> lines;
+        std::istringstream in(s[2].text);
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        std::size_t row = 3;
+        while (lines[row][0] == '#') ++row;
+        std::vector<std::string> fields;
+        std::istringstream cells(lines[row]);
+        for (std::string f; std::getline(cells, f, ',');) fields.push_back(f);
+        fields.at(field) = value;
+        lines[row].clear();
+        for (std::size_t i = 0; i < fields.size(); ++i) lines[row] += (i ? "," : "") + fields[i];
+        s[2].text.clear();
+        for (const std::string& l : lines) s[2].text += l + "\n";
+        return std::make_pair(s, "out/shard-2-of-3.csv: line " + std::to_string(row + 1) + ": ");
+    };
+    const auto banana = rowField(3, "banana"), nanHp = rowField(5, "nan"), infHp = rowField(5, "-inf"),
+               negative = rowField(6, "-2.5"), nanSeconds = rowField(6, "nan"), empty = rowField(3, "");
     struct Case {
         const char* what;
         std::vector<ShardInput> shards;
         std::vector<std::string> said;  // each in the message
     } cases[] = {
+        // Values no run can produce, in a shard that is otherwise whole and of this sweep.
+        {"a result no run ends with",
+         banana.first,
+         {banana.second, "result 'banana' is not won, lost or unfinished"}},
+        {"boss hp not a number", nanHp.first, {nanHp.second, "bossHp 'nan' is not a finite number"}},
+        {"boss hp infinite", infHp.first, {infHp.second, "bossHp '-inf'"}},
+        {"negative seconds", negative.first, {negative.second, "seconds '-2.5'"}},
+        {"seconds not a number", nanSeconds.first, {nanSeconds.second, "seconds 'nan'"}},
+        {"no result", empty.first, {empty.second, "not a row"}},
         {"missing", edit([](auto& s) { s.erase(s.begin() + 1); }), {"shards missing: shard-1-of-3.csv"}},
         {"doubled",
          edit([](auto& s) {

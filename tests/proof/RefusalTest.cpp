@@ -353,7 +353,11 @@ TEST_F(Refusal, OptionFaults) {
         {"--seed 18446744073709551615 --max-seconds 0.1", "skycrowd headless run", 0},
         {"--seed -1", "--seed: '-1' is not a whole number from 0 to 18446744073709551615", 2},
         {"--fps 99999999999999999999999",
-         "--fps: 99999999999999999999999 is out of range: a whole number from 1 to 1000", 2},
+         "--fps: 99999999999999999999999 is out of range: a whole number from 4 to 1000", 2},
+        // Longer frames than the world steps at once (1/4 s) would silently play slower than asked.
+        {"--fps 3 --max-seconds 0.1", "--fps: 3 is out of range: a whole number from 4 to 1000", 2},
+        {"--fps 1 --max-seconds 0.1", "--fps: 1 is out of range: a whole number from 4 to 1000", 2},
+        {"--fps 4 --max-seconds 1", "skycrowd headless run: 4 frames, 1.00 s of game time", 0},
         {"--max-seconds 1e400", "--max-seconds: 1e400 is out of range: a number from 0 to 10000000", 2},
         {"--max-seconds nan", "--max-seconds: 'nan' is not a number from 0 to 10000000", 2},
         {"--levels 3", "--levels requires --bot", 2},

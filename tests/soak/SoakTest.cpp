@@ -19,16 +19,18 @@
 #include <string_view>
 #include <vector>
 
-// Under AddressSanitizer freed memory waits in a quarantine of a few hundred MB, so the resident set grows
-// for many levels whatever the game does; the heap in use is the figure that must stay flat there.
-#if defined(__SANITIZE_ADDRESS__)
-#define SKYCROWD_SOAK_ASAN 1
+// Under a sanitizer the resident set says little about the game: AddressSanitizer keeps freed memory in a
+// quarantine of a few hundred MB, and ThreadSanitizer's shadow and history memory grow with every address
+// and access it sees, so the resident set grows for many levels whatever the game does. The heap in use,
+// as the sanitizer's own allocator counts it, is the figure that must stay flat there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SKYCROWD_SOAK_SANITIZED 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SKYCROWD_SOAK_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SKYCROWD_SOAK_SANITIZED 1
 #endif
 #endif
-#ifdef SKYCROWD_SOAK_ASAN
+#ifdef SKYCROWD_SOAK_SANITIZED
 // The sanitizer runtime's own interface (its header is not installed with every compiler).
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
@@ -79,16 +81,16 @@ double RssMb() {
     return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-/// The memory figure that must stay flat: the resident set, or under AddressSanitizer the heap in use.
+/// The memory figure that must stay flat: the resident set, or under a sanitizer the heap in use.
 double MemoryMb() {
-#ifdef SKYCROWD_SOAK_ASAN
+#ifdef SKYCROWD_SOAK_SANITIZED
     return double(__sanitizer_get_current_allocated_bytes()) / (1024.0 * 1024.0);
 #else
     return RssMb();
 #endif
 }
 
-#ifdef SKYCROWD_SOAK_ASAN
+#ifdef SKYCROWD_SOAK_SANITIZED
 constexpr const char* kMemoryName = "heap in use";
 #else
 constexpr const char* kMemoryName = "RSS";

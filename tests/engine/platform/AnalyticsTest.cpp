@@ -86,6 +86,41 @@ TEST(AnalyticsTest, OpenAppendsToAnExistingFileAndWorksWithoutAWorld) {
     EXPECT_TRUE(line.contains("frame") && line.contains("time"));
 }
 
+// A log a kill or a full disk cut mid-line: the half line stays as it is (it is what was written), and every
+// event after it is a whole line of its own, however the earlier file ended.
+TEST(AnalyticsTest, AnEventAfterAPartialLastLineStartsALineOfItsOwn) {
+    struct Case {
+        const char* what;
+        std::string before;
+        std::vector<std::string> kept;  // the lines before the new event
+    };
+    const Case cases[] = {
+        {"cut mid-line", R"({"status":"start","p1":"Ga)", {R"({"status":"start","p1":"Ga)"}},
+        {"a whole line, then a cut one", "{\"a\":1}\n{\"b\":", {R"({"a":1})", R"({"b":)"}},
+        {"whole lines", "{\"a\":1}\n", {R"({"a":1})"}},
+        {"empty", "", {}},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        const std::string path = dir / "analytics.jsonl";
+        std::ofstream(path, std::ios::binary) << c.before;
+        for (int run = 0; run < 2; ++run) {
+            AnalyticsService analytics;
+            std::string error;
+            ASSERT_TRUE(analytics.Open(path, error)) << c.what << ": " << error;
+            analytics.ProgressionEvent(ProgressionStatus::Start, "Game", "Level_" + std::to_string(run + 1));
+        }
+        const auto lines = ReadLines(path);
+        ASSERT_EQ(lines.size(), c.kept.size() + 2) << c.what;
+        for (std::size_t i = 0; i < c.kept.size(); ++i) EXPECT_EQ(lines[i], c.kept[i]) << c.what;
+        for (int run = 0; run < 2; ++run) {
+            const auto line = nlohmann::json::parse(lines[c.kept.size() + std::size_t(run)], nullptr, false);
+            ASSERT_FALSE(line.is_discarded()) << c.what << ": " << lines[c.kept.size() + std::size_t(run)];
+            EXPECT_EQ(line["p2"], "Level_" + std::to_string(run + 1)) << c.what;
+        }
+    }
+}
+
 TEST(AnalyticsTest, UnwritablePathFailsWithAMessageAndEventsStillReachTheTrace) {
     ScratchDir dir;
     std::ofstream(dir / "file") << "x";
