@@ -8,6 +8,7 @@
 
 #include "engine/content/JsonValues.h"
 #include "engine/content/Methods.h"
+#include "engine/core/JsonText.h"
 #include "engine/curve/AnimationCurve.h"
 #include "engine/curve/CurveJson.h"
 #include "engine/scene/GameObject.h"
@@ -251,7 +252,7 @@ bool JsonReader::ResolveRef(const json& value, const RefType& type, ObjectId& ou
         }
     }
     if ((ref == value.end()) == (prefab == value.end())) {
-        what = form + value.dump();
+        what = form + JsonText(value);
         return false;
     }
     GameObject* go = nullptr;
