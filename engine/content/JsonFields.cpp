@@ -84,6 +84,12 @@ void JsonReader::Error(const char* name, const std::string& what) {
     errors_.push_back(where_ + ": field '" + stack_.back().prefix + name + "': " + what);
 }
 
+bool JsonReader::Fault(const char* name, const std::string& what) {
+    if (!stack_.back().object->contains(name)) return false;
+    Error(name, what);
+    return true;
+}
+
 void JsonReader::CheckUnknown(const Frame& frame, const std::vector<std::string>& skip) {
     for (auto it = frame.object->begin(); it != frame.object->end(); ++it) {
         const std::string& key = it.key();

@@ -69,6 +69,8 @@ class JsonReader final : public Fields {
     void Field(const char* name, MethodBinding& v) override;
     void Field(const char* name, std::vector<MethodBinding>& v) override;
     using Fields::Field;
+    /// Only a value this object gives is at fault: a template's is reported where the template is read.
+    bool Fault(const char* name, const std::string& what) override;
 
   protected:
     void RefField(const char* name, ObjectId& id, const RefType& type) override;
