@@ -141,9 +141,10 @@ void TrackFaults(const std::string& file, const std::vector<Built>& built,
     }
     // A unit bought on a plate walks from it to the crowd: a plate off the crowd's surface holds the start.
     for (const Built& b : built) {
-        if (!crowd || !dynamic_cast<const MergePlate*>(b.component)) continue;
+        const auto* plate = dynamic_cast<const MergePlate*>(b.component);
+        if (!crowd || !plate) continue;
         const engine::Vec3 start = where(crowd->component);
-        const engine::Vec3 at = where(b.component);
+        const engine::Vec3 at = plate->StandPosition();
         const bool reached = std::any_of(surfaces.begin(), surfaces.end(), [&](const engine::NavSurface* s) {
             return Over(*s, start) && Over(*s, at);
         });

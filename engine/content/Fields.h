@@ -140,7 +140,9 @@ class Fields {
         const char* belowWhy = "";  // after the text of a value below lo: "; the crowd would ..."
         const char* aboveWhy = "";
     };
-    void Limit(const char* name, double v, const Range& range);
+    void Limit(const char* name, int v, const Range& range);
+    /// Floats are held to the float nearest each bound: 0.01f is not below 0.01.
+    void Limit(const char* name, float v, const Range& range);
     void Limit(const char* name, Vec2 v, const Range& range);
     void Limit(const char* name, Vec3 v, const Range& range);
     /// A fault of the value read for `name` that no single range states (a product of two fields); a load

@@ -47,6 +47,21 @@ TEST_F(Bounds, ValidatorNamesTheFieldAndPlaySkipsTheLevel) {
          "field 'goToBossfightDuration': 1000000 is above 30 s"},
         {"enemies-1", "SmartEnemyGroup", "StickmansWillCome", 1e6,
          "'StickmansWillCome': 1000000 is above 1000"},
+        {"takeoff",
+         "BoxCollider",
+         "size",
+         {0, 0, 0},
+         "(id 'takeoff'): BoxCollider: field 'size': 0 is below 0.01 units"},
+        {"takeoff",
+         "BoxCollider",
+         "size",
+         {1e30, 1e30, 1e30},
+         "BoxCollider: field 'size': 1e+30 is above 2000 units"},
+        {"plate-1",
+         "MergePlate",
+         "posOffset",
+         {1e30, 1e30, 1e30},
+         "MergePlate: field 'posOffset': 1e+30 is above 10"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.object) + " " + c.type + "." + c.field + " = " + c.value.dump());
