@@ -81,11 +81,15 @@ const json* JsonReader::Take(const char* name) {
 
 void JsonReader::Error(const char* name, const std::string& what) {
     ++errorCount_;
+    wrongForm_.push_back(stack_.back().prefix + name);
     errors_.push_back(where_ + ": field '" + stack_.back().prefix + name + "': " + what);
 }
 
 bool JsonReader::Fault(const char* name, const std::string& what) {
     if (!stack_.back().object->contains(name)) return false;
+    // A value of the wrong form was not taken: the value kept is not the file's.
+    const std::string field = stack_.back().prefix + name;
+    if (std::find(wrongForm_.begin(), wrongForm_.end(), field) != wrongForm_.end()) return false;
     Error(name, what);
     return true;
 }

@@ -105,6 +105,7 @@ class JsonReader final : public Fields {
     std::vector<Frame> stack_;
     std::vector<std::pair<const nlohmann::json*, std::string>> lists_;
     std::size_t errorCount_ = 0;
+    std::vector<std::string> wrongForm_;  // fields already in error, "levels[2].cost"
 };
 
 /// Mode::Write: every visited field into `out` (a JSON object), references through the context.
