@@ -87,6 +87,50 @@ TEST_F(Bounds, ValidatorNamesTheFieldAndPlaySkipsTheLevel) {
     }
 }
 
+// The persistent scene's layout: a start button laid out 1e30 points away could never be tapped, and the
+// bot's run waited for it until its limit. Now the scene does not load: exit 1, naming the field.
+TEST_F(Bounds, APersistentLayoutOutOfRangeStopsTheRunNamingTheField) {
+    struct Row {
+        const char* object;
+        const char* type;
+        const char* field;
+        json value;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"start",
+         "RectTransform",
+         "anchoredPosition",
+         {1e30, 1e30},
+         "(id 'start'): RectTransform: field 'anchoredPosition': 1e+30 is above 100000 points"},
+        {"start-panel", "RectTransform", "anchorMin", {1e30, 1e30}, "field 'anchorMin': 1e+30 is above 10"},
+        {"canvas",
+         "Canvas",
+         "referenceResolution",
+         {0, 0},
+         "field 'referenceResolution': 0 is below 1 points"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.object) + " " + row.field);
+        proof::fs::remove_all(dir / "content");
+        proof::fs::remove_all(dir / "save");
+        const path content = CopyContent();
+        json scene = proof::ReadJson(content / "scenes/persistent.json");
+        json* object = proof::FindObject(scene["objects"], row.object);
+        ASSERT_NE(object, nullptr);
+        proof::ComponentOf(*object, row.type)[row.field] = row.value;
+        proof::WriteJson(content / "scenes/persistent.json", scene);
+        const proof::RunResult v = proof::Skycrowd("--validate --quiet --content " + content.string());
+        EXPECT_EQ(v.code, 1) << v.out;
+        EXPECT_NE(v.out.find(row.expected), std::string::npos) << v.out;
+        const proof::RunResult r =
+            proof::Skycrowd("--headless --quiet --bot --levels 1 --max-seconds 300 --content " +
+                            content.string() + " --save-dir " + (dir / "save").string());
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_NE(r.out.find(row.expected), std::string::npos) << r.out;
+    }
+}
+
 // Where a unit bought on a plate walks to the crowd: a plate off the crowd's surface held the start for
 // good. A validator rule (a place, not a field), so the played build is not asked.
 TEST_F(Bounds, APlateOffTheCrowdsSurfaceIsRefused) {
