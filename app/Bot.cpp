@@ -14,6 +14,7 @@
 #include "crowd/CrowdHart.h"
 #include "crowd/Mover.h"
 #include "engine/camera/Camera.h"
+#include "engine/core/JsonText.h"
 #include "engine/input/PointerSystem.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiSystem.h"
@@ -167,7 +168,7 @@ void Bot::Record(const char* kind, const std::string& control, engine::Vec2 at) 
         const float sy = InputScript::kReferenceHeight / float(engine::Screen::height());
         line[kind] = {at.x * sx, at.y * sy};
     }
-    *record_ << line.dump() << "\n";
+    *record_ << engine::JsonText(line) << "\n";
 }
 
 bool Bot::PlanBoard() {

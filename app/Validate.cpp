@@ -22,6 +22,7 @@
 #include "engine/scene/World.h"
 #include "level/EnemyGroup.h"
 #include "level/Trigger.h"
+#include "merge/MergePlate.h"
 
 namespace skycrowd::app {
 namespace {
@@ -137,6 +138,21 @@ void TrackFaults(const std::string& file, const std::vector<Built>& built,
             out.push_back(named(b) + ": Trigger: the take-off at " + text(at) +
                           " is not ahead of the crowd's start " + text(start) +
                           "; the units would take off where they stand");
+    }
+    // A unit bought on a plate walks from it to the crowd: a plate off the crowd's surface holds the start.
+    for (const Built& b : built) {
+        const auto* plate = dynamic_cast<const MergePlate*>(b.component);
+        if (!crowd || !plate) continue;
+        const engine::Vec3 start = where(crowd->component);
+        const engine::Vec3 at = plate->StandPosition();
+        const bool reached = std::any_of(surfaces.begin(), surfaces.end(), [&](const engine::NavSurface* s) {
+            return Over(*s, start) && Over(*s, at);
+        });
+        if (!reached)
+            out.push_back(
+                named(b) + ": MergePlate: at " + text(at) +
+                " lies over no walkable surface (NavSurface) that the crowd starts on; its units never "
+                "reach the crowd");
     }
     if (takeOffAt && landingAt) {
         const engine::Vec3 up = where(takeOffAt->component), down = where(landingAt->component);

@@ -21,6 +21,7 @@
 #include "app/WindowModule.h"
 #include "app/editor/Resave.h"
 #include "app/editor/Watch.h"
+#include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 #include "engine/core/Trace.h"
 #include "engine/platform/Paths.h"
@@ -154,7 +155,7 @@ int RunHeadless(const skycrowd::app::Options& o) {
         report["skipped"] = skipped;
     }
     if (o.report == "json") {
-        std::printf("%s\n", report.dump(2).c_str());
+        std::printf("%s\n", engine::JsonText(report, 2).c_str());
     } else {
         std::printf("skycrowd headless run: %llu frames, %.2f s of game time\n",
                     static_cast<unsigned long long>(world.frameCount()), world.time());

@@ -184,25 +184,47 @@ void CrowdHart::Validate(engine::ValidationReport& r) const {
         r.Fault(*this, "mergeManager", "empty; the crowd takes its first units from the merge board");
 }
 
+namespace {
+
+// What a scene may give the crowd: each unit runs at its speed towards the front, so a crawl or a crowd of
+// millions never reaches the boss.
+constexpr double kMaxCrowd = 1000;
+constexpr engine::Fields::Range kUnitSpeed{1.0, 200.0, " units/s", "; the units would never catch up"};
+constexpr engine::Fields::Range kUnitAcceleration{1.0, 10000.0, " units/s²",
+                                                  "; the units would never speed up"};
+constexpr engine::Fields::Range kUnitTurn{1.0, 100000.0, " degrees/s", "; the units would never turn"};
+constexpr engine::Fields::Range kCrowdSize{1.0, kMaxCrowd, " units"};
+constexpr engine::Fields::Range kGoToBoss{0.0, 30.0, " s"};
+
+}  // namespace
+
 void CrowdHart::Reflect(engine::Fields& fields) {
     fields.Field("SpeedLosePerIndex", SpeedLosePerIndex);
     fields.Field("MaximumSpeed", MaximumSpeed);
+    fields.Limit("MaximumSpeed", MaximumSpeed, kUnitSpeed);
     fields.Field("MinimumSpeed", MinimumSpeed);
+    fields.Limit("MinimumSpeed", MinimumSpeed, kUnitSpeed);
     fields.Field("AccelerationLosingPerIndex", AccelerationLosingPerIndex);
     fields.Field("MaximumAcceleration", MaximumAcceleration);
+    fields.Limit("MaximumAcceleration", MaximumAcceleration, kUnitAcceleration);
     fields.Field("MinimumAcceleration", MinimumAcceleration);
+    fields.Limit("MinimumAcceleration", MinimumAcceleration, kUnitAcceleration);
     fields.Field("SlowingRadiusIncreasePerIndex", SlowingRadiusIncreasePerIndex);
     fields.Field("MaximumSlowingRadius", MaximumSlowingRadius);
     fields.Field("StartSlowDistance", StartSlowDistance);
     fields.Field("DeltaBetweenMaxAndMin", DeltaBetweenMaxAndMin);
     fields.Field("AngularSpeedLosePerIndex", AngularSpeedLosePerIndex);
     fields.Field("MaximumAngularSpeed", MaximumAngularSpeed);
+    fields.Limit("MaximumAngularSpeed", MaximumAngularSpeed, kUnitTurn);
     fields.Field("MinimumAngularSpeed", MinimumAngularSpeed);
+    fields.Limit("MinimumAngularSpeed", MinimumAngularSpeed, kUnitTurn);
     fields.Field("finalBossYValue", finalBossYValue);
     fields.Field("goToBossfightDuration", goToBossfightDuration);
+    fields.Limit("goToBossfightDuration", goToBossfightDuration, kGoToBoss);
     fields.Field("goToBossfightCurve", goToBossfightCurve);
     fields.Field("mergeManager", mergeManager);
     fields.Field("maxStickmansCount", maxStickmansCount);
+    fields.Limit("maxStickmansCount", maxStickmansCount, kCrowdSize);
     fields.Field("stickmen", stickmen);
 }
 

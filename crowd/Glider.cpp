@@ -16,6 +16,13 @@ void EaseBy(engine::Tween tween, const engine::AnimationCurve& curve) {
 
 }  // namespace
 
+namespace {
+
+// The flight waits for the glider to show and to hide.
+constexpr engine::Fields::Range kGliderTime{0.0, 30.0, " s"};
+
+}  // namespace
+
 void Glider::Reflect(engine::Fields& f) {
     f.Field("HidingZCurve", HidingZCurve);
     f.Field("HidingYCurve", HidingYCurve);
@@ -23,12 +30,14 @@ void Glider::Reflect(engine::Fields& f) {
     f.Field("HidePosition", HidePosition);
     f.Field("HideRotation", HideRotation);
     f.Field("HidingDuration", HidingDuration);
+    f.Limit("HidingDuration", HidingDuration, kGliderTime);
     f.Field("ShowingZCurve", ShowingZCurve);
     f.Field("ShowingYCurve", ShowingYCurve);
     f.Field("ShowedScale", ShowedScale);
     f.Field("ShowedPosition", ShowedPosition);
     f.Field("ShowedRotation", ShowedRotation);
     f.Field("ShowingDuration", ShowingDuration);
+    f.Limit("ShowingDuration", ShowingDuration, kGliderTime);
     f.Field("trail", trail);
 }
 

@@ -41,9 +41,21 @@ void Mover::LevelEnd(bool win) {
     SetEnabled(false);
 }
 
+namespace {
+
+// The crowd only ever moves forward at one of the two speeds: too slow and it takes for ever to reach the
+// boss, and a root far faster than the units can run leaves them behind on the surface.
+constexpr engine::Fields::Range kSpeedRange{Mover::kMinSpeed, Mover::kMaxSpeed, " units/s",
+                                            "; the crowd would take too long to reach the boss",
+                                            ", faster than the units can follow"};
+
+}  // namespace
+
 void Mover::Reflect(engine::Fields& fields) {
     fields.Field("SlowSpeed", SlowSpeed);
+    fields.Limit("SlowSpeed", SlowSpeed, kSpeedRange);
     fields.Field("FastSpeed", FastSpeed);
+    fields.Limit("FastSpeed", FastSpeed, kSpeedRange);
     fields.Field("Direction", Direction);
     fields.Field("DeltaDirection", DeltaDirection);
     fields.Field("moveDirection", moveDirection);
@@ -111,21 +123,6 @@ void Mover::Validate(engine::ValidationReport& r) const {
         r.Fault(*this, "MaxY",
                 engine::ValidationReport::Number(MaxY) + " is not above MinY (" +
                     engine::ValidationReport::Number(MinY) + ")");
-    // The crowd only ever moves forward at one of these two speeds: at 0 or below it never reaches the boss,
-    // and a root far faster than the units can run leaves them behind on the surface.
-    const auto speed = [&](const char* field, float v) {
-        if (!(v > 0.0f))
-            r.Fault(*this, field,
-                    engine::ValidationReport::Number(v) +
-                        " is not above 0; the crowd would never reach the boss");
-        else if (v > kMaxSpeed)
-            r.Fault(*this, field,
-                    engine::ValidationReport::Number(v) + " is above " +
-                        engine::ValidationReport::Number(kMaxSpeed) +
-                        " units/s, faster than the units can follow");
-    };
-    speed("SlowSpeed", SlowSpeed);
-    speed("FastSpeed", FastSpeed);
     // A negative lead pulls the root behind the front unit every frame: the crowd chases itself backwards.
     if (MaxZDistanceFromPlaner < 0.0f)
         r.Fault(*this, "MaxZDistanceFromPlaner",

@@ -29,11 +29,13 @@ class Mover : public engine::Component {
   public:
     ENGINE_COMPONENT(Mover)
 
-    /// The fastest forward speed the validator accepts (units/s); the units run at about 24 at most.
+    /// The fastest forward speed a scene may give (units/s); the units run at about 24 at most.
     static constexpr float kMaxSpeed = 100.0f;
-    /// Scene: forward speed before the flight and during fights, units/s.
+    /// The slowest (units/s): a track of 400 units at it still ends within about three minutes.
+    static constexpr float kMinSpeed = 2.0f;
+    /// Scene: forward speed before the flight and during fights, units/s. [Limit: kMinSpeed..kMaxSpeed]
     float SlowSpeed = 3.5f;
-    /// Scene: forward speed in flight, units/s.
+    /// Scene: forward speed in flight, units/s. [Limit: kMinSpeed..kMaxSpeed]
     float FastSpeed = 15.0f;
     /// A steady velocity added to the movement, units/s; TapController writes its y.
     engine::Vec3 Direction{0.0f};

@@ -118,12 +118,24 @@ void Stickman::Kick() {
     if (kickParticleSystem) kickParticleSystem->Play();
 }
 
+namespace {
+
+// What a scene may give a unit: the level waits for its scaling, its landing and its way to the crowd.
+constexpr engine::Fields::Range kUnitTime{0.0, 30.0, " s"};
+constexpr engine::Fields::Range kUnitRate{0.5, 1000.0, " per second", "; the unit would stop following"};
+constexpr engine::Fields::Range kUnitSpeed{1.0, 1000.0, " units/s", "; the unit would never catch up"};
+
+}  // namespace
+
 void Stickman::Reflect(engine::Fields& fields) {
     fields.Field("scaleLengh", scaleLengh);
+    fields.Limit("scaleLengh", scaleLengh, kUnitTime);
     fields.Field("scaleDelay", scaleDelay);
+    fields.Limit("scaleDelay", scaleDelay, kUnitTime);
     fields.Field("speedSensetivity", speedSensetivity);
     fields.Field("rotationSensetivity", rotationSensetivity);
     fields.Field("setDestanationPerSecond", setDestanationPerSecond);
+    fields.Limit("setDestanationPerSecond", setDestanationPerSecond, kUnitRate);
     fields.Field("renderer", renderer);
     fields.Field("planeComponent", planeComponent);
     fields.Field("bossfightLandingXBorder", bossfightLandingXBorder);
@@ -141,10 +153,12 @@ void Stickman::Reflect(engine::Fields& fields) {
     fields.Field("landingZCurve", landingZCurve);
     fields.Field("agent", agent);
     fields.Field("MaxAgentSpeed", MaxAgentSpeed);
+    fields.Limit("MaxAgentSpeed", MaxAgentSpeed, kUnitSpeed);
     fields.Field("MaxSlowDistance", MaxSlowDistance);
     fields.Field("MinSlowDistance", MinSlowDistance);
     fields.Field("landingLenght", landingLenght);
     fields.Field("landingDuration", landingDuration);
+    fields.Limit("landingDuration", landingDuration, kUnitTime);
     fields.Field("jumpingLenght", jumpingLenght);
     fields.Field("maxJumpingHeight", maxJumpingHeight);
     fields.Field("minJumpingHeight", minJumpingHeight);

@@ -141,10 +141,11 @@ void Boss::ValidateSurfaces(engine::ValidationReport& r) const {
     // the boss at once refuses the rest, and a refused figure never moves.
     const auto bosses = r.All<Boss>();
     if (!r.wholeScene() || bosses.empty() || bosses.front() != this) return;
-    int crowd = 0;
-    for (const CrowdHart* c : r.All<CrowdHart>()) crowd = std::max(crowd, c->maxStickmansCount);
-    const int enemies = int(r.All<Enemy>().size());
-    const int need = crowd + enemies + int(bosses.size());
+    // Counted wide: a crowd field near the int range must not wrap the sum below the surface's size.
+    long long crowd = 0;
+    for (const CrowdHart* c : r.All<CrowdHart>()) crowd = std::max(crowd, (long long)c->maxStickmansCount);
+    const long long enemies = (long long)r.All<Enemy>().size();
+    const long long need = crowd + enemies + (long long)bosses.size();
     for (const engine::NavSurface* s : r.All<engine::NavSurface>())
         if (s->maxAgents < need)
             r.Fault(*s, "maxAgents",

@@ -1,6 +1,7 @@
 #include "level/CoinDrop.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "engine/content/Fields.h"
@@ -11,9 +12,17 @@
 
 namespace skycrowd {
 
+namespace {
+
+// Each coin is an object. The lower end is the Validate hook's.
+constexpr engine::Fields::Range kCoins{std::numeric_limits<double>::lowest(), 1000.0, " coins"};
+
+}  // namespace
+
 void CoinDrop::Reflect(engine::Fields& f) {
     f.Field("coin", coin);
     f.Field("count", count);
+    f.Limit("count", count, kCoins);
     f.Field("spread", spread);
     f.Field("offset", offset);
 }

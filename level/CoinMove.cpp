@@ -39,6 +39,7 @@ void CoinMove::Reflect(engine::Fields& f) {
     f.Field("_distance", _distance);
     f.Field("_arrivalDistance", _arrivalDistance);
     f.Field("_moveSpeed", _moveSpeed);
+    f.Limit("_moveSpeed", _moveSpeed, {0.1, 10000.0, " units/s", "; the coin would never arrive"});
     f.Field("_targetTag", _targetTag);
 }
 

@@ -17,6 +17,13 @@
 
 namespace skycrowd {
 
+namespace {
+
+// A fight waits for its enemies to scale in.
+constexpr engine::Fields::Range kEnemyTime{0.0, 30.0, " s"};
+
+}  // namespace
+
 void Enemy::Reflect(engine::Fields& f) {
     f.Field("plane", plane);
     f.Field("animator", animator);
@@ -28,7 +35,9 @@ void Enemy::Reflect(engine::Fields& f) {
     f.Field("aligner", aligner);
     f.Field("mesh", mesh);
     f.Field("scaleLengh", scaleLengh);
+    f.Limit("scaleLengh", scaleLengh, kEnemyTime);
     f.Field("scaleDelay", scaleDelay);
+    f.Limit("scaleDelay", scaleDelay, kEnemyTime);
 }
 
 engine::NavAgent* Enemy::Agent() const {

@@ -1,6 +1,7 @@
 #include "level/SmartEnemyGroup.h"
 
 #include <cstdint>
+#include <limits>
 
 #include "crowd/CrowdHart.h"
 #include "engine/content/Fields.h"
@@ -22,14 +23,25 @@ std::int32_t WrapSub(std::int32_t a, std::int32_t b) {
 
 }  // namespace
 
+namespace {
+
+// Each enemy is an object: counts past this only cost memory. The lower ends are the Validate hook's.
+constexpr engine::Fields::Range kEnemies{std::numeric_limits<double>::lowest(), 1000.0, " enemies"};
+
+}  // namespace
+
 void SmartEnemyGroup::Reflect(engine::Fields& f) {
     f.Field("enemyGroup", enemyGroup);
     f.Field("enemies", enemies);
     f.Field("CalculateCount", CalculateCount);
     f.Field("MaxStickmans", MaxStickmans);
+    f.Limit("MaxStickmans", MaxStickmans, kEnemies);
     f.Field("StickmansMultiplierBeforeCollision", StickmansMultiplierBeforeCollision);
+    f.Limit("StickmansMultiplierBeforeCollision", StickmansMultiplierBeforeCollision, kEnemies);
     f.Field("StickmansWillCome", StickmansWillCome);
+    f.Limit("StickmansWillCome", StickmansWillCome, kEnemies);
     f.Field("StickmansWillLeave", StickmansWillLeave);
+    f.Limit("StickmansWillLeave", StickmansWillLeave, kEnemies);
 }
 
 void SmartEnemyGroup::Validate(engine::ValidationReport& r) const {

@@ -17,6 +17,8 @@ namespace skycrowd {
 
 void MergePlate::Reflect(engine::Fields& f) {
     f.Field("posOffset", posOffset);
+    // A unit stands beside its plate; where it stands must also lie over the crowd's surface (--validate).
+    f.Limit("posOffset", posOffset, {-10.0, 10.0, " units"});
 }
 
 int MergePlate::StoredCell(int index) {

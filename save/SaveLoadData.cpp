@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonText.h"
+
 namespace skycrowd {
 namespace {
 
@@ -35,9 +37,7 @@ IntRead ToInt(const nlohmann::json& v, int& out) {
 }
 
 std::string Shown(const nlohmann::json& v) {
-    std::string text = v.dump();
-    if (text.size() > 40) text = text.substr(0, 37) + "...";
-    return text;
+    return engine::ShortText(engine::JsonText(v));
 }
 
 void WarnInt(IntRead how, const nlohmann::json& v, const std::string& field, SaveLoadData::ReadResult& r,
@@ -115,7 +115,7 @@ std::string SaveLoadData::ToJson() const {
     ordered cells = ordered::array();
     for (auto& c : MergeData.SkinsIndexes) cells.push_back(Stored(*c));
     doc["MergeData"]["SkinsIndexes"] = std::move(cells);
-    return doc.dump();
+    return engine::JsonText(doc);
 }
 
 SaveLoadData::ReadResult SaveLoadData::FromJson(const std::string& text) {

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonText.h"
+
 namespace engine {
 namespace {
 
@@ -129,7 +131,8 @@ std::shared_ptr<const AnimatorController> Parse(std::string_view text, std::stri
         auto it = o.find(key);
         if (it == o.end() || !it->is_number()) return fallback;
         if (!(std::fabs(it->get<double>()) <= 3.4e38)) {
-            if (tooBig.empty()) tooBig = std::string("\"") + key + "\": " + it->dump() + " does not fit a float";
+            if (tooBig.empty())
+                tooBig = std::string("\"") + key + "\": " + JsonText(*it) + " does not fit a float";
             return fallback;
         }
         return it->get<float>();

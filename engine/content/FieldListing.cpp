@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content/Methods.h"
+#include "engine/core/JsonText.h"
 #include "engine/curve/AnimationCurve.h"
 #include "engine/curve/CurveJson.h"
 #include "engine/scene/GameObject.h"
@@ -40,7 +41,7 @@ class Inspector final : public Fields {
         for (Vec3 p : v) a.push_back({p.x, p.y, p.z});
         Add(n, "vec3s", a.dump());
     }
-    void Field(const char* n, std::vector<std::string>& v) override { Add(n, "strings", json(v).dump()); }
+    void Field(const char* n, std::vector<std::string>& v) override { Add(n, "strings", JsonText(json(v))); }
     void Field(const char* n, MethodBinding& v) override { Add(n, "method", MethodText(v)); }
     void Field(const char* n, std::vector<MethodBinding>& v) override {
         std::string text;

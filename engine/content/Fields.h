@@ -128,6 +128,28 @@ class Fields {
         EndRecordList();
     }
 
+    /// The range a number (or each part of a vector) read from a file must lie in: what sizes memory or
+    /// time (a count of agents, a surface's size, a speed's lower end, a duration) is bounded here, so that
+    /// no file can ask for gigabytes or a level that never ends. Called right after the field's Field call;
+    /// a value the file gives outside the range is a load error naming the field, in play as in
+    /// `--validate` ("<v> is below <lo><unit><belowWhy>" or "... above <hi><unit><aboveWhy>"). Visitors that
+    /// do not read files ignore it.
+    struct Range {
+        double lo, hi;
+        const char* unit = "";      // after the bound: " units/s"
+        const char* belowWhy = "";  // after the text of a value below lo: "; the crowd would ..."
+        const char* aboveWhy = "";
+    };
+    void Limit(const char* name, int v, const Range& range);
+    /// Floats are held to the float nearest each bound: 0.01f is not below 0.01.
+    void Limit(const char* name, float v, const Range& range);
+    void Limit(const char* name, Vec2 v, const Range& range);
+    void Limit(const char* name, Vec3 v, const Range& range);
+    /// A fault of the value read for `name` that no single range states (a product of two fields); a load
+    /// error like Limit's. False when not reported (this visitor reads no file, or the file gives no value
+    /// for `name`).
+    virtual bool Fault(const char* name, const std::string& what) { return false; }
+
   protected:
     virtual void RefField(const char* name, ObjectId& id, const RefType& type) = 0;
     virtual void RefListField(const char* name, std::vector<ObjectId>& ids, const RefType& type) = 0;

@@ -8,6 +8,7 @@
 
 #include "engine/content/JsonValues.h"
 #include "engine/content/Methods.h"
+#include "engine/core/JsonText.h"
 #include "engine/curve/AnimationCurve.h"
 #include "engine/curve/CurveJson.h"
 #include "engine/scene/GameObject.h"
@@ -80,7 +81,17 @@ const json* JsonReader::Take(const char* name) {
 
 void JsonReader::Error(const char* name, const std::string& what) {
     ++errorCount_;
+    wrongForm_.push_back(stack_.back().prefix + name);
     errors_.push_back(where_ + ": field '" + stack_.back().prefix + name + "': " + what);
+}
+
+bool JsonReader::Fault(const char* name, const std::string& what) {
+    if (!stack_.back().object->contains(name)) return false;
+    // A value of the wrong form was not taken: the value kept is not the file's.
+    const std::string field = stack_.back().prefix + name;
+    if (std::find(wrongForm_.begin(), wrongForm_.end(), field) != wrongForm_.end()) return false;
+    Error(name, what);
+    return true;
 }
 
 void JsonReader::CheckUnknown(const Frame& frame, const std::vector<std::string>& skip) {
@@ -251,7 +262,7 @@ bool JsonReader::ResolveRef(const json& value, const RefType& type, ObjectId& ou
         }
     }
     if ((ref == value.end()) == (prefab == value.end())) {
-        what = form + value.dump();
+        what = form + JsonText(value);
         return false;
     }
     GameObject* go = nullptr;

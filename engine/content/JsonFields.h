@@ -69,6 +69,8 @@ class JsonReader final : public Fields {
     void Field(const char* name, MethodBinding& v) override;
     void Field(const char* name, std::vector<MethodBinding>& v) override;
     using Fields::Field;
+    /// Only a value this object gives is at fault: a template's is reported where the template is read.
+    bool Fault(const char* name, const std::string& what) override;
 
   protected:
     void RefField(const char* name, ObjectId& id, const RefType& type) override;
@@ -103,6 +105,7 @@ class JsonReader final : public Fields {
     std::vector<Frame> stack_;
     std::vector<std::pair<const nlohmann::json*, std::string>> lists_;
     std::size_t errorCount_ = 0;
+    std::vector<std::string> wrongForm_;  // fields already in error, "levels[2].cost"
 };
 
 /// Mode::Write: every visited field into `out` (a JSON object), references through the context.

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/JsonText.h"
+
 namespace engine {
 namespace {
 
@@ -51,9 +53,7 @@ bool JsonDeeperThan(const nlohmann::json& value, int limit) {
 std::string DescribeJson(const nlohmann::json& value) {
     if (value.is_object()) return "an object";
     if (value.is_array()) return "an array of " + std::to_string(value.size());
-    std::string text = value.dump();
-    if (text.size() > 40) text = text.substr(0, 37) + "...";
-    return text;
+    return ShortText(JsonText(value));
 }
 
 bool JsonToFloat(const nlohmann::json& value, float& out, std::string& what) {

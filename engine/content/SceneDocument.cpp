@@ -12,6 +12,7 @@
 
 #include "engine/content/Content.h"
 #include "engine/content/JsonFields.h"
+#include "engine/core/JsonText.h"
 #include "engine/scene/World.h"
 
 namespace engine {
@@ -141,7 +142,7 @@ OrderedJson Vec3Json(Vec3 v) {
 }  // namespace
 
 std::string CanonicalText(const OrderedJson& document) {
-    return document.dump(1, ' ', true) + "\n";
+    return JsonText(document, 1, true) + "\n";
 }
 
 bool ReadOrderedJsonFile(const std::string& path, OrderedJson& out, std::string& error) {

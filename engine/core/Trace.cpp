@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/core/JsonText.h"
+
 namespace engine::Trace {
 namespace {
 
@@ -70,14 +72,14 @@ void Emit(std::string_view event, const nlohmann::json& arg, const nlohmann::jso
     if (extra.is_object())
         for (auto& [k, v] : extra.items()) line[k] = v;
     if (s.file) {
-        const std::string text = line.dump();
+        const std::string text = JsonText(line);
         // Line by line, so that a killed run leaves every line but the last whole; a full disk shows here.
         if (std::fwrite(text.data(), 1, text.size(), s.file) != text.size() ||
             std::fputc('\n', s.file) == EOF || std::fflush(s.file) != 0)
             s.fileFailed = true;
     }
     if (!s.sinks.empty()) {
-        const nlohmann::json plain = nlohmann::json::parse(line.dump());
+        const nlohmann::json plain = nlohmann::json::parse(JsonText(line));
         auto sinks = s.sinks;
         for (auto& [token, sink] : sinks) sink(plain);
     }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/JsonText.h"
+
 namespace engine {
 namespace {
 
@@ -31,24 +33,25 @@ bool KeysFromJson(const nlohmann::json& list, AnimationCurve& out, std::string& 
         const nlohmann::json& k = list[i];
         const std::string where = "curve key " + std::to_string(i) + ": ";
         if (!k.is_array() || (k.size() != 2 && k.size() != 4)) {
-            error = where + "expected [time, value] or [time, value, inTangent, outTangent], got " + k.dump();
+            error =
+                where + "expected [time, value] or [time, value, inTangent, outTangent], got " + JsonText(k);
             return false;
         }
         float n[4] = {0, 0, 0, 0};
         for (std::size_t c = 0; c < k.size(); ++c) {
             if (!k[c].is_number()) {
-                error = where + "expected numbers, got " + k.dump();
+                error = where + "expected numbers, got " + JsonText(k);
                 return false;
             }
             const double v = k[c].get<double>();
             if (!(std::fabs(v) <= double(std::numeric_limits<float>::max()))) {
-                error = where + k[c].dump() + " does not fit a float (at most 3.4e+38 either way)";
+                error = where + JsonText(k[c]) + " does not fit a float (at most 3.4e+38 either way)";
                 return false;
             }
             n[c] = float(v);
         }
         if (!curve.keys.empty() && n[0] < curve.keys.back().time) {
-            error = where + "time " + k[0].dump() + " comes before the previous key's time";
+            error = where + "time " + JsonText(k[0]) + " comes before the previous key's time";
             return false;
         }
         curve.keys.push_back({n[0], n[1], n[2], n[3]});
@@ -62,7 +65,7 @@ bool KeysFromJson(const nlohmann::json& list, AnimationCurve& out, std::string& 
 bool CurveFromJson(const nlohmann::json& j, AnimationCurve& out, std::string& error) {
     if (j.is_string()) {
         if (ShapeFromName(j.get<std::string>(), out)) return true;
-        error = std::string("unknown curve shape ") + j.dump() + "; " + kExpected;
+        error = std::string("unknown curve shape ") + JsonText(j) + "; " + kExpected;
         return false;
     }
     if (j.is_array()) return KeysFromJson(j, out, error);
@@ -70,7 +73,7 @@ bool CurveFromJson(const nlohmann::json& j, AnimationCurve& out, std::string& er
         auto it = j.find("keys");
         if (it != j.end() && it->is_array() && j.size() == 1) return KeysFromJson(*it, out, error);
     }
-    error = std::string(kExpected) + ", got " + j.dump();
+    error = std::string(kExpected) + ", got " + JsonText(j);
     return false;
 }
 

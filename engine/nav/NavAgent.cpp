@@ -10,16 +10,24 @@ namespace engine {
 namespace {
 // Destinations closer than this (surface units) are the same point.
 constexpr float kSameDestination = 0.05f;
+// What a scene may give an agent: one that crawls or never speeds up holds up whatever waits for it.
+constexpr Fields::Range kSpeed{0.1, 1000.0, " units/s"};
+constexpr Fields::Range kAcceleration{0.1, 100000.0, " units/s²"};
+constexpr Fields::Range kSize{0.01, 20.0, " units"};
 }  // namespace
 
 NavAgent::~NavAgent() = default;
 
 void NavAgent::Reflect(Fields& f) {
     f.Field("speed", speed);
+    f.Limit("speed", speed, kSpeed);
     f.Field("acceleration", acceleration);
+    f.Limit("acceleration", acceleration, kAcceleration);
     f.Field("angularSpeed", angularSpeed);
     f.Field("radius", radius);
+    f.Limit("radius", radius, kSize);
     f.Field("height", height);
+    f.Limit("height", height, kSize);
     f.Field("autoBraking", autoBraking);
     f.Field("stoppingDistance", stoppingDistance);
     f.Field("updateRotation", updateRotation);

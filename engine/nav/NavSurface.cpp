@@ -1,5 +1,7 @@
 #include "engine/nav/NavSurface.h"
 
+#include <cstdio>
+
 #include "engine/content/Fields.h"
 #include "engine/core/Log.h"
 #include "engine/nav/NavSurfaceMesh.h"
@@ -33,9 +35,20 @@ void NavSurface::PrepareMesh(Vec2 size, float cellSize, float agentRadius) {
 
 void NavSurface::Reflect(Fields& f) {
     f.Field("size", size);
+    f.Limit("size", size, {kMinSide, kMaxSide, " units"});
     f.Field("cellSize", cellSize);
+    f.Limit("cellSize", cellSize, {kMinCellSize, kMaxCellSize, " units"});
     f.Field("agentRadius", agentRadius);
+    f.Limit("agentRadius", agentRadius, {0.0, kMaxAgentRadius, " units"});
     f.Field("maxAgents", maxAgents);
+    f.Limit("maxAgents", maxAgents, {1.0, double(kMaxAgents), " agents"});
+    const double cells = double(size.x) / cellSize * (double(size.y) / cellSize);
+    if (cells > kMaxCells) {
+        char what[160];
+        std::snprintf(what, sizeof what, "%g by %g at cellSize %g is %.3g cells, above %g; raise cellSize",
+                      double(size.x), double(size.y), double(cellSize), cells, kMaxCells);
+        if (!f.Fault("size", what)) f.Fault("cellSize", what);
+    }
 }
 
 void NavSurface::Awake() {

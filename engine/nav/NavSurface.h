@@ -30,13 +30,20 @@ public:
     ~NavSurface() override;
 
     static constexpr float kDefaultSide = 10.0f, kDefaultCellSize = 0.3f, kDefaultAgentRadius = 0.3f;
-    /// Extents along local x and local z, world units. [Limit: > 0]
+    // What a scene file may ask for: the build's time and memory grow with the cells and the agents.
+    static constexpr float kMinSide = 1.0f, kMaxSide = 2000.0f;
+    static constexpr float kMinCellSize = 0.05f, kMaxCellSize = 5.0f, kMaxAgentRadius = 5.0f;
+    static constexpr double kMaxCells = 2e6;  // (size.x / cellSize) * (size.y / cellSize)
+    static constexpr int kMaxAgents = 2048;
+    /// Extents along local x and local z, world units. [Limit: kMinSide..kMaxSide]
     Vec2 size{kDefaultSide, kDefaultSide};
-    /// Horizontal voxel size of the mesh build, world units; smaller is finer and slower. [Limit: > 0]
+    /// Horizontal voxel size of the mesh build, world units; smaller is finer and slower.
+    /// [Limit: kMinCellSize..kMaxCellSize, and at most kMaxCells cells]
     float cellSize = kDefaultCellSize;
-    /// The mesh keeps this far from the rectangle's edges and from obstacles, world units. [Limit: >= 0]
+    /// The mesh keeps this far from the rectangle's edges and from obstacles, world units.
+    /// [Limit: 0..kMaxAgentRadius]
     float agentRadius = kDefaultAgentRadius;
-    /// Agents the crowd can hold at once; further agents stay off the mesh. [Limit: >= 1]
+    /// Agents the crowd can hold at once; further agents stay off the mesh. [Limit: 1..kMaxAgents]
     int maxAgents = 64;
 
     /// Points and agents farther than this from the surface's plane are out of its reach, world units.

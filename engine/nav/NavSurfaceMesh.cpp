@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "engine/core/Format.h"
+#include "engine/nav/NavSurface.h"
 
 namespace engine {
 namespace {
@@ -111,6 +112,11 @@ Grid GridOf(const NavMeshSettings& s) {
 std::string RefusalOf(const NavMeshSettings& s) {
     if (!(s.size.x > 0 && s.size.y > 0) || !(s.cellSize > 0) || !(s.agentRadius >= 0) || s.maxAgents < 1)
         return "size and cellSize must be positive, agentRadius >= 0, maxAgents >= 1";
+    // Before the grid is counted in ints: a size of 1e30 would overflow them.
+    if (!(double(s.size.x) / s.cellSize * (double(s.size.y) / s.cellSize) <= NavSurface::kMaxCells))
+        return "the surface has too many cells; raise cellSize";
+    if (s.maxAgents > NavSurface::kMaxAgents)
+        return "maxAgents is above " + std::to_string(NavSurface::kMaxAgents);
     const Grid g = GridOf(s);
     if (kTileCells + 2 * g.border > 255) return "agentRadius is too large for the cell size";
     if (g.tilesX * g.tilesZ * kMaxLayers > (1 << 20)) return "the surface has too many cells; raise cellSize";

@@ -10,6 +10,16 @@
 #include "engine/scene/World.h"
 
 namespace engine {
+namespace {
+
+// What a scene may give a shape: one of size 0 overlaps nothing (a trigger that never fires holds the
+// level), and one of 1e30 breaks the broadphase.
+constexpr Fields::Range kCenter{-10000.0, 10000.0, " units"};
+constexpr Fields::Range kBoxSize{0.01, 2000.0, " units", "; a shape that thin overlaps nothing"};
+constexpr Fields::Range kRadius{0.001, 1000.0, " units", "; a shape that small overlaps nothing"};
+constexpr Fields::Range kHeight{0.0, 2000.0, " units"};
+
+}  // namespace
 
 Collider::~Collider() {
     // Normally OnDisable has taken it out already; this covers a component freed without it.
@@ -27,6 +37,7 @@ Rigidbody* Collider::attachedRigidbody() const {
 void Collider::Reflect(Fields& f) {
     f.Field("isTrigger", isTrigger);
     f.Field("center", center);
+    f.Limit("center", center, kCenter);
 }
 
 void Collider::OnEnable() {
@@ -48,6 +59,7 @@ ColliderShape BoxCollider::WorldShape(Vec3 scale) const {
 void BoxCollider::Reflect(Fields& f) {
     Collider::Reflect(f);
     f.Field("size", size);
+    f.Limit("size", size, kBoxSize);
 }
 
 ColliderShape SphereCollider::WorldShape(Vec3 scale) const {
@@ -61,6 +73,7 @@ ColliderShape SphereCollider::WorldShape(Vec3 scale) const {
 void SphereCollider::Reflect(Fields& f) {
     Collider::Reflect(f);
     f.Field("radius", radius);
+    f.Limit("radius", radius, kRadius);
 }
 
 ColliderShape CapsuleCollider::WorldShape(Vec3 scale) const {
@@ -78,7 +91,9 @@ ColliderShape CapsuleCollider::WorldShape(Vec3 scale) const {
 void CapsuleCollider::Reflect(Fields& f) {
     Collider::Reflect(f);
     f.Field("radius", radius);
+    f.Limit("radius", radius, kRadius);
     f.Field("height", height);
+    f.Limit("height", height, kHeight);
     f.Field("direction", direction);
 }
 

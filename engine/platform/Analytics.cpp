@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 #include "engine/core/Trace.h"
 #include "engine/platform/Platform.h"
@@ -98,7 +99,7 @@ void AnalyticsService::ProgressionEvent(ProgressionStatus status, const std::str
         // Rounded like the trace, so the two files compare line for line.
         line["time"] = world ? std::round(world->time() * 1e6) / 1e6 : 0.0;
         // Invalid UTF-8 in a name is replaced rather than thrown on the frame path.
-        std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        std::string text = JsonText(line);
         text += '\n';
         if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0)
             Log::Warning(std::string("AnalyticsService: cannot write event: ") + std::strerror(errno));

@@ -64,6 +64,8 @@ void Canvas::Reflect(Fields& f) {
            {{"ScreenSpaceOverlay", RenderMode::ScreenSpaceOverlay}, {"WorldSpace", RenderMode::WorldSpace}});
     f.Field("worldCamera", worldCamera);
     f.Field("referenceResolution", referenceResolution);
+    // The canvas scales by the screen over this: 0 or 1e30 leaves nothing on screen to tap.
+    f.Limit("referenceResolution", referenceResolution, {1.0, 100000.0, " points"});
     f.Field("matchWidthOrHeight", matchWidthOrHeight);
 }
 

@@ -1,8 +1,10 @@
-// The validator against play: every shipped level, mutated (numbers to 0, negative or huge, references
-// dropped, gates, enemy groups and triggers removed), is either refused by `--validate` or ends (won or
-// lost) when the bot plays it. A mutant that passes and does not end is a rule the validator lacks.
+// The validator against play: every shipped level, mutated (numbers to 0, negative, huge or barely above
+// 0, vectors to zeros or huge, references dropped, gates, enemy groups and triggers removed), is either
+// refused by `--validate` or ends (won or lost) when the bot plays it. A mutant that passes and does not end
+// is a rule the validator lacks.
 //
-// By default a fixed sample of the mutants runs (spread over every level of the build list), so that CI
+// The values that once passed and crashed or stalled a level run first, every time. Then a fixed sample of
+// the mutants runs (spread over every level of the build list), so that CI
 // stays quick; SKYCROWD_MUTANTS=all runs every mutant, SKYCROWD_MUTANTS=N a spread of N;
 // SKYCROWD_MUTANT_JOBS=N runs them N at a time; SKYCROWD_MUTANT_BIN and SKYCROWD_MUTANT_CONTENT point at
 // another build and its content (an older one, to count what it let through). The figures are printed at
@@ -51,6 +53,66 @@ bool IsRef(const json& v) {
     return v.is_object() && v.contains("ref");
 }
 
+bool IsNumbers(const json& v) {
+    return v.is_array() && !v.empty() &&
+           std::all_of(v.begin(), v.end(), [](const json& e) { return e.is_number(); });
+}
+
+// The JSON pointer of a field of the component `type` on the object `id`, anywhere in `objects`; empty when
+// there is none.
+std::string PointerTo(const json& objects, const std::string& at, const std::string& id,
+                      const std::string& type, const std::string& field) {
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const json& o = objects[i];
+        const std::string p = at + "/" + std::to_string(i);
+        if (o.value("id", "") == id) {
+            if (type == "position") return p + "/position/" + field;
+            const json components = o.value("components", json::array());
+            for (std::size_t k = 0; k < components.size(); ++k)
+                if (components[k].value("type", "") == type)
+                    return p + "/components/" + std::to_string(k) + "/" + field;
+            return {};
+        }
+        if (o.contains("children"))
+            if (std::string found = PointerTo(o["children"], p + "/children", id, type, field);
+                !found.empty())
+                return found;
+    }
+    return {};
+}
+
+// Values that once passed the validator and then aborted the run, took gigabytes or stalled the level until
+// the run's limit: tried first, on the first level, every time.
+struct Known {
+    const char* id;
+    const char* type;  // or "position"
+    const char* field;
+    json value;
+};
+std::vector<Known> KnownFaults() {
+    return {
+        {"flight", "NavSurface", "maxAgents", 536870912},
+        {"flight", "NavSurface", "maxAgents", 100000},
+        {"ground", "NavSurface", "maxAgents", 5000},
+        {"crowd", "CrowdHart", "maxStickmansCount", 2147483647},
+        {"ground", "NavSurface", "size", {0, 0}},
+        {"flight", "NavSurface", "size", {0, 0}},
+        {"ground", "NavSurface", "size", {1e30, 1e30}},
+        {"flight", "NavSurface", "size", {1e30, 1e30}},
+        {"crowd", "Mover", "SlowSpeed", 1e-30},
+        {"crowd", "Mover", "FastSpeed", 1e-30},
+        {"crowd", "CrowdHart", "MinimumSpeed", 1e-30},
+        {"crowd", "CrowdHart", "MaximumSpeed", 1e-30},
+        {"takeoff", "BoxCollider", "size", {0, 0, 0}},
+        {"takeoff", "BoxCollider", "size", {1e30, 1e30, 1e30}},
+        {"landing", "BoxCollider", "size", {0, 0, 0}},
+        {"plate-1", "MergePlate", "posOffset", {1e30, 1e30, 1e30}},
+        {"plate-1", "position", "2", 40000},
+        {"plate-1", "position", "0", 40},
+        {"plate-1", "position", "0", 7.5},
+    };
+}
+
 void MutantsOf(const std::string& level, const json& objects, const std::string& at,
                std::vector<Mutant>& out) {
     for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -73,6 +135,14 @@ void MutantsOf(const std::string& level, const json& objects, const std::string&
                     out.push_back({level, field, false, 0, label + " = 0"});
                     out.push_back({level, field, false, v != 0 ? -v : -1.0, label + " negative"});
                     out.push_back({level, field, false, 1e6, label + " = 1e6"});
+                    // The ends a count or a speed can take: the largest int, and a speed that barely moves.
+                    out.push_back({level, field, false, 2147483647, label + " = 2147483647"});
+                    out.push_back({level, field, false, 1e-30, label + " = 1e-30"});
+                } else if (IsNumbers(*it)) {
+                    out.push_back(
+                        {level, field, false, json(std::vector<double>(it->size(), 0.0)), label + " = 0s"});
+                    out.push_back({level, field, false, json(std::vector<double>(it->size(), 1e30)),
+                                   label + " = 1e30s"});
                 } else if (IsRef(*it)) {
                     out.push_back({level, field, false, nullptr, label + " dropped"});
                 } else if (it->is_array() && !it->empty() && IsRef((*it)[0])) {
@@ -173,7 +243,17 @@ TEST_F(Mutants, EveryMutantTheValidatorPassesEnds) {
     std::size_t want = kDefaultSample;
     if (const char* env = std::getenv("SKYCROWD_MUTANTS"))
         want = std::string(env) == "all" ? all.size() : std::size_t(std::max(1, std::atoi(env)));
+    std::vector<Mutant> known;
+    const std::string first = build["scenes"][1];
+    for (const Known& k : KnownFaults()) {
+        const std::string pointer =
+            PointerTo(scenes[sceneOf[first]]["objects"], "/objects", k.id, k.type, k.field);
+        ASSERT_FALSE(pointer.empty()) << first << ": no " << k.id << " " << k.type;
+        known.push_back({first, pointer, false, k.value,
+                         first + ": " + k.id + ": " + k.type + "." + k.field + " = " + k.value.dump()});
+    }
     std::vector<const Mutant*> chosen;
+    for (const Mutant& m : known) chosen.push_back(&m);
     for (std::size_t i = 0; i < std::min(want, all.size()); ++i)
         chosen.push_back(&all[i * all.size() / std::min(want, all.size())]);
 
@@ -196,7 +276,7 @@ TEST_F(Mutants, EveryMutantTheValidatorPassesEnds) {
                     std::lock_guard<std::mutex> g(lock);
                     stalled.push_back(m.what + " (" + o.detail + ")");
                     // Seen as they come in a long run.
-                    if (chosen.size() > std::size_t(kDefaultSample))
+                    if (chosen.size() > known.size() + std::size_t(kDefaultSample))
                         std::fprintf(stderr, "stalled: %s\n", stalled.back().c_str());
                 }
             }
@@ -204,8 +284,9 @@ TEST_F(Mutants, EveryMutantTheValidatorPassesEnds) {
     }
     for (std::thread& t : workers) t.join();
 
-    std::printf("mutants: %zu of %zu tried, %zu passed the validator, %zu stalled\n", chosen.size(),
-                all.size(), chosen.size() - std::size_t(refused.load()), stalled.size());
+    std::printf("mutants: %zu known and %zu of %zu tried, %zu passed the validator, %zu stalled\n",
+                known.size(), chosen.size() - known.size(), all.size(),
+                chosen.size() - std::size_t(refused.load()), stalled.size());
     std::sort(stalled.begin(), stalled.end());
     for (const std::string& s : stalled) ADD_FAILURE() << "passes --validate but does not end: " << s;
 }

@@ -100,12 +100,13 @@ TEST_F(Refusal, SceneAndFileFaults) {
              EditLevel(c, L1, [](json& o) { SetOn(o, "Mover", "SlowSpeed", -3.5); });
          },
          "validate",
-         "scenes/level1.json: object 'Crowd' (id 'crowd'): Mover: field 'SlowSpeed': -3.5 is not above 0", 1},
+         "scenes/level1.json: object 'Crowd' (id 'crowd'): Mover: field 'SlowSpeed': -3.5 is below 2 units/s",
+         1},
         {"a fast speed of 0",
          [&](const path& c, const path&) {
              EditLevel(c, L1, [](json& o) { SetOn(o, "Mover", "FastSpeed", 0); });
          },
-         "validate", "Mover: field 'FastSpeed': 0 is not above 0", 1},
+         "validate", "Mover: field 'FastSpeed': 0 is below 2 units/s", 1},
         {"a fast speed infinite as a float",
          [&](const path& c, const path&) {
              EditLevel(c, L1, [](json& o) { SetOn(o, "Mover", "FastSpeed", 1e39); });

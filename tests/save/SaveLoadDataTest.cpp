@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "save/SaveLoadData.h"
 
 namespace skycrowd {
@@ -124,6 +126,19 @@ TEST(SaveLoadData, IntegersOutsideTheirTypeKeepTheDefaultAndNameTheField) {
     ASSERT_EQ(d.MergeData.SkinsIndexes.size(), 2u);
     EXPECT_EQ(d.MergeData.SkinsIndexes[0]->Value(), 3);
     EXPECT_EQ(d.MergeData.SkinsIndexes[1]->Value(), 0);
+}
+
+// A warning quotes the stored value cut short, between characters: it is written into JSON later.
+TEST(SaveLoadData, WarningsCutQuotedValuesBetweenCharacters) {
+    std::string value = "a";
+    for (int i = 0; i < 30; ++i) value += "\xC3\xA9";
+    SaveLoadData d;
+    const auto r = d.FromJson(R"({"Game":{"Coins":{"Value":")" + value + R"("}}})");
+    ASSERT_EQ(r.warnings.size(), 1u);
+    const std::string& w = r.warnings[0];
+    EXPECT_NE(w.find("found \"a\xC3\xA9"), std::string::npos) << w;
+    EXPECT_NE(w.find("..."), std::string::npos) << w;
+    EXPECT_NO_THROW((void)nlohmann::json(w).dump()) << w;
 }
 
 // The price is StickmansBought times the reward: a count below 1 would make units free or pay for them.
