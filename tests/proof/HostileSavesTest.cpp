@@ -243,7 +243,7 @@ TEST_F(HostileSaves, AStoreThatCannotBeUsedIsLeftAsItWas) {
                         "' --save-dir '" + saves.string() + "'");
     EXPECT_EQ(text.code, 5);
     EXPECT_NE(text.out.find("\nnot saved: cannot open the save database"), std::string::npos) << text.out;
-    EXPECT_EQ(text.out.find("saved: level"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("\nsaved: "), std::string::npos) << text.out;
     proof::fs::remove_all(saves);
     proof::fs::create_directories(saves);
 
