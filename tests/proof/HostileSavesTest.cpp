@@ -169,7 +169,8 @@ TEST_F(HostileSaves, EachPlantedDocumentPlaysOnAndLosesNothing) {
             const long long planted = json::parse(row.document)["Game"]["Level"]["Value"];
             const int n = ShippedLevels();
             const int first = int(((planted % n) + n) % n);
-            EXPECT_NE(run.out.find(row.says + std::to_string(first) + " instead"), std::string::npos)
+            // Printed as the player counts levels, from 1; stored and reported as the index.
+            EXPECT_NE(run.out.find(row.says + std::to_string(first + 1) + " instead"), std::string::npos)
                 << run.out;
             EXPECT_EQ(levels[0]["level"], first) << run.out;
         } else if (row.firstLevel != kAny) {
