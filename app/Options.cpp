@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "app/Sweep.h"
 #include "app/sweep/SweepTable.h"
 
 namespace skycrowd::app {
@@ -115,16 +116,18 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
     CLI::Option* validate = cli.add_flag(
         "--validate", o.validate,
         "check every scene and template of the content without playing; one fault a line, exit 0 when sound");
-    CLI::Option* sweep =
-        cli.add_flag("--sweep", o.sweep,
-                     "play every level with the bot from 1..--sweep-units units for each seed; CSV and PNG");
+    CLI::Option* sweep = cli.add_flag(
+        "--sweep", o.sweep,
+        std::string("play every level with the bot from 1..--sweep-units units for each seed: ") +
+            kSweepFiles);
     input->excludes(validate)->excludes(sweep);
     cli.add_option("--sweep-units", o.sweepUnits, "with --sweep: largest starting crowd")->check(Whole(1, 9));
     cli.add_option("--sweep-seeds", o.sweepSeeds, "with --sweep: the seeds, e.g. 1 2 3")
         ->expected(1, 1000)
         ->check(Whole<std::uint64_t>(0, std::numeric_limits<std::uint64_t>::max()));
     CLI::Option* sweepOut =
-        cli.add_option("--sweep-out", o.sweepOut, "with --sweep: folder of sweep.csv and sweep.png");
+        cli.add_option("--sweep-out", o.sweepOut,
+                       std::string("with --sweep or --sweep-merge: folder of ") + kSweepFiles + " and shards");
     cli.add_flag("--resave", o.resave,
                  "rewrite every scene, template and data file of the content in the canonical form and exit");
     cli.add_flag("--watch", o.watch,
@@ -133,7 +136,7 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
     cli.add_option("--sweep-shard", o.sweepShard, "with --sweep: play only shard K/N (K from 0) into a shard file");
     CLI::Option* sweepMerge =
         cli.add_option("--sweep-merge", o.sweepMerge,
-                       "join shard files (or folders of them) into sweep.csv and sweep.png")
+                       std::string("join shard files (or folders of them) into ") + kSweepFiles)
             ->expected(1, 1000000);
     cli.add_option("--sweep-timeout", o.sweepTimeout, "with --sweep: wall seconds one run may take (default 300)")
         ->check(Real(0.001, 1.0e6));

@@ -183,8 +183,8 @@ int Merge(const SweepOptions& s) {
         std::fprintf(stderr, "--sweep-merge: %s\n", error.c_str());
         return 1;
     }
-    std::printf("%zu runs from %zu shards in %s (sweep.csv, sweep.png, sweep.html)\n", table.rows.size(),
-                inputs.size(), s.outDir.c_str());
+    std::printf("%zu runs from %zu shards in %s (%s)\n", table.rows.size(), inputs.size(), s.outDir.c_str(),
+                kSweepFiles);
     return table.failures.empty() ? 0 : 1;
 }
 
@@ -299,7 +299,7 @@ int RunSweep(const SweepOptions& s) {
             std::fprintf(stderr, "--sweep: %s\n", error.c_str());
             return 1;
         }
-        std::printf("%zu runs in %s (sweep.csv, sweep.png, sweep.html)\n", table.rows.size(), out.c_str());
+        std::printf("%zu runs in %s (%s)\n", table.rows.size(), out.c_str(), kSweepFiles);
     }
     if (!table.failures.empty())
         std::fprintf(stderr, "--sweep: %zu of %zu runs gave no result (listed above)\n",

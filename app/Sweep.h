@@ -1,7 +1,8 @@
 #pragma once
 // `skycrowd --sweep`: every level played by the bot from starting crowds of 1..N units, once per seed
-// (docs/sweep.md). Writes <out>/sweep.csv (one row a run) and <out>/sweep.png (a chart of the share of
-// wins, one row of cells a level, one column a starting crowd); a progress bar on a terminal. The runs are
+// (docs/sweep.md). Writes <out>/sweep.csv (one row a run), <out>/sweep.png (a chart of the share of wins,
+// one row of cells a level, one column a starting crowd) and the same chart labelled as sweep.svg and in
+// sweep.html; a progress bar on a terminal. The runs are
 // played in worker processes (--jobs); a shard (--sweep-shard K/N) plays every N-th run into a shard file,
 // and --sweep-merge joins the shards of one sweep into the files of the whole run.
 #include <cstdint>
@@ -11,6 +12,9 @@
 namespace skycrowd::app {
 
 struct Options;
+
+/// The files a whole sweep writes (a run or a merge), as the help and the closing message name them.
+inline constexpr const char* kSweepFiles = "sweep.csv, sweep.png, sweep.svg, sweep.html";
 
 struct SweepOptions {
     std::string contentDir = "content";

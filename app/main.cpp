@@ -163,9 +163,17 @@ int RunHeadless(const skycrowd::app::Options& o) {
         if (stoppedBy) std::printf("stopped by %s\n", skycrowd::app::StopSignalName(stoppedBy));
         if (!save.saved)
             std::printf("not saved: %s\n", save.why.c_str());
-        else if (report.contains("level"))
-            std::printf("saved: level %d, coins %d\n", report["level"].get<int>(),
-                        report["coins"].get<int>());
+        else if (report.contains("level")) {
+            // Levels are counted from 1 wherever they are printed; the save holds the index, from 0. A level
+            // won advances the save only when its win screen is closed, so a bot that stops there replays it.
+            const int next = report["level"].get<int>();
+            const bool winScreenOpen = bot && !bot->records().empty() &&
+                                       bot->records().back().result == "won" &&
+                                       bot->records().back().level == next;
+            std::printf("saved: coins %d; the next run plays level %lld%s\n", report["coins"].get<int>(),
+                        static_cast<long long>(next) + 1,
+                        winScreenOpen ? " again (this run stopped on its win screen)" : "");
+        }
         for (const std::string& line : skippedLines) std::printf("%s\n", line.c_str());
     }
     if (code != 0) return code;

@@ -93,7 +93,7 @@ void GameC::LoadLevel() {
         if (count > 0) {
             const int index = (level % count + count) % count;
             engine::Log::Warning("save document: Game.Level.Value: " + std::to_string(level) +
-                                 " is negative; playing level " + std::to_string(index) + " instead");
+                                 " is negative; playing level " + std::to_string(index + 1) + " instead");
             data->Game.Level.Value(index);
             level = index;
         }

@@ -72,7 +72,8 @@ class GameProcessController : public engine::Component {
     ENGINE_COMPONENT(GameProcessController)
 
   private:
-    bool gameStarted = false;
+    // The component has no behaviour, so nothing reads its flag.
+    [[maybe_unused]] bool gameStarted = false;
 };
 
 }  // namespace skycrowd

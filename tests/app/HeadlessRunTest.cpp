@@ -97,7 +97,55 @@ TEST_F(HeadlessRun, FreshSaveStartsTheFirstLevelInOrder) {
     ASSERT_GT(loading, start);
     ASSERT_GT(loaded, loading);
     EXPECT_GT(t[std::size_t(loaded)]["frame"].get<int>(), t[std::size_t(loading)]["frame"].get<int>());
-    EXPECT_NE(r.out.find("saved: level 0, coins 0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nsaved: coins 0; the next run plays level 1\n"), std::string::npos) << r.out;
+}
+
+// The level the summary says the next run plays, counted from 1 like the level lines; 0 when it says none.
+int NextRunLevel(const std::string& out) {
+    const std::string says = "; the next run plays level ";
+    const std::size_t at = out.find(says);
+    return at == std::string::npos ? 0 : std::atoi(out.c_str() + at + says.size());
+}
+
+// The first level a report's text lines name ("level 3: won"), counted from 1; 0 when none.
+int FirstReportedLevel(const std::string& out) {
+    const std::size_t at = out.find("\nlevel ");
+    return at == std::string::npos ? 0 : std::atoi(out.c_str() + at + 7);
+}
+
+TEST_F(HeadlessRun, TheSummaryNamesTheLevelTheNextRunPlays) {
+    // Each run goes on from the save the one before left; the level lines and the summary count alike, and a
+    // run whose last level was won but whose win screen was never closed says that level comes again.
+    const std::string common = "--headless --quiet --seed 1 --content " + std::string(SKYCROWD_CONTENT) +
+                               " --save-dir " + dir.string() + " ";
+    int expected = 1;
+    for (const char* args : {"--bot --levels 1", "--bot --levels 1", "--max-seconds 1", "--bot --levels 2"}) {
+        SCOPED_TRACE(args);
+        RunResult r = Exec(common + args);
+        ASSERT_EQ(r.code, 0) << r.out;
+        const bool bot = std::string(args).find("--bot") != std::string::npos;
+        if (bot) {
+            EXPECT_EQ(FirstReportedLevel(r.out), expected) << r.out;
+        }
+        const std::size_t lastLevel = r.out.rfind("\nlevel ");
+        const bool stoppedOnAWin = bot && r.out.compare(r.out.find(": ", lastLevel), 6, ": won\n") == 0;
+        const int next = NextRunLevel(r.out);
+        ASSERT_GT(next, 0) << r.out;
+        EXPECT_EQ(r.out.find("again (this run stopped on its win screen)") != std::string::npos,
+                  stoppedOnAWin)
+            << r.out;
+        if (stoppedOnAWin) {
+            EXPECT_EQ(next, std::atoi(r.out.c_str() + lastLevel + 7)) << r.out;
+        }
+        // The save holds the level's index, from 0; what is printed counts from 1.
+        std::string error;
+        auto store = engine::KeyValueStore::Open((dir / "skycrowd.db").string(), error);
+        ASSERT_TRUE(store) << error;
+        EXPECT_EQ(nlohmann::json::parse(store->GetString("Data"))["Game"]["Level"]["Value"].get<int>() + 1,
+                  next);
+        expected = next;
+    }
+    EXPECT_GT(expected, 1) << "a bot that went on past a won level moved the save on";
 }
 
 TEST_F(HeadlessRun, CorruptDocumentIsKeptWarnedAboutAndPlayGoesOn) {

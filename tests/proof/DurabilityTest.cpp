@@ -484,7 +484,7 @@ TEST_F(UnwritableSaves, PlayOnWarnOnceRetryAndLoseNothing) {
         // 5: the run's progress did not reach the store, and the summary says why.
         ASSERT_EQ(r.code, 5) << r.out;
         EXPECT_NE(r.out.find("not saved: "), std::string::npos) << r.out;
-        EXPECT_EQ(r.out.find("saved: level"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("\nsaved: "), std::string::npos) << r.out;
 
         // Played on from the stored progress, although the store could only be read.
         for (const std::string& line : proof::Lines(proof::ReadText(r.trace))) {

@@ -169,7 +169,8 @@ TEST_F(HostileSaves, EachPlantedDocumentPlaysOnAndLosesNothing) {
             const long long planted = json::parse(row.document)["Game"]["Level"]["Value"];
             const int n = ShippedLevels();
             const int first = int(((planted % n) + n) % n);
-            EXPECT_NE(run.out.find(row.says + std::to_string(first) + " instead"), std::string::npos)
+            // Printed as the player counts levels, from 1; stored and reported as the index.
+            EXPECT_NE(run.out.find(row.says + std::to_string(first + 1) + " instead"), std::string::npos)
                 << run.out;
             EXPECT_EQ(levels[0]["level"], first) << run.out;
         } else if (row.firstLevel != kAny) {
@@ -243,7 +244,7 @@ TEST_F(HostileSaves, AStoreThatCannotBeUsedIsLeftAsItWas) {
                         "' --save-dir '" + saves.string() + "'");
     EXPECT_EQ(text.code, 5);
     EXPECT_NE(text.out.find("\nnot saved: cannot open the save database"), std::string::npos) << text.out;
-    EXPECT_EQ(text.out.find("saved: level"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("\nsaved: "), std::string::npos) << text.out;
     proof::fs::remove_all(saves);
     proof::fs::create_directories(saves);
 

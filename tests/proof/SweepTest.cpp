@@ -45,8 +45,26 @@ TEST_F(Sweep, WritesOneRowARunAndAChart) {
     EXPECT_EQ(be32(20), 48u);
     // The saves of the runs are not left behind.
     const std::set<std::string> written{"sweep.csv", "sweep.png", "sweep.svg", "sweep.html"};
-    for (const auto& e : proof::fs::directory_iterator(out))
-        EXPECT_TRUE(written.count(e.path().filename().string())) << e.path();
+    std::set<std::string> found;
+    for (const auto& e : proof::fs::directory_iterator(out)) found.insert(e.path().filename().string());
+    EXPECT_EQ(found, written);
+    // The closing message and the help name the same files as were written.
+    auto named = [](const std::string& text) {
+        std::set<std::string> files;
+        for (std::size_t at = text.find("sweep."); at != std::string::npos;
+             at = text.find("sweep.", at + 1)) {
+            const std::size_t end = text.find_first_of(", )\n", at);
+            const std::string name = text.substr(at, end - at);
+            if (name.find('.') + 1 < name.size()) files.insert(name);
+        }
+        return files;
+    };
+    const std::string said = r.out.substr(r.out.find(" runs in "));
+    EXPECT_EQ(named(said.substr(0, said.find('\n'))), written) << r.out;
+    const std::string help = proof::Skycrowd("--help").out;
+    const std::size_t line = help.find("  --sweep ");
+    ASSERT_NE(line, std::string::npos) << help;
+    EXPECT_EQ(named(help.substr(line, help.find('\n', line) - line)), written) << help;
 }
 
 // A level that cannot be loaded is skipped by the game for the next one; the sweep says so and records

@@ -177,3 +177,29 @@ TEST(ScreenshotOntoFullDisk, IsAnErrorNamingTheFile) {
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << out;
     EXPECT_NE(out.find("cannot write /dev/full whole"), std::string::npos) << out;
 }
+
+// On a machine without a sound device the window plays silent and says so once, in its own words: the
+// sound library's own lines about the cards it could not find stay out of the player's terminal.
+TEST(WindowWithoutSound, SaysOnceThatItPlaysSilent) {
+    if (!HaveXvfb()) GTEST_SKIP() << "needs xvfb-run";
+    const fs::path save = fs::temp_directory_path() / ("skycrowd-silent-" + std::to_string(::getpid()));
+    fs::create_directories(save);
+    // A card that no machine has, so the sound library fails as it does on one without any.
+    const std::string cmd =
+        "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=alsa ALSA_CARD=no-such-card xvfb-run -a -f " +
+        (save / "Xauthority").string() + " -s '-screen 0 1080x1920x24' " + std::string(SKYCROWD_BIN) +
+        " --max-seconds 1 --content " + SKYCROWD_CONTENT + " --save-dir " + save.string() + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    const int status = pclose(p);
+    fs::remove_all(save);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << out;
+    EXPECT_EQ(out.find("ALSA lib"), std::string::npos) << out;
+    const std::size_t silent = out.find("the game plays silent");
+    EXPECT_NE(silent, std::string::npos) << out;
+    EXPECT_EQ(out.find("the game plays silent", silent + 1), std::string::npos) << "said more than once:\n"
+                                                                                << out;
+}

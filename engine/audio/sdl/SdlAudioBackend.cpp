@@ -2,6 +2,7 @@
 // in-memory WAV, so the mixer converts it to the device's format), every voice a mixer channel.
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,24 @@ std::vector<std::uint8_t> ToWav(const AudioClip& clip) {
     return w;
 }
 
+// ALSA's library writes every step of a failed device lookup to stderr (a dozen "ALSA lib ..." lines on a
+// machine without a sound card) whatever SDL makes of it; what failed reaches us through SDL's own error,
+// so its printer is replaced by one that prints nothing. It is the library SDL opens, looked up the same way.
+void PrintNothing(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsaLib() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+        if (!alsa) return;
+        using Printer = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetPrinter = int (*)(Printer);
+        if (auto set = reinterpret_cast<SetPrinter>(dlsym(alsa, "snd_lib_error_set_handler")))
+            set(&PrintNothing);
+        // Kept open: the printer set lives in the library.
+    });
+}
+
 int MixVolume(float volume) {
     return int(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
 }
@@ -68,13 +88,14 @@ class SdlAudioBackend : public AudioBackend {
     // worker thread); `why` says what failed.
     bool Open(std::string& why) {
         if (g_deviceTaken.exchange(true)) return false;
+        SilenceAlsaLib();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            why = std::string("Audio: no sound device (") + SDL_GetError() + "); playing nothing";
+            why = std::string("Audio: no sound device (") + SDL_GetError() + "); the game plays silent";
             g_deviceTaken = false;
             return false;
         }
         if (Mix_OpenAudio(kDeviceRate, AUDIO_S16SYS, 2, kChunkBytes) != 0) {
-            why = std::string("Audio: no sound output (") + Mix_GetError() + "); playing nothing";
+            why = std::string("Audio: no sound output (") + Mix_GetError() + "); the game plays silent";
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             g_deviceTaken = false;
             return false;
