@@ -138,7 +138,7 @@ TEST_F(StopAndReport, AStopSignalEndsAHeadlessRunBetweenFramesWithTheSaveWritten
     EXPECT_EQ(Finish(pid), 128 + SIGTERM);
     const std::string text = proof::ReadText(out);
     EXPECT_NE(text.find("stopped by SIGTERM\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("saved: level "), std::string::npos) << text;
+    EXPECT_NE(text.find("saved: coins "), std::string::npos) << text;
 }
 
 // The window plays on the video system's offscreen driver, asked for by name (the one way to play without
@@ -250,7 +250,7 @@ TEST_F(StopAndReport, AReportThatDoesNotArriveFailsTheRunWhichStillPlaysToItsEnd
         for (const std::string& line : proof::Lines(proof::ReadText(saves / "analytics.jsonl")))
             EXPECT_FALSE(json::parse(line, nullptr, false).is_discarded()) << "analytics.jsonl: " << line;
         if (c.status == 0) {
-            EXPECT_TRUE(Holds(report, "saved: level ")) << proof::ReadText(report);
+            EXPECT_TRUE(Holds(report, "saved: coins ")) << proof::ReadText(report);
         }
     }
 }
