@@ -71,9 +71,12 @@ void Mover::Awake() {
 
 void Mover::Update() {
     if (!IsMoving) return;
-    const engine::Vec3 v = moveDirection + Direction + DeltaDirection;
-    DeltaDirection = engine::Vec3(0.0f);
     const float dt = engine::Time::deltaTime();
+    // A drag of n pixels moves the root as far at 30 fps as at 120: by its path, not by the frame time. As
+    // a velocity for this frame it is scaled by 1 at 60 fps (exactly, so that those runs stay as they were).
+    const float slide = dt > 0.0f ? kSlideSeconds / dt : 0.0f;
+    const engine::Vec3 v = moveDirection + Direction + DeltaDirection * slide;
+    DeltaDirection = engine::Vec3(0.0f);
     engine::Transform& target = targetTransform ? targetTransform->transform() : transform();
     const engine::Vec3 p = target.position();
 

@@ -3,7 +3,7 @@
 // down by the steering's input, keeping it near the crowd's front unit.
 //
 // Every Update while IsMoving (dt the frame time, p the target's world position, f the front unit's):
-//   1. v = moveDirection + Direction + DeltaDirection; DeltaDirection is reset
+//   1. v = moveDirection + Direction + DeltaDirection · kSlideSeconds / dt; DeltaDirection is reset
 //   2. y = clamp(p.y + v.y·dt, MinY, MaxY); z = p.z + v.z·dt
 //   3. with a front unit: z more than MaxZDistanceFromPlaner ahead of f is pulled towards that distance
 //      by min(1, 20·dt); y more than MaxYDistanceFromPlaner from f.y is pulled towards the point that far
@@ -11,6 +11,8 @@
 //   4. raises EventManager::UnitVelovityChanged(|p.y − y| / 5) and UnitHeightChanged((y − MinY) / (MaxY −
 //   MinY))
 //   5. the target moves to (p.x + v.x·dt, y, z)
+// The slide's input is a distance, not a speed: the pixels of a drag move the root by as much as they did
+// in one frame at 60 fps, whatever the frame rate, so one finger path gives one flight.
 // Idle → slow (OnGameStarted) → fast (first OnFlyStarted; slow in fights, fast after) → disabled at
 // GameC::OnLevelEnd.
 #include <vector>
@@ -31,13 +33,17 @@ class Mover : public engine::Component {
 
     /// The fastest forward speed the validator accepts (units/s); the units run at about 24 at most.
     static constexpr float kMaxSpeed = 100.0f;
+    /// The frame time against which DeltaDirection's input is measured (s): 60 fps, where it is a velocity
+    /// for that one frame.
+    static constexpr float kSlideSeconds = 1.0f / 60.0f;
     /// Scene: forward speed before the flight and during fights, units/s.
     float SlowSpeed = 3.5f;
     /// Scene: forward speed in flight, units/s.
     float FastSpeed = 15.0f;
     /// A steady velocity added to the movement, units/s; TapController writes its y.
     engine::Vec3 Direction{0.0f};
-    /// Input velocity accumulated since the last frame, units/s; consumed and reset every frame.
+    /// Input accumulated since the last frame, consumed and reset every frame: moves the root by
+    /// DeltaDirection · kSlideSeconds units (units/s for one frame at 60 fps), whatever the frame time.
     engine::Vec3 DeltaDirection{0.0f};
     /// The base velocity; its z is the current forward speed, units/s.
     engine::Vec3 moveDirection{0.0f, 0.0f, 1.0f};

@@ -11,6 +11,7 @@
 #include "engine/anim/Renderer.h"
 #include "engine/content/Fields.h"
 #include "engine/core/Format.h"
+#include "engine/core/Trace.h"
 #include "engine/nav/NavObstacle.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/GameObject.h"
@@ -98,6 +99,7 @@ void MultiplierGate::Update() {
 
 void MultiplierGate::Collect() {
     collected = true;
+    engine::Trace::Emit("GateCollected", nlohmann::json{{"gate", gameObject().name()}, {"multiplier", multiplier}});
     DisableTriggerVolume();
     if (CollectParticle) CollectParticle->Play();
     for (auto& obstacle : obstacles)
