@@ -318,7 +318,9 @@ def level(n, desc):
     plates.append(obj("drag-surface", "DragSurface", [0, 0, 0], layer="MergeDrag", components=[
         {"type": "BoxCollider", "isTrigger": True, "size": [12, 0.05, 10]}]))
     objects.append(obj("board", "Board", [0, 0, -7], components=[
+        # A unit is picked up and dropped on by its body (on the Crowd layer) as well as by its plate.
         {"type": "MergeManager", "mergePlateLayerMask": ["MergePlate"], "holdMask": ["MergeDrag"],
+         "unitLayerMask": ["Crowd"],
          "peopleUpCoef": 1.0, "Sensetivity": 12, "peopleMoveClampValue": [3.2, 2.8],
          "plates": [{"ref": p["id"]} for p in plates[:9]],
          "MergeParticleTemplate": {"prefab": "templates/merge-effect.json", "component": "ParticleEffect"}}],
