@@ -7,7 +7,9 @@
 //   2. y = clamp(p.y + v.y·dt, MinY, MaxY); z = p.z + v.z·dt
 //   3. with a front unit: z more than MaxZDistanceFromPlaner ahead of f is pulled towards that distance
 //      by min(1, 20·dt); y more than MaxYDistanceFromPlaner from f.y is pulled towards the point that far
-//      above f by min(1, 3·dt) (this may leave [MinY, MaxY])
+//      above f by min(1, 3·dt) (this may leave [MinY, MaxY]), unless the slide moved the root in the last
+//      kSlideHold seconds or the front unit is on its way to the root (it moved towards it since the
+//      last frame at kFollowingSpeed or more)
 //   4. raises EventManager::UnitVelovityChanged(|p.y − y| / 5) and UnitHeightChanged((y − MinY) / (MaxY −
 //   MinY))
 //   5. the target moves to (p.x + v.x·dt, y, z)
@@ -26,6 +28,7 @@ namespace skycrowd {
 
 class GameC;
 class SlideController;
+class Stickman;
 
 class Mover : public engine::Component {
   public:
@@ -36,6 +39,11 @@ class Mover : public engine::Component {
     /// The frame time against which DeltaDirection's input is measured (s): 60 fps, where it is a velocity
     /// for that one frame.
     static constexpr float kSlideSeconds = 1.0f / 60.0f;
+    /// Vertical speed of the front unit towards the root above which the root is not pulled back (units/s).
+    static constexpr float kFollowingSpeed = 1.0f;
+    /// How long the root stays where a slide put it before it may be pulled back (s): about the time the
+    /// units take to cross the band.
+    static constexpr float kSlideHold = 1.0f;
     /// Scene: forward speed before the flight and during fights, units/s.
     float SlowSpeed = 3.5f;
     /// Scene: forward speed in flight, units/s.
@@ -78,6 +86,9 @@ class Mover : public engine::Component {
 
   private:
     engine::Ref<GameC> game_;  // whose OnLevelEnd was subscribed
+    engine::Ref<Stickman> lastFront_;  // the front unit of the last frame and its height then
+    float lastFrontY_ = 0.0f;
+    float sinceSlide_ = 1e9f;  // seconds since the slide last moved the root
     bool subscribed_ = false;
 };
 
