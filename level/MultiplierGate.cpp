@@ -28,6 +28,8 @@ using engine::ValidationReport;
 
 // Gates whose z lies closer than this are met together: one row.
 constexpr float kRowDepth = 1.0f;
+// A seam between two gates narrower than this is no gap (rounding in the scene's numbers), units.
+constexpr float kSeam = 0.01f;
 
 // The world heights a trigger volume spans where the scene places it.
 std::pair<float, float> VerticalExtent(const engine::Collider& volume) {
@@ -240,7 +242,7 @@ void MultiplierGate::ValidateRow(engine::ValidationReport& r) const {
         float gap0 = 0.0f, gap1 = 0.0f;
         bool gap = false;
         for (const auto& [lo, hi] : spans) {
-            if (lo > reached) {
+            if (lo > reached + kSeam) {
                 gap0 = reached;
                 gap1 = std::min(lo, need1);
                 gap = true;
@@ -249,7 +251,7 @@ void MultiplierGate::ValidateRow(engine::ValidationReport& r) const {
             reached = std::max(reached, hi);
             if (reached >= need1) break;
         }
-        if (!gap && reached < need1) {
+        if (!gap && reached + kSeam < need1) {
             gap0 = reached;
             gap1 = need1;
             gap = true;
