@@ -85,7 +85,7 @@ class Mover : public engine::Component {
     void OnDestroy() override;
 
   private:
-    engine::Ref<GameC> game_;  // whose OnLevelEnd was subscribed
+    engine::Ref<GameC> game_;          // whose OnLevelEnd was subscribed
     engine::Ref<Stickman> lastFront_;  // the front unit of the last frame and its height then
     float lastFrontY_ = 0.0f;
     float sinceSlide_ = 1e9f;  // seconds since the slide last moved the root

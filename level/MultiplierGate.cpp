@@ -45,7 +45,8 @@ std::pair<float, float> VerticalExtent(const engine::Collider& volume) {
     }
     float lo = INFINITY, hi = -INFINITY;
     for (int corner = 0; corner < 8; ++corner) {
-        const engine::Vec3 sign(corner & 1 ? 1.0f : -1.0f, corner & 2 ? 1.0f : -1.0f, corner & 4 ? 1.0f : -1.0f);
+        const engine::Vec3 sign(corner & 1 ? 1.0f : -1.0f, corner & 2 ? 1.0f : -1.0f,
+                                corner & 4 ? 1.0f : -1.0f);
         const float y = t.TransformPoint(volume.center + half * sign).y;
         lo = std::min(lo, y);
         hi = std::max(hi, y);
@@ -101,7 +102,8 @@ void MultiplierGate::Update() {
 
 void MultiplierGate::Collect() {
     collected = true;
-    engine::Trace::Emit("GateCollected", nlohmann::json{{"gate", gameObject().name()}, {"multiplier", multiplier}});
+    engine::Trace::Emit("GateCollected",
+                        nlohmann::json{{"gate", gameObject().name()}, {"multiplier", multiplier}});
     DisableTriggerVolume();
     if (CollectParticle) CollectParticle->Play();
     for (auto& obstacle : obstacles)
@@ -183,7 +185,8 @@ namespace skycrowd {
 void MultiplierGate::ValidateRow(engine::ValidationReport& r) const {
     const std::vector<const MultiplierGate*> all = r.All<MultiplierGate>();
     const auto names = [](const MultiplierGate& a, const MultiplierGate* b) {
-        return std::any_of(a.rowGates.begin(), a.rowGates.end(), [b](const auto& ref) { return ref.get() == b; });
+        return std::any_of(a.rowGates.begin(), a.rowGates.end(),
+                           [b](const auto& ref) { return ref.get() == b; });
     };
     const float z = transform().position().z;
     for (const auto& ref : rowGates) {

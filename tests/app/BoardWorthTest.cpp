@@ -43,7 +43,8 @@ constexpr float kDt = 1.0f / 60.0f;
 // plates (-1 empty).
 std::string Document(const std::vector<int>& cells) {
     nlohmann::json stored = nlohmann::json::array();
-    for (int i = 0; i < 9; ++i) stored.push_back({{"Value", i < int(cells.size()) ? cells[std::size_t(i)] : -1}});
+    for (int i = 0; i < 9; ++i)
+        stored.push_back({{"Value", i < int(cells.size()) ? cells[std::size_t(i)] : -1}});
     return nlohmann::json{{"Game",
                            {{"Level", {{"Value", 2}}},
                             {"Coins", {{"Value", 0}}},
@@ -136,9 +137,9 @@ TEST_F(BoardTest, AMergedUnitJoinsTheRunAsTheUnitsItWasMadeFromAndShowsItsWorth)
     const Case cases[] = {
         {{0}, 1},
         {{1}, 2},
-        {{0, 0, 1}, 4},               // two plain units and their merge are worth the same
+        {{0, 0, 1}, 4},  // two plain units and their merge are worth the same
         {{0, 1, 2, 3}, 1 + 2 + 4 + 8},
-        {{4, 4, 4}, 40},              // the crowd's maximum caps it
+        {{4, 4, 4}, 40},  // the crowd's maximum caps it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.cells));
@@ -150,7 +151,8 @@ TEST_F(BoardTest, AMergedUnitJoinsTheRunAsTheUnitsItWasMadeFromAndShowsItsWorth)
             if (!unit) continue;
             const engine::Text* label = unit->worthText.get();
             if (unit->Index == 0) {
-                EXPECT_TRUE(!label || !label->gameObject().activeInHierarchy()) << "a plain unit has no badge";
+                EXPECT_TRUE(!label || !label->gameObject().activeInHierarchy())
+                    << "a plain unit has no badge";
                 continue;
             }
             ASSERT_NE(label, nullptr) << "merge level " << unit->Index;
@@ -188,18 +190,33 @@ TEST_F(BoardTest, AUnitIsTakenUpAndDroppedOnByItsBodyAsWellAsByItsPlate) {
         const char* what;
         std::vector<int> cells;
         bool byBody;
-        int from;         // the plate whose unit's head is pressed
-        int to;           // the plate dropped on
-        bool onHead;      // the drop is on the head of `to`'s unit
+        int from;     // the plate whose unit's head is pressed
+        int to;       // the plate dropped on
+        bool onHead;  // the drop is on the head of `to`'s unit
         std::vector<int> after;
     };
     const Case cases[] = {
-        {"pressed by the head, moved to a free plate", {-1, -1, -1, -1, -1, -1, -1, 0}, true, 7, 8, false,
+        {"pressed by the head, moved to a free plate",
+         {-1, -1, -1, -1, -1, -1, -1, 0},
+         true,
+         7,
+         8,
+         false,
          {-1, -1, -1, -1, -1, -1, -1, -1, 0}},
-        {"dropped on the head of an equal unit: merged there", {-1, -1, -1, -1, 0, -1, -1, 0}, true, 7, 4, true,
+        {"dropped on the head of an equal unit: merged there",
+         {-1, -1, -1, -1, 0, -1, -1, 0},
+         true,
+         7,
+         4,
+         true,
          {-1, -1, -1, -1, 1, -1, -1, -1, -1}},
         // Plates only: the press over the head lands on the plate behind, which is empty.
-        {"plates only: the head is not the unit", {-1, -1, -1, -1, -1, -1, -1, 0}, false, 7, 8, false,
+        {"plates only: the head is not the unit",
+         {-1, -1, -1, -1, -1, -1, -1, 0},
+         false,
+         7,
+         8,
+         false,
          {-1, -1, -1, -1, -1, -1, -1, 0, -1}},
     };
     for (const Case& c : cases) {
@@ -207,7 +224,8 @@ TEST_F(BoardTest, AUnitIsTakenUpAndDroppedOnByItsBodyAsWellAsByItsPlate) {
         MergeManager* board = Open(c.cells, c.byBody);
         ASSERT_NE(board, nullptr);
         ASSERT_NE(board->plates[std::size_t(c.from)]->CurrentStickman(), nullptr);
-        const engine::Vec3 to = c.onHead ? head(*board, c.to) : board->plates[std::size_t(c.to)]->StandPosition();
+        const engine::Vec3 to =
+            c.onHead ? head(*board, c.to) : board->plates[std::size_t(c.to)]->StandPosition();
         DragOnScreen(ScreenOf(head(*board, c.from)), ScreenOf(to));
         EXPECT_EQ(Cells(), c.after);
     }

@@ -182,7 +182,8 @@ TEST_F(EditorTest, OneFieldEditChangesOneLine) {
     } cases[] = {
         {"crowd", "Mover", "MaxY", "15", "     \"MaxY\": 15.0,"},  // a float keeps its 15.0 form
         {"crowd", "CrowdHart", "maxStickmansCount", "55", "     \"maxStickmansCount\": 55"},
-        {"gate-1a", "MultiplierGate", "multiplier", "4", "     \"multiplier\": 4,"},  // an instance's override
+        {"gate-1a", "MultiplierGate", "multiplier", "4",
+         "     \"multiplier\": 4,"},  // an instance's override
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.id) + " " + c.field);

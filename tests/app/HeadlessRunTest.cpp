@@ -369,12 +369,13 @@ namespace {
 // same end.
 TEST_F(HeadlessRun, OneScriptTakesTheSameGatesAndCountsAtEveryFrameRate) {
     const fs::path script = dir / "steer.jsonl";
-    RunResult bot = Exec("--headless --quiet --bot --levels 1 --report json --content " +
-                         std::string(SKYCROWD_CONTENT) + " --save-dir " + (dir / "bot").string() + " --record " +
-                         script.string());
+    RunResult bot =
+        Exec("--headless --quiet --bot --levels 1 --report json --content " + std::string(SKYCROWD_CONTENT) +
+             " --save-dir " + (dir / "bot").string() + " --record " + script.string());
     ASSERT_EQ(bot.code, 0) << bot.out;
     // Long enough for the boss fight at the slowest frame rate too.
-    const double end = nlohmann::json::parse(bot.out.substr(bot.out.find('{')))["seconds"].get<double>() + 5.0;
+    const double end =
+        nlohmann::json::parse(bot.out.substr(bot.out.find('{')))["seconds"].get<double>() + 5.0;
     struct Flight {
         std::vector<std::string> gates;
         std::vector<int> counts;

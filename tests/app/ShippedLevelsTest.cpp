@@ -467,7 +467,8 @@ std::vector<std::string> RowsAtHeight(int level, float height, const fs::path& d
     {
         std::string error;
         auto store = engine::KeyValueStore::Open((dir / "skycrowd.db").string(), error);
-        if (!store || !store->SetString("Data", StartDocument(level - 1, 9))) return {"no start save: " + error};
+        if (!store || !store->SetString("Data", StartDocument(level - 1, 9)))
+            return {"no start save: " + error};
     }
     skycrowd::app::Options o;
     o.headless = true;
@@ -527,8 +528,8 @@ std::vector<std::string> RowsAtHeight(int level, float height, const fs::path& d
 // (still and swinging) among them, takes one gate of every row the crowd flies through.
 TEST_P(ShippedLevel, EveryHeightOfTheBandTakesOneGateOfEveryRow) {
     for (float height : {0.5f, 3.0f, 5.5f, 6.25f, 7.25f, 8.25f, 10.0f, 12.5f, 14.0f}) {
-        const fs::path dir = fs::temp_directory_path() /
-                             ("skycrowd-rows-" + std::to_string(::getpid()) + "-" + std::to_string(GetParam()));
+        const fs::path dir = fs::temp_directory_path() / ("skycrowd-rows-" + std::to_string(::getpid()) +
+                                                          "-" + std::to_string(GetParam()));
         const std::vector<std::string> faults = RowsAtHeight(GetParam(), height, dir);
         EXPECT_TRUE(faults.empty()) << "level " << GetParam() << Lines(faults);
     }

@@ -203,22 +203,37 @@ TEST_F(Validate, EveryRowOfGatesSpansTheCrowdsBand) {
     };
     const Break breaks[] = {
         // A still row: the low gate lowered by 2 opens a gap under the high one.
-        {"scenes/level4.json", "gate-1a", [](json& g) { g["position"][1] = g["position"][1].get<double>() - 2; },
+        {"scenes/level4.json",
+         "gate-1a",
+         [](json& g) { g["position"][1] = g["position"][1].get<double>() - 2; },
          {"scenes/level4.json: object 'Gate 1A x2' (id 'gate-1a'): MultiplierGate: field 'rowGates': "
           "heights 5.25 to 7.25 of the crowd's band (0.5 to 14, Mover on 'Crowd') lead through no gate"}},
         // A moving row whose gates no longer swing together: only what each spans all the time counts.
-        {"scenes/level4.json", "gate-2b", [](json& g) { proof::ComponentOf(g, "GateMover")["deltaYPos"] = 4; },
+        {"scenes/level4.json",
+         "gate-2b",
+         [](json& g) { proof::ComponentOf(g, "GateMover")["deltaYPos"] = 4; },
          {"(id 'gate-2a'): MultiplierGate: field 'rowGates': heights 6.25 to 10.25 of the crowd's band"}},
         // A gate that forgets its partner: collecting the partner would leave it open.
-        {"scenes/level4.json", "gate-3b", [](json& g) { proof::ComponentOf(g, "MultiplierGate")["rowGates"] = json::array(); },
+        {"scenes/level4.json",
+         "gate-3b",
+         [](json& g) { proof::ComponentOf(g, "MultiplierGate")["rowGates"] = json::array(); },
          {"(id 'gate-3a'): MultiplierGate: field 'rowGates': gate 'Gate 3B x4' does not name this one"}},
         // Two gates side by side that know nothing of each other: a crowd across both takes both.
-        {"scenes/level5.json", "gate-1a", [](json& g) { proof::ComponentOf(g, "MultiplierGate")["rowGates"] = json::array(); },
+        {"scenes/level5.json",
+         "gate-1a",
+         [](json& g) { proof::ComponentOf(g, "MultiplierGate")["rowGates"] = json::array(); },
          {}},
-        {"scenes/level5.json", "gate-1b", [](json& g) { proof::ComponentOf(g, "MultiplierGate")["rowGates"] = json::array(); },
-         {"(id 'gate-1a'): MultiplierGate: field 'rowGates': gate 'Gate 1B x3' stands in the same row (z 76)"}},
+        {"scenes/level5.json",
+         "gate-1b",
+         [](json& g) { proof::ComponentOf(g, "MultiplierGate")["rowGates"] = json::array(); },
+         {"(id 'gate-1a'): MultiplierGate: field 'rowGates': gate 'Gate 1B x3' stands in the same row (z "
+          "76)"}},
         // The top gate of a moving row at its template's size: the top of the band reaches nothing.
-        {"scenes/level5.json", "gate-2b", [](json& g) { g["scale"] = json::array({1, 1, 1}); },
+        {"scenes/level5.json",
+         "gate-2b",
+         [](json& g) {
+             g["scale"] = json::array({1, 1, 1});
+         },
          {"(id 'gate-2a'): MultiplierGate: field 'rowGates': heights 10.25 to 14 of the crowd's band"}},
     };
     for (const Break& b : breaks) {
