@@ -282,9 +282,10 @@ void Bot::Steer() {
     }
     target = std::clamp(target, mover->MinY, mover->MaxY);
     const float climb = std::clamp((target - root.y) * kSteerGain, -kMaxClimb, kMaxClimb);
-    // The mover turns a frame's drag of n pixels into n × sensetivity units/s for that frame.
+    // The mover moves the root n × sensetivity × Mover::kSlideSeconds units for a drag of n pixels.
     const float sens = slide->sensetivity != 0 ? slide->sensetivity : 1.0f;
-    Drag(climb / sens);
+    const float frames = world_.deltaTime() / Mover::kSlideSeconds;  // exactly 1 at 60 fps
+    Drag(climb / sens * frames);
 }
 
 void Bot::Drag(float pixelsY) {

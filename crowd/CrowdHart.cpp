@@ -3,6 +3,7 @@
 #include "engine/core/Trace.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "crowd/Mover.h"
 #include "crowd/Stickman.h"
@@ -19,6 +20,7 @@
 #include "level/EnemyGroup.h"
 #include "level/ITrigger.h"
 #include "merge/MergeManager.h"
+#include "merge/StickmanMergeController.h"
 #include "services/TapticController.h"
 
 namespace skycrowd {
@@ -56,10 +58,41 @@ void CrowdHart::RaiseCountChanged() {
 
 void CrowdHart::StartGame() {
     stickmen = mergeManager ? mergeManager->GetUnits() : std::vector<engine::Ref<Stickman>>{};
+    JoinWorth();
     RaiseCountChanged();
     InitStickmans();
     SetPositions();
     StartRoutine(FindFirstZStickmanRoutine());
+}
+
+void CrowdHart::JoinWorth() {
+    // A merged unit is worth the units it was made from: each brings copies of itself, right behind it in
+    // the list, up to the crowd's maximum. The copies stand around it on the run-up and run with the crowd.
+    constexpr float kSpacing = 0.45f;  // about a body's width
+    const auto board = stickmen;
+    std::vector<engine::Ref<Stickman>> crowd;
+    int room = maxStickmansCount - int(board.size());
+    for (const auto& s : board) {
+        Stickman* unit = s.get();
+        if (!unit) continue;
+        crowd.push_back(s);
+        const auto* merged = unit->gameObject().GetComponent<StickmanMergeController>();
+        const int copies = std::min(room, merged ? merged->Worth() - 1 : 0);
+        const engine::Transform& at = unit->transform();
+        for (int k = 0; k < copies; ++k) {
+            const float angle = 2.399963f * float(k);  // the golden angle: a ring that never overlaps itself
+            const float radius = kSpacing * std::sqrt(float(k + 1));
+            const engine::Vec3 offset(std::cos(angle) * radius, 0.0f, std::sin(angle) * radius);
+            Stickman* copy = engine::Instantiate(*unit, at.position() + offset, at.rotation());
+            if (!copy) continue;
+            world().MoveToScene(&copy->gameObject(), gameObject().scene());
+            // The start of the run is being raised: a copy made now is not among its listeners.
+            copy->GameStarted();
+            crowd.emplace_back(copy);
+            --room;
+        }
+    }
+    stickmen = std::move(crowd);
 }
 
 void CrowdHart::AddNewStickman(Stickman* newStickman) {

@@ -110,6 +110,9 @@ class CrowdHart : public engine::Component {
     engine::Routine FindFirstZStickmanRoutine();
     engine::Routine Clonning(int Multiplier);
     engine::Routine TapticWhileBossfight();
+    /// At the start: every board unit brings its worth (2^merge level) in copies of itself, capped by
+    /// maxStickmansCount.
+    void JoinWorth();
     void ListChanged();
     void Prune();
 

@@ -83,9 +83,13 @@ void Mover::Awake() {
 
 void Mover::Update() {
     if (!IsMoving) return;
-    const engine::Vec3 v = moveDirection + Direction + DeltaDirection;
-    DeltaDirection = engine::Vec3(0.0f);
     const float dt = engine::Time::deltaTime();
+    // A drag of n pixels moves the root as far at 30 fps as at 120: by its path, not by the frame time. As
+    // a velocity for this frame it is scaled by 1 at 60 fps (exactly, so that those runs stay as they were).
+    const float slide = dt > 0.0f ? kSlideSeconds / dt : 0.0f;
+    const engine::Vec3 v = moveDirection + Direction + DeltaDirection * slide;
+    sinceSlide_ = DeltaDirection.y != 0.0f ? 0.0f : sinceSlide_ + dt;
+    DeltaDirection = engine::Vec3(0.0f);
     engine::Transform& target = targetTransform ? targetTransform->transform() : transform();
     const engine::Vec3 p = target.position();
 
@@ -97,9 +101,16 @@ void Mover::Update() {
         const engine::Vec3 f = front->transform().position();
         if (z - f.z > MaxZDistanceFromPlaner)
             z += (f.z + MaxZDistanceFromPlaner - z) * std::min(1.0f, dt * 20.0f);
-        // Towards the point above the front unit from either side: a root below gets the larger step.
-        if (std::abs(y - f.y) > MaxYDistanceFromPlaner)
+        // Towards the point above the front unit from either side: a root below gets the larger step. Where
+        // the finger has just put the root, or while the crowd is on its way to it, the root stays: after a
+        // quick flick the units need a moment to climb, and pulling the root back meanwhile stopped them
+        // part way.
+        const bool following = front == lastFront_.get() && (y - f.y) * (f.y - lastFrontY_) > 0.0f &&
+                               std::abs(f.y - lastFrontY_) > kFollowingSpeed * dt;
+        if (std::abs(y - f.y) > MaxYDistanceFromPlaner && !following && sinceSlide_ > kSlideHold)
             y += (f.y + MaxYDistanceFromPlaner - y) * std::min(1.0f, dt * 3.0f);
+        lastFront_ = front;
+        lastFrontY_ = f.y;
     }
 
     EventManager::UnitVelovityChanged(std::abs(p.y - y) / 5.0f);

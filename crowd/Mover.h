@@ -3,14 +3,18 @@
 // down by the steering's input, keeping it near the crowd's front unit.
 //
 // Every Update while IsMoving (dt the frame time, p the target's world position, f the front unit's):
-//   1. v = moveDirection + Direction + DeltaDirection; DeltaDirection is reset
+//   1. v = moveDirection + Direction + DeltaDirection · kSlideSeconds / dt; DeltaDirection is reset
 //   2. y = clamp(p.y + v.y·dt, MinY, MaxY); z = p.z + v.z·dt
 //   3. with a front unit: z more than MaxZDistanceFromPlaner ahead of f is pulled towards that distance
 //      by min(1, 20·dt); y more than MaxYDistanceFromPlaner from f.y is pulled towards the point that far
-//      above f by min(1, 3·dt) (this may leave [MinY, MaxY])
+//      above f by min(1, 3·dt) (this may leave [MinY, MaxY]), unless the slide moved the root in the last
+//      kSlideHold seconds or the front unit is on its way to the root (it moved towards it since the
+//      last frame at kFollowingSpeed or more)
 //   4. raises EventManager::UnitVelovityChanged(|p.y − y| / 5) and UnitHeightChanged((y − MinY) / (MaxY −
 //   MinY))
 //   5. the target moves to (p.x + v.x·dt, y, z)
+// The slide's input is a distance, not a speed: the pixels of a drag move the root by as much as they did
+// in one frame at 60 fps, whatever the frame rate, so one finger path gives one flight.
 // Idle → slow (OnGameStarted) → fast (first OnFlyStarted; slow in fights, fast after) → disabled at
 // GameC::OnLevelEnd.
 #include <vector>
@@ -24,6 +28,7 @@ namespace skycrowd {
 
 class GameC;
 class SlideController;
+class Stickman;
 
 class Mover : public engine::Component {
   public:
@@ -33,13 +38,22 @@ class Mover : public engine::Component {
     static constexpr float kMaxSpeed = 100.0f;
     /// The slowest (units/s): a track of 400 units at it still ends within about three minutes.
     static constexpr float kMinSpeed = 2.0f;
+    /// The frame time against which DeltaDirection's input is measured (s): 60 fps, where it is a velocity
+    /// for that one frame.
+    static constexpr float kSlideSeconds = 1.0f / 60.0f;
+    /// Vertical speed of the front unit towards the root above which the root is not pulled back (units/s).
+    static constexpr float kFollowingSpeed = 1.0f;
+    /// How long the root stays where a slide put it before it may be pulled back (s): about the time the
+    /// units take to cross the band.
+    static constexpr float kSlideHold = 1.0f;
     /// Scene: forward speed before the flight and during fights, units/s. [Limit: kMinSpeed..kMaxSpeed]
     float SlowSpeed = 3.5f;
     /// Scene: forward speed in flight, units/s. [Limit: kMinSpeed..kMaxSpeed]
     float FastSpeed = 15.0f;
     /// A steady velocity added to the movement, units/s; TapController writes its y.
     engine::Vec3 Direction{0.0f};
-    /// Input velocity accumulated since the last frame, units/s; consumed and reset every frame.
+    /// Input accumulated since the last frame, consumed and reset every frame: moves the root by
+    /// DeltaDirection · kSlideSeconds units (units/s for one frame at 60 fps), whatever the frame time.
     engine::Vec3 DeltaDirection{0.0f};
     /// The base velocity; its z is the current forward speed, units/s.
     engine::Vec3 moveDirection{0.0f, 0.0f, 1.0f};
@@ -73,7 +87,10 @@ class Mover : public engine::Component {
     void OnDestroy() override;
 
   private:
-    engine::Ref<GameC> game_;  // whose OnLevelEnd was subscribed
+    engine::Ref<GameC> game_;          // whose OnLevelEnd was subscribed
+    engine::Ref<Stickman> lastFront_;  // the front unit of the last frame and its height then
+    float lastFrontY_ = 0.0f;
+    float sinceSlide_ = 1e9f;  // seconds since the slide last moved the root
     bool subscribed_ = false;
 };
 

@@ -16,7 +16,7 @@ void SlideController::ControlLosed() {
 }
 
 void SlideController::Drag(engine::Vec2 delta) {
-    // Summed by the mover into one frame's vertical velocity, so n pixels move the root n · sensetivity · dt.
+    // Summed by the mover into one frame's movement: n pixels move the root n · sensetivity / 60 units.
     if (canControl && CustomMover) CustomMover->DeltaDirection.y += delta.y * sensetivity;
 }
 

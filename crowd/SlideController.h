@@ -1,6 +1,6 @@
 #pragma once
-// SlideController: while it has control, the vertical drag distance becomes vertical velocity of the crowd
-// root for one frame (Mover::DeltaDirection.y). Control comes with every take-off
+// SlideController: while it has control, the vertical drag distance becomes vertical movement of the crowd
+// root in the next frame (Mover::DeltaDirection.y). Control comes with every take-off
 // (EventManager::OnFlyStarted) and goes at the lose-control trigger (EventManager::OnControlLosed) and,
 // through the mover, during fights.
 #include "crowd/Controller.h"
@@ -15,7 +15,8 @@ class SlideController : public Controller {
   public:
     ENGINE_COMPONENT(SlideController)
 
-    /// Scene: units/s of vertical root velocity per pixel of vertical drag.
+    /// Scene: vertical root movement per pixel of vertical drag, in units/s for one frame at 60 fps (a pixel
+    /// moves the root sensetivity / 60 units at any frame rate).
     float sensetivity = 1.0f;
 
     void ControlGetted();

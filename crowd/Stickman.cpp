@@ -205,7 +205,7 @@ void Stickman::OnTriggerEnter(engine::Collider& other) {
             Landing();
             break;
         case skycrowd::TriggerType::Gate:
-            if (auto* gate = dynamic_cast<MultiplierGate*>(trigger); gate && !gate->Collected()) {
+            if (auto* gate = dynamic_cast<MultiplierGate*>(trigger); gate && gate->Open()) {
                 if (CrowdHart* crowd = Parent.get()) crowd->CloneAll(gate->Multiplier());
                 gate->Collect();
             }

@@ -69,7 +69,7 @@ engine::Vec3 CoinMove::targetPosition() const {
     return _inCamera && camera ? camera->transform().TransformPoint(_targetInCamera) : _targetPosition;
 }
 
-void CoinMove::Update() {
+void CoinMove::LateUpdate() {
     engine::GameObject* target = _targetTransform.get();
     if (!target) return;
     engine::Transform& t = transform();

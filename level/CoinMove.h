@@ -42,7 +42,11 @@ class CoinMove : public engine::Component {
 
     void Reflect(engine::Fields& f) override;
     void Awake() override;
-    void Update() override;
+    /// After the camera brain has placed the camera for this frame: a coin rides in the camera's frame, and
+    /// one placed before the camera moved would be drawn where the camera left it (half a unit a frame in a
+    /// steep climb).
+    int ExecutionOrder() const override { return 10001; }
+    void LateUpdate() override;
     void OnTriggerEnter(engine::Collider& other) override;
     void Validate(engine::ValidationReport& report) const override;
 

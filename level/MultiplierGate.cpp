@@ -1,11 +1,17 @@
 #include "level/MultiplierGate.h"
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 #include "crowd/CrowdHart.h"
+#include "crowd/Mover.h"
 #include "crowd/Stickman.h"
 #include "engine/anim/ParticleEffect.h"
 #include "engine/anim/Renderer.h"
 #include "engine/content/Fields.h"
 #include "engine/core/Format.h"
+#include "engine/core/Trace.h"
 #include "engine/nav/NavObstacle.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/GameObject.h"
@@ -15,6 +21,52 @@
 #include "level/GateMover.h"
 
 namespace skycrowd {
+
+namespace {
+
+using engine::ValidationReport;
+
+// Gates whose z lies closer than this are met together: one row.
+constexpr float kRowDepth = 1.0f;
+// A seam between two gates narrower than this is no gap (rounding in the scene's numbers), units.
+constexpr float kSeam = 0.01f;
+
+// The world heights a trigger volume spans where the scene places it.
+std::pair<float, float> VerticalExtent(const engine::Collider& volume) {
+    const engine::Transform& t = volume.transform();
+    engine::Vec3 half(0.0f);
+    if (auto* box = dynamic_cast<const engine::BoxCollider*>(&volume)) {
+        half = box->size * 0.5f;
+    } else if (auto* sphere = dynamic_cast<const engine::SphereCollider*>(&volume)) {
+        half = engine::Vec3(sphere->radius);
+    } else if (auto* capsule = dynamic_cast<const engine::CapsuleCollider*>(&volume)) {
+        half = engine::Vec3(capsule->radius);
+        half[std::clamp(capsule->direction, 0, 2)] = capsule->height * 0.5f;
+    }
+    float lo = INFINITY, hi = -INFINITY;
+    for (int corner = 0; corner < 8; ++corner) {
+        const engine::Vec3 sign(corner & 1 ? 1.0f : -1.0f, corner & 2 ? 1.0f : -1.0f,
+                                corner & 4 ? 1.0f : -1.0f);
+        const float y = t.TransformPoint(volume.center + half * sign).y;
+        lo = std::min(lo, y);
+        hi = std::max(hi, y);
+    }
+    return {lo, hi};
+}
+
+// How far a gate's up-and-down swing takes it below (first, <= 0) and above (second, >= 0) where it stands.
+std::pair<float, float> Swing(const GateMover* mover) {
+    if (!mover || !mover->enableYMove) return {0.0f, 0.0f};
+    return {std::min(0.0f, mover->deltaYPos), std::max(0.0f, mover->deltaYPos)};
+}
+
+bool SameSwing(const GateMover* a, const GateMover* b) {
+    const bool aMoves = a && a->enableYMove, bMoves = b && b->enableYMove;
+    if (!aMoves || !bMoves) return aMoves == bMoves;
+    return a->deltaYPos == b->deltaYPos && a->yMoveDuration == b->yMoveDuration && a->yCurve == b->yCurve;
+}
+
+}  // namespace
 
 void MultiplierGate::Reflect(engine::Fields& f) {
     f.Field("multiplier", multiplier);
@@ -29,6 +81,7 @@ void MultiplierGate::Reflect(engine::Fields& f) {
     f.Field("StartColor", StartColor);
     f.Field("EndColor", EndColor);
     f.Field("deactivatingDuration", deactivatingDuration);
+    f.Field("rowGates", rowGates);
 }
 
 void MultiplierGate::Start() {
@@ -49,6 +102,8 @@ void MultiplierGate::Update() {
 
 void MultiplierGate::Collect() {
     collected = true;
+    engine::Trace::Emit("GateCollected",
+                        nlohmann::json{{"gate", gameObject().name()}, {"multiplier", multiplier}});
     DisableTriggerVolume();
     if (CollectParticle) CollectParticle->Play();
     for (auto& obstacle : obstacles)
@@ -58,9 +113,14 @@ void MultiplierGate::Collect() {
     StartColorFade();
     if (iddleParticle) iddleParticle->gameObject().SetActive(false);
     if (Text) Text->gameObject().SetActive(false);
+    // Two units may touch two gates of the row in one physics step: the second sees its gate closed.
+    for (const auto& other : rowGates)
+        if (MultiplierGate* gate = other.get(); gate && gate != this && gate->Open()) gate->Deactivate();
 }
 
 void MultiplierGate::Deactivate() {
+    if (collected) return;  // a collected gate stays collected
+    passed = true;
     SetEnabled(false);
     DisableTriggerVolume();
     if (blockObstacle) blockObstacle->gameObject().SetActive(true);
@@ -107,6 +167,7 @@ void MultiplierGate::Validate(engine::ValidationReport& r) const {
             r.Fault(*this, "multiplier",
                     std::to_string(multiplier) + " is above the crowd's maximum (maxStickmansCount " +
                         std::to_string(crowd->maxStickmansCount) + ")");
+    ValidateRow(r);
     // Units find the gate through this same volume.
     const engine::Collider* volume = TriggerVolume();
     if (!volume)
@@ -115,6 +176,97 @@ void MultiplierGate::Validate(engine::ValidationReport& r) const {
         r.Fault(*this, "",
                 "its collider (" + std::string(volume->TypeName()) + " on '" + volume->gameObject().name() +
                     "') is not a trigger");
+}
+
+}  // namespace skycrowd
+
+namespace skycrowd {
+
+void MultiplierGate::ValidateRow(engine::ValidationReport& r) const {
+    const std::vector<const MultiplierGate*> all = r.All<MultiplierGate>();
+    const auto names = [](const MultiplierGate& a, const MultiplierGate* b) {
+        return std::any_of(a.rowGates.begin(), a.rowGates.end(),
+                           [b](const auto& ref) { return ref.get() == b; });
+    };
+    const float z = transform().position().z;
+    for (const auto& ref : rowGates) {
+        const MultiplierGate* other = ref.get();
+        if (!other || other == this) continue;
+        if (!names(*other, this))
+            r.Fault(*this, "rowGates",
+                    "gate '" + other->gameObject().name() +
+                        "' does not name this one in its rowGates; collecting it leaves this one open");
+    }
+    if (!r.wholeScene()) return;
+    // Gates met together that do not exclude each other: a crowd touching both takes both.
+    const auto self = std::find(all.begin(), all.end(), this);
+    for (auto it = self == all.end() ? all.end() : self + 1; it != all.end(); ++it) {
+        const MultiplierGate* other = *it;
+        if (names(*this, other) || names(*other, this)) continue;
+        if (std::abs(other->transform().position().z - z) < kRowDepth)
+            r.Fault(*this, "rowGates",
+                    "gate '" + other->gameObject().name() + "' stands in the same row (z " +
+                        ValidationReport::Number(z) + ") but neither names the other in its rowGates");
+    }
+
+    // The row is told once, by its first gate in the file.
+    std::vector<const MultiplierGate*> row{this};
+    for (const auto& ref : rowGates)
+        if (const MultiplierGate* g = ref.get(); g && g != this) row.push_back(g);
+    if (row.size() < 2) return;
+    const auto first = std::find_if(all.begin(), all.end(), [&](const MultiplierGate* g) {
+        return std::find(row.begin(), row.end(), g) != row.end();
+    });
+    if (first == all.end() || *first != this) return;
+
+    // Gates that swing together keep the spans between them: shift the band instead. Otherwise each gate
+    // counts only for what it covers at every moment of its swing.
+    bool together = true;
+    for (const MultiplierGate* g : row) together = together && SameSwing(g->gateMover.get(), gateMover.get());
+    std::vector<std::pair<float, float>> spans;
+    for (const MultiplierGate* g : row) {
+        const engine::Collider* volume = g->TriggerVolume();
+        if (!volume) return;  // told on that gate
+        auto [lo, hi] = VerticalExtent(*volume);
+        const auto [down, up] = Swing(g->gateMover.get());
+        if (!together) {
+            lo += up;
+            hi += down;
+        }
+        if (lo < hi) spans.emplace_back(lo, hi);
+    }
+    std::sort(spans.begin(), spans.end());
+    const auto [down, up] = together ? Swing(gateMover.get()) : std::pair<float, float>{0.0f, 0.0f};
+    for (const Mover* mover : r.All<Mover>()) {
+        if (!(mover->MaxY > mover->MinY)) continue;  // told on the mover
+        // Band heights h reach the row at rest height h - s for every swing offset s in [down, up].
+        const float need0 = mover->MinY - up, need1 = mover->MaxY - down;
+        float reached = need0;
+        float gap0 = 0.0f, gap1 = 0.0f;
+        bool gap = false;
+        for (const auto& [lo, hi] : spans) {
+            if (lo > reached + kSeam) {
+                gap0 = reached;
+                gap1 = std::min(lo, need1);
+                gap = true;
+                break;
+            }
+            reached = std::max(reached, hi);
+            if (reached >= need1) break;
+        }
+        if (!gap && reached + kSeam < need1) {
+            gap0 = reached;
+            gap1 = need1;
+            gap = true;
+        }
+        if (!gap || !(gap1 > gap0)) continue;
+        const float from = std::max(mover->MinY, gap0 + down), to = std::min(mover->MaxY, gap1 + up);
+        r.Fault(*this, "rowGates",
+                "heights " + ValidationReport::Number(from) + " to " + ValidationReport::Number(to) +
+                    " of the crowd's band (" + ValidationReport::Number(mover->MinY) + " to " +
+                    ValidationReport::Number(mover->MaxY) + ", Mover on '" + mover->gameObject().name() +
+                    "') lead through no gate of this row");
+    }
 }
 
 }  // namespace skycrowd

@@ -1,7 +1,8 @@
 #pragma once
 // MultiplierGate: a gate with a number on it. The unit that enters it asks the crowd to clone and then
 // calls Collect(); a gate the crowd's front unit has passed by more than 1 unit closes itself (Deactivate).
-// Open → Collected or Open → Passed; both are final.
+// The gates of one row (rowGates) exclude each other: collecting one closes the others at once, so a crowd
+// that touches two of them still takes one. Open → Collected or Open → Passed; both are final.
 //
 // The trigger volume is a collider on the gate's own object (units find the gate through it); the gate
 // switches off the first collider on its object, or if there is none, among its descendants.
@@ -53,12 +54,18 @@ class MultiplierGate : public engine::Component, public ITrigger {
     engine::Color EndColor{0.5f, 0.5f, 0.5f, 1.0f};
     /// Scene: seconds of the colour fade (in-out sine).
     float deactivatingDuration = 0.5f;
+    /// Scene: the other gates of this gate's row (met at the same z); they close when this one is collected.
+    /// Together the row's gates must span the crowd's whole height band, so that no height misses them all.
+    std::vector<engine::Ref<MultiplierGate>> rowGates;
 
     ::skycrowd::TriggerType TriggerType() const override { return ::skycrowd::TriggerType::Gate; }
     int Multiplier() const { return multiplier; }
     bool Collected() const { return collected; }
+    /// Neither collected nor passed: a unit that enters it now multiplies the crowd.
+    bool Open() const { return !collected && !passed; }
 
-    /// Called by the unit that entered the gate, after it asked the crowd to clone.
+    /// Called by the unit that entered the gate, after it asked the crowd to clone; the row's other open
+    /// gates are passed at once.
     void Collect();
     /// Called by the per-frame check once the crowd's front unit is past the gate.
     void Deactivate();
@@ -72,12 +79,15 @@ class MultiplierGate : public engine::Component, public ITrigger {
     void Update() override;
 
   private:
+    /// The row's faults: gates that do not name each other, and band heights that no gate of it spans.
+    void ValidateRow(engine::ValidationReport& report) const;
     engine::Collider* TriggerVolume() const;
     void DisableTriggerVolume();
     void StartColorFade();
     void ApplyFade(float value);
 
     bool collected = false;
+    bool passed = false;
 };
 
 }  // namespace skycrowd

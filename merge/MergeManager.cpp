@@ -26,6 +26,7 @@ namespace skycrowd {
 void MergeManager::Reflect(engine::Fields& f) {
     f.Field("mergePlateLayerMask", mergePlateLayerMask);
     f.Field("holdMask", holdMask);
+    f.Field("unitLayerMask", unitLayerMask);
     f.Field("peopleUpCoef", peopleUpCoef);
     f.Field("Sensetivity", Sensetivity);
     f.Field("peopleMoveClampValue", peopleMoveClampValue);
@@ -121,9 +122,37 @@ bool MergeManager::CastPointer(engine::LayerMask mask, engine::RaycastHit& hit) 
 }
 
 MergePlate* MergeManager::PlateUnderPointer() {
+    if (MergePlate* plate = PlateOfBodyUnderPointer()) return plate;
     engine::RaycastHit hit;
     if (!CastPointer(mergePlateLayerMask, hit) || !hit.collider) return nullptr;
     return hit.collider->gameObject().GetComponent<MergePlate>();
+}
+
+MergePlate* MergeManager::PlateOfBodyUnderPointer() {
+    // A unit stands up out of its plate: a finger on its head is over the plate behind it.
+    if (unitLayerMask.value == 0) return nullptr;
+    if (!camera) camera = engine::Camera::main();
+    engine::Camera* cam = camera.get();
+    if (!cam) return nullptr;
+    engine::Vec3 origin = cam->transform().position();
+    const engine::Vec3 direction = cam->ScreenPointToRay(engine::Pointer::position()).direction;
+    // The held unit floats under the finger, and other things may share the layer: the ray looks through
+    // them (a ray that starts inside a collider does not meet it again).
+    for (int looks = 0; looks < 4; ++looks) {
+        engine::RaycastHit hit;
+        if (!engine::Physics::Raycast(world(), origin, direction, engine::Physics::kMaxRayDistance,
+                                      unitLayerMask, hit) ||
+            !hit.collider)
+            return nullptr;
+        auto* unit = hit.collider->gameObject().GetComponentInParent<StickmanMergeController>();
+        // Units in the run (and the copies that join it) keep their plates but are not on the board.
+        const Stickman* body = unit ? unit->stickman.get() : nullptr;
+        if (unit && unit != dragPeople.get() && !(body && body->IsGameStarted()))
+            for (const auto& p : plates)
+                if (MergePlate* plate = p.get(); plate && plate->CurrentStickman() == unit) return plate;
+        origin = hit.point + direction * 1e-3f;
+    }
+    return nullptr;
 }
 
 void MergeManager::Hold() {

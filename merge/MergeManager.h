@@ -35,6 +35,9 @@ class MergeManager : public engine::Component {
     engine::LayerMask mergePlateLayerMask;
     /// Scene: layers of the surface on which a held unit is dragged.
     engine::LayerMask holdMask;
+    /// Scene: layers of the units' bodies. A press or a drop on the body of a unit standing on the board
+    /// counts as one on its plate; empty: plates only.
+    engine::LayerMask unitLayerMask;
     /// Scene: height above the board's origin at which a held unit floats, world units.
     float peopleUpCoef = 0.0f;
     /// Scene: smoothing rate of the held unit's movement, 1/s.
@@ -74,7 +77,10 @@ class MergeManager : public engine::Component {
     /// A unit copied from MergeData.Levels[level], in the board's scene; null (logged) without a template.
     StickmanMergeController* CreateUnit(int level);
     bool CastPointer(engine::LayerMask mask, engine::RaycastHit& hit);
+    /// The plate under the pointer: the one whose unit's body the ray meets first (the held unit is looked
+    /// through), else the plate the ray meets.
     MergePlate* PlateUnderPointer();
+    MergePlate* PlateOfBodyUnderPointer();
     void Hold();
     void Release();
     void Move(MergePlate& temp);

@@ -20,8 +20,11 @@ FLIGHT_START_Z = 18.0     # where the vertical flight surface begins
 BAND = (0.5, 14.0)        # the crowd root's height band in flight (Mover.MinY, MaxY)
 
 CROWD_MAX = 40            # CrowdHart.maxStickmansCount
-GATE_LOW, GATE_HIGH = 2.5, 12.0   # centre heights of a row's two gates: their 4-high volumes stay 5.5 apart
-GATE_SWING = 2.0          # a moving row's gates swing up together by this much, so the gap between them holds
+GATE_SWING = 2.0          # a moving row's gates swing up together by this much
+# A row's two gates stand one on the other: every height of the band leads through one of them, at every
+# moment of a moving row's swing (the row's gates close each other, so a crowd across the seam takes one).
+GATE_VOLUME = 4.0         # height of the gate template's volume, from its object's origin up
+GATE_HEIGHT = (BAND[1] - BAND[0] + GATE_SWING) / 2   # each gate of a row, scaled from the template
 SPACING = 34.0            # z between two encounters
 FIRST_Z = 42.0            # the first encounter, just after take-off
 
@@ -172,19 +175,23 @@ def level(n, desc):
                        components=[{"type": "NavSurface", "size": [16, flight_len], "maxAgents": capacity}]))
     objects.append(trigger("takeoff", "StartFly", TAKEOFF_Z, height=6))
 
-    # The encounters, SPACING apart. A row is two gates, low and high, with a wide gap between them so
-    # that a crowd takes one or the other; a moving row swings both gates together, keeping that gap.
+    # The encounters, SPACING apart. A row is two gates, low and high, one on the other, meeting in the
+    # band's middle; a moving row's gates reach down below the band by its swing and swing up together.
     rows = groups = 0
     for k, enc in enumerate(run):
         z = FIRST_Z + k * SPACING
         if enc[0] in ("row", "moving"):
             rows += 1
-            for g, (y, mult) in enumerate([(GATE_LOW, enc[1]), (GATE_HIGH, enc[2])]):
-                comps = [{"type": "MultiplierGate", "multiplier": mult}]
+            low = (BAND[0] - GATE_SWING if enc[0] == "moving" else (BAND[0] + BAND[1]) / 2 - GATE_HEIGHT)
+            for g, mult in enumerate([enc[1], enc[2]]):
+                other = f"gate-{rows}{'ba'[g]}"
+                comps = [{"type": "MultiplierGate", "multiplier": mult,
+                          "rowGates": [{"ref": other, "component": "MultiplierGate"}]}]
                 if enc[0] == "moving":
                     comps.append({"type": "GateMover", "enableYMove": True, "deltaYPos": GATE_SWING,
                                   "yMoveDuration": 1.6, "yCurve": "easeInOut"})
-                objects.append(obj(f"gate-{rows}{'ab'[g]}", f"Gate {rows}{'AB'[g]} x{mult}", [0, y - 2, z],
+                objects.append(obj(f"gate-{rows}{'ab'[g]}", f"Gate {rows}{'AB'[g]} x{mult}",
+                                   [0, low + g * GATE_HEIGHT, z], scale=[1, GATE_HEIGHT / GATE_VOLUME, 1],
                                    template="templates/gate.json", components=comps))
             continue
         # An enemy group: a trigger across the whole band; the enemies wait ahead of it on the flight surface,
@@ -314,7 +321,9 @@ def level(n, desc):
     plates.append(obj("drag-surface", "DragSurface", [0, 0, 0], layer="MergeDrag", components=[
         {"type": "BoxCollider", "isTrigger": True, "size": [12, 0.05, 10]}]))
     objects.append(obj("board", "Board", [0, 0, -7], components=[
+        # A unit is picked up and dropped on by its body (on the Crowd layer) as well as by its plate.
         {"type": "MergeManager", "mergePlateLayerMask": ["MergePlate"], "holdMask": ["MergeDrag"],
+         "unitLayerMask": ["Crowd"],
          "peopleUpCoef": 1.0, "Sensetivity": 12, "peopleMoveClampValue": [3.2, 2.8],
          "plates": [{"ref": p["id"]} for p in plates[:9]],
          "MergeParticleTemplate": {"prefab": "templates/merge-effect.json", "component": "ParticleEffect"}}],

@@ -21,6 +21,8 @@
 #include "crowd/Mover.h"
 #include "crowd/Stickman.h"
 #include "engine/core/Log.h"
+#include "engine/input/PointerSystem.h"
+#include "engine/input/Screen.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/scene/GameObject.h"
 #include "game/GameC.h"
@@ -125,6 +127,51 @@ TEST_F(CrowdFlightTest, AFlyingCrowdOfFourHundredKeepsUpWithItsRoot) {
     // The root flew 60 units; a frozen crowd is left most of that behind.
     EXPECT_LT(behind[behind.size() / 2], 30.0f) << "the middle of the crowd";
     EXPECT_LT(arrivedShort, kUnits / 10) << "units stopped short of their destination";
+}
+
+// A quick flick over the whole screen takes the crowd from one end of its band to the other: the root
+// goes the full way at once, and the units climb (or drop) after it instead of pulling it back.
+TEST_F(CrowdFlightTest, AQuickFullScreenFlickTakesTheCrowdTheFullWay) {
+    game_ = std::make_unique<skycrowd::app::Game>();
+    std::string error;
+    ASSERT_TRUE(game_->Start(options_, error)) << error;
+    bot_ = std::make_unique<skycrowd::app::Bot>(game_->world(), 1);
+    ASSERT_TRUE(
+        StepUntil([] { return skycrowd::GameC::isGameActive && skycrowd::CrowdHart::Instance(); }, 600));
+    skycrowd::CrowdHart* crowd = skycrowd::CrowdHart::Instance();
+    auto* mover = crowd->gameObject().GetComponent<skycrowd::Mover>();
+    ASSERT_NE(mover, nullptr);
+    ASSERT_TRUE(StepUntil([&] { return mover->IsMovingFast; }, 1200)) << "no take-off";
+    crowd->CloneAll(10);
+    ASSERT_TRUE(StepUntil([&] { return crowd->Count() >= 10; }, 200));
+    // From here on the test's finger alone: the bot's goes up where it is.
+    engine::PointerSystem& pointer = engine::PointerSystem::Of(game_->world());
+    pointer.QueueUp({0, 0});
+    const float w = float(engine::Screen::width()), h = float(engine::Screen::height());
+    const auto flick = [&](float from, float to) {
+        pointer.QueueDown({w * 0.5f, from * h});
+        game_->Step(1.0f / 60.0f);
+        for (int k = 1; k <= 6; ++k) {  // a tenth of a second
+            pointer.QueueMove({w * 0.5f, (from + (to - from) * float(k) / 6.0f) * h});
+            game_->Step(1.0f / 60.0f);
+        }
+        pointer.QueueUp({w * 0.5f, to * h});
+        for (int k = 0; k < 120; ++k) game_->Step(1.0f / 60.0f);
+    };
+    struct Case {
+        const char* what;
+        float from, to;  // of the screen's height, from the bottom
+        float band;      // the end of the band the crowd must reach
+    };
+    for (const Case& c : {Case{"down", 0.95f, 0.05f, mover->MinY}, Case{"up", 0.05f, 0.95f, mover->MaxY},
+                          Case{"down again", 0.95f, 0.05f, mover->MinY}}) {
+        SCOPED_TRACE(c.what);
+        flick(c.from, c.to);
+        EXPECT_NEAR(crowd->transform().position().y, c.band, 0.01f) << "the root";
+        const skycrowd::Stickman* front = crowd->FirstZStickman();
+        ASSERT_NE(front, nullptr);
+        EXPECT_NEAR(front->transform().position().y, c.band, 1.0f) << "the front unit";
+    }
 }
 
 }  // namespace

@@ -183,7 +183,8 @@ TEST_F(EditorTest, OneFieldEditChangesOneLine) {
     } cases[] = {
         {"crowd", "Mover", "MaxY", "15", "     \"MaxY\": 15.0,"},  // a float keeps its 15.0 form
         {"crowd", "CrowdHart", "maxStickmansCount", "55", "     \"maxStickmansCount\": 55"},
-        {"gate-1a", "MultiplierGate", "multiplier", "4", "     \"multiplier\": 4"},  // an instance's override
+        {"gate-1a", "MultiplierGate", "multiplier", "4",
+         "     \"multiplier\": 4,"},  // an instance's override
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.id) + " " + c.field);
@@ -221,14 +222,16 @@ TEST_F(EditorTest, TemplateInstanceKeepsOnlyItsOverrides) {
         << error;
     EXPECT_EQ(Text(), original_);
 
-    // gate-1a overrides its multiplier with the template's own value; an edit to that value writes none.
+    // gate-1a overrides its multiplier with the template's own value; an edit to that value writes none
+    // (its entry keeps the row it stands in).
     auto* gate = Get<skycrowd::MultiplierGate>("gate-1a");
     ASSERT_TRUE(editor_->SetField(*gate, "multiplier", "2", error)) << error;
     const auto doc = editor_->document().document();
     bool any = false;
     for (auto& o : doc["objects"])
         if (o.value("id", "") == "gate-1a" && o.contains("components"))
-            for (auto& c : o["components"]) any = any || c.value("type", "") == "MultiplierGate";
+            for (auto& c : o["components"])
+                any = any || (c.value("type", "") == "MultiplierGate" && c.contains("multiplier"));
     EXPECT_FALSE(any);
 }
 
@@ -336,7 +339,7 @@ TEST_F(EditorTest, UndoAndRedoOverMixedEdits) {
     texts.push_back(Text());
     ASSERT_EQ(editor_->undoCount(), 5u);
     EXPECT_FALSE(doomed->activeSelf());
-    EXPECT_EQ(Text().find("\"gate-1b\""), std::string::npos);
+    EXPECT_EQ(Text().find("\"id\": \"gate-1b\""), std::string::npos);
     EXPECT_NE(Text().find("\"template\": \"templates/gate.json\",\n   \"id\": \"gate\""), std::string::npos);
 
     for (int i = 5; i > 0; --i) {
@@ -389,7 +392,7 @@ TEST_F(EditorTest, TransformAndActivityEditsWriteTheirKeys) {
     GameObject* label = &gate->transform().Find("Label")->gameObject();
     EXPECT_FALSE(editor_->SetTransform(*label, "position", Vec3(0, 9, 0), error));
     EXPECT_NE(error.find("inside a template instance"), std::string::npos) << error;
-    EXPECT_FLOAT_EQ(label->transform().localPosition().y, 4.6f);
+    EXPECT_FLOAT_EQ(label->transform().localPosition().y, 3.2f);
 
     while (editor_->Undo()) {
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -486,6 +487,54 @@ TEST_F(HeadlessRun, RecordedSessionReplaysExactlyAndKeepsTheMergedBoardIntoTheNe
     ASSERT_EQ(cells.size(), 9u);
     EXPECT_EQ(std::count(cells.begin(), cells.end(), 1), 1) << "one level-1 unit on the board";
     EXPECT_EQ(std::count(cells.begin(), cells.end(), -1), 8);
+}
+
+}  // namespace
+
+namespace {
+
+// A finger's path, not the frame time, decides the flight: the bot's first level recorded at 60 fps and
+// played back at 30, 60 and 120 takes the same gates, and the crowd goes through the same counts to the
+// same end.
+TEST_F(HeadlessRun, OneScriptTakesTheSameGatesAndCountsAtEveryFrameRate) {
+    const fs::path script = dir / "steer.jsonl";
+    RunResult bot =
+        Exec("--headless --quiet --bot --levels 1 --report json --content " + std::string(SKYCROWD_CONTENT) +
+             " --save-dir " + (dir / "bot").string() + " --record " + script.string());
+    ASSERT_EQ(bot.code, 0) << bot.out;
+    // Long enough for the boss fight at the slowest frame rate too.
+    const double end =
+        nlohmann::json::parse(bot.out.substr(bot.out.find('{')))["seconds"].get<double>() + 5.0;
+    struct Flight {
+        std::vector<std::string> gates;
+        std::vector<int> counts;
+        std::vector<bool> ends;
+    };
+    std::map<int, Flight> flights;
+    for (int fps : {30, 60, 120}) {
+        SCOPED_TRACE(std::to_string(fps) + " fps");
+        const fs::path save = dir / ("fps" + std::to_string(fps));
+        RunResult r = Exec("--headless --quiet --fps " + std::to_string(fps) + " --content " +
+                           std::string(SKYCROWD_CONTENT) + " --save-dir " + save.string() + " --input " +
+                           script.string() + " --max-seconds " + std::to_string(end) + " --trace " +
+                           (save / "trace.jsonl").string());
+        ASSERT_EQ(r.code, 0) << r.out;
+        Flight& f = flights[fps];
+        for (const auto& line : ReadTrace(save / "trace.jsonl")) {
+            const std::string event = line["event"];
+            if (event == "GateCollected") f.gates.push_back(line["arg"]["gate"]);
+            if (event == "OnStickmanCountChanged") f.counts.push_back(line["arg"]);
+            if (event == "OnLevelEnd") f.ends.push_back(line["arg"]);
+        }
+    }
+    const Flight& at60 = flights[60];
+    ASSERT_GE(at60.gates.size(), 3u) << "the script steers through the rows";
+    ASSERT_EQ(at60.ends, std::vector<bool>{true});
+    for (int fps : {30, 120}) {
+        EXPECT_EQ(flights[fps].gates, at60.gates) << fps << " fps";
+        EXPECT_EQ(flights[fps].counts, at60.counts) << fps << " fps";
+        EXPECT_EQ(flights[fps].ends, at60.ends) << fps << " fps";
+    }
 }
 
 }  // namespace

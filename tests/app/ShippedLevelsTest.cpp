@@ -23,6 +23,8 @@
 #include "app/Game.h"
 #include "app/Options.h"
 #include "crowd/CrowdHart.h"
+#include "crowd/Mover.h"
+#include "crowd/SlideController.h"
 #include "crowd/Stickman.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/Log.h"
@@ -37,6 +39,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
+#include "game/GameC.h"
 #include "level/Boss.h"
 #include "level/BossHP.h"
 #include "level/CoinMove.h"
@@ -458,6 +461,84 @@ TEST_P(ShippedLevel, WhatThePlayerSeesHoldsForTheSmallestAndTheLargestCrowd) {
         std::printf("level %d, %d units: %s, %d fights, %d coins, nearest to the camera %.2f (%s)\n",
                     GetParam(), units, seen.result.c_str(), seen.fights, seen.coinsArrived,
                     double(seen.nearestToCamera), seen.nearestWhat.c_str());
+    }
+}
+
+// A crowd held at one height through the whole flight (the bot buys and starts; the root is kept at that
+// height wherever steering would be on). Lines for every row the crowd went by taking no gate, or more
+// than one.
+std::vector<std::string> RowsAtHeight(int level, float height, const fs::path& dir) {
+    std::vector<std::string> faults;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    {
+        std::string error;
+        auto store = engine::KeyValueStore::Open((dir / "skycrowd.db").string(), error);
+        if (!store || !store->SetString("Data", StartDocument(level - 1, 9)))
+            return {"no start save: " + error};
+    }
+    skycrowd::app::Options o;
+    o.headless = true;
+    o.contentDir = SKYCROWD_CONTENT;
+    o.saveDir = dir.string();
+    o.seed = 1;
+    skycrowd::app::Game game;
+    std::string error;
+    if (!game.Start(o, error)) return {"the game did not start: " + error};
+    skycrowd::app::Bot bot(game.world(), 1);
+    float lastRow = -1e9f;
+    bool looked = false;
+    for (int frame = 0; frame < 60 * 300 && !bot.done(); ++frame) {
+        CrowdHart* crowd = CrowdHart::Instance();
+        auto* mover = crowd ? crowd->gameObject().GetComponent<skycrowd::Mover>() : nullptr;
+        auto* slide = crowd ? crowd->gameObject().GetComponent<skycrowd::SlideController>() : nullptr;
+        if (mover && !looked) {
+            game.world().ForEachObject([&](engine::GameObject& go) {
+                if (go.GetComponent<skycrowd::MultiplierGate>())
+                    lastRow = std::max(lastRow, go.transform().position().z);
+            });
+            looked = true;
+        }
+        if (mover && slide && mover->IsMovingFast && crowd->transform().position().z < lastRow + 5.0f) {
+            // The bot keeps its hands off: no drag moves the root this frame.
+            slide->CanControl(false);
+            const engine::Vec3 p = crowd->transform().position();
+            crowd->transform().SetPosition({p.x, height, p.z});
+        }
+        bot.BeforeStep();
+        if (!skycrowd::GameC::isGameActive && !bot.records().empty()) break;
+        game.Step(1.0f / 60.0f);
+    }
+    std::map<long, std::vector<const skycrowd::MultiplierGate*>> rows;  // by z
+    game.world().ForEachObject([&](engine::GameObject& go) {
+        if (auto* gate = go.GetComponent<skycrowd::MultiplierGate>())
+            rows[std::lround(go.transform().position().z)].push_back(gate);
+    });
+    for (const auto& [z, gates] : rows) {
+        int taken = 0, passed = 0;
+        for (const auto* g : gates) {
+            taken += g->Collected();
+            passed += !g->Open() && !g->Collected();
+        }
+        if (taken == 0 && passed > 0)
+            faults.push_back("at height " + std::to_string(height) + " the crowd went by the row at z " +
+                             std::to_string(z) + " taking no gate");
+        if (taken > 1)
+            faults.push_back("at height " + std::to_string(height) + " the crowd took " +
+                             std::to_string(taken) + " gates of the row at z " + std::to_string(z));
+    }
+    fs::remove_all(dir);
+    return faults;
+}
+
+// No dead band: every height of the crowd's band, the bottom, the top and the seams between a row's gates
+// (still and swinging) among them, takes one gate of every row the crowd flies through.
+TEST_P(ShippedLevel, EveryHeightOfTheBandTakesOneGateOfEveryRow) {
+    for (float height : {0.5f, 3.0f, 5.5f, 6.25f, 7.25f, 8.25f, 10.0f, 12.5f, 14.0f}) {
+        const fs::path dir = fs::temp_directory_path() / ("skycrowd-rows-" + std::to_string(::getpid()) +
+                                                          "-" + std::to_string(GetParam()));
+        const std::vector<std::string> faults = RowsAtHeight(GetParam(), height, dir);
+        EXPECT_TRUE(faults.empty()) << "level " << GetParam() << Lines(faults);
     }
 }
 

@@ -178,6 +178,41 @@ TEST_F(GateTest, UnitsEnteringTogetherMultiplyTheCrowdOnce) {
     }
 }
 
+TEST_F(GateTest, GatesOfARowCloseEachOtherSoACrowdAcrossTwoTakesOne) {
+    for (bool row : {true, false}) {
+        SCOPED_TRACE(row ? "gates of one row" : "gates that do not know each other");
+        Gate low = MakeGate({0, 0, 10}, 3);
+        Gate high = MakeGate({6, 0, 10}, 2);
+        if (row) {
+            low.gate->rowGates = {high.gate};
+            high.gate->rowGates = {low.gate};
+        }
+        CrowdHart* crowd = MakeCrowd(std::vector<float>(4, 0.0f));
+        Step(2);
+        const std::size_t multiplied = Events("OnMultiplie").size();
+        // Two units reach the two gates in the same physics step.
+        crowd->Stickmen()[0]->transform().SetPosition({0, 0, 10});
+        crowd->Stickmen()[1]->transform().SetPosition({6, 0, 10});
+        Step(6);
+        const int taken = int(low.gate->Collected()) + int(high.gate->Collected());
+        EXPECT_EQ(taken, row ? 1 : 2);
+        EXPECT_EQ(Events("OnMultiplie").size(), multiplied + std::size_t(taken));
+        if (row) {
+            const Gate& passed = low.gate->Collected() ? high : low;
+            EXPECT_EQ(crowd->Count(), low.gate->Collected() ? 12 : 8);
+            EXPECT_FALSE(passed.gate->Open());
+            EXPECT_FALSE(passed.volume->enabled());
+            EXPECT_TRUE(passed.block->gameObject().activeSelf()) << "the other gate is passed at once";
+            EXPECT_TRUE(passed.label->gameObject().activeSelf()) << "and keeps its label";
+        }
+        world->Destroy(&crowd->gameObject());
+        for (const auto& u : crowd->Stickmen()) world->Destroy(&u->gameObject());
+        world->Destroy(&low.gate->gameObject());
+        world->Destroy(&high.gate->gameObject());
+        Step(1);
+    }
+}
+
 class GateMoverTest : public GateTest {
   protected:
     /// Position along one yoyo swing: there in `duration`, back in the next.

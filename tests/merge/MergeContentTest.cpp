@@ -17,6 +17,7 @@
 #include "engine/nav/NavSystem.h"
 #include "engine/physics/Physics.h"
 #include "engine/scene/World.h"
+#include "engine/ui/UiComponents.h"
 #include "game/GameC.h"
 #include "game/RegisterGameComponents.h"
 #include "merge/MergeData.h"
@@ -42,6 +43,7 @@ TEST(MergeContent, TheGameControllerNamesTheDataAssetWhoseLevelsGrowAndChangeCol
     engine::RegisterPhysicsComponents();
     engine::RegisterNavComponents();
     engine::RegisterAnimComponents();
+    engine::RegisterUiComponents();  // the worth badge over a merged unit
     RegisterGameComponents();
     RegisterCrowdComponents();
     RegisterMergeComponents();

@@ -506,8 +506,10 @@ TEST_F(UnwritableSaves, PlayOnWarnOnceRetryAndLoseNothing) {
         for (const SaveWrite& w : SaveWrites(r.trace))
             if (!w.ok) refused.push_back(w.time);
         ASSERT_GE(refused.size(), 2u) << traceText;
+        // The last moment is the game's exit, which flushes whenever the run happens to end.
+        const double exit = refused.back();
         for (std::size_t i = 1; i < refused.size(); ++i) {
-            if (refused[i] != refused[i - 1]) {
+            if (refused[i] != refused[i - 1] && refused[i] != exit) {
                 // The cool-down counts whole frames; a retry may come one frame early.
                 EXPECT_GE(refused[i] - refused[i - 1], kSaveDelay - 1.0 / 60.0 - 1e-3);
             }

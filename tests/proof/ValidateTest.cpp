@@ -1,5 +1,6 @@
 // `skycrowd --validate` on the shipped content and on a copy broken on purpose, through the real binary.
 #include <algorithm>
+#include <functional>
 
 #include "tests/proof/ProofSupport.h"
 
@@ -187,6 +188,81 @@ TEST_F(Validate, BrokenCopyNamesEveryFault) {
             << line;
         EXPECT_NE(line.rfind("templates/gate.json", 0), 0u) << line;
     }
+}
+
+// Every height of the crowd's band leads through one gate of each row, at every moment of a moving row's
+// swing, and the gates of a row name each other (collecting one closes the rest). Each broken row is told
+// once, on its first gate, with the heights that reach no gate.
+TEST_F(Validate, EveryRowOfGatesSpansTheCrowdsBand) {
+    const path content = CopyContent();
+    struct Break {
+        const char* level;
+        const char* gate;
+        std::function<void(json& gate)> change;
+        std::vector<const char*> parts;  // all in one line, in this order
+    };
+    const Break breaks[] = {
+        // A still row: the low gate lowered by 2 opens a gap under the high one.
+        {"scenes/level4.json",
+         "gate-1a",
+         [](json& g) { g["position"][1] = g["position"][1].get<double>() - 2; },
+         {"scenes/level4.json: object 'Gate 1A x2' (id 'gate-1a'): MultiplierGate: field 'rowGates': "
+          "heights 5.25 to 7.25 of the crowd's band (0.5 to 14, Mover on 'Crowd') lead through no gate"}},
+        // A moving row whose gates no longer swing together: only what each spans all the time counts.
+        {"scenes/level4.json",
+         "gate-2b",
+         [](json& g) { proof::ComponentOf(g, "GateMover")["deltaYPos"] = 4; },
+         {"(id 'gate-2a'): MultiplierGate: field 'rowGates': heights 6.25 to 10.25 of the crowd's band"}},
+        // A gate that forgets its partner: collecting the partner would leave it open.
+        {"scenes/level4.json",
+         "gate-3b",
+         [](json& g) { proof::ComponentOf(g, "MultiplierGate")["rowGates"] = json::array(); },
+         {"(id 'gate-3a'): MultiplierGate: field 'rowGates': gate 'Gate 3B x4' does not name this one"}},
+        // Two gates side by side that know nothing of each other: a crowd across both takes both.
+        {"scenes/level5.json",
+         "gate-1a",
+         [](json& g) { proof::ComponentOf(g, "MultiplierGate")["rowGates"] = json::array(); },
+         {}},
+        {"scenes/level5.json",
+         "gate-1b",
+         [](json& g) { proof::ComponentOf(g, "MultiplierGate")["rowGates"] = json::array(); },
+         {"(id 'gate-1a'): MultiplierGate: field 'rowGates': gate 'Gate 1B x3' stands in the same row (z "
+          "76)"}},
+        // The top gate of a moving row at its template's size: the top of the band reaches nothing.
+        {"scenes/level5.json",
+         "gate-2b",
+         [](json& g) {
+             g["scale"] = json::array({1, 1, 1});
+         },
+         {"(id 'gate-2a'): MultiplierGate: field 'rowGates': heights 10.25 to 14 of the crowd's band"}},
+    };
+    for (const Break& b : breaks) {
+        json level = proof::ReadJson(content / b.level);
+        json* gate = proof::FindObject(level["objects"], b.gate);
+        ASSERT_TRUE(gate) << b.level << " " << b.gate;
+        b.change(*gate);
+        proof::WriteJson(content / b.level, level);
+    }
+    proof::RunResult r = proof::Skycrowd("--validate --quiet --content " + content.string());
+    EXPECT_EQ(r.code, 1) << r.out;
+    const std::vector<std::string> lines = proof::Lines(r.out);
+    std::size_t told = 0;
+    for (const Break& b : breaks) {
+        if (b.parts.empty()) continue;
+        ++told;
+        const bool found = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            std::size_t at = 0;
+            for (const char* part : b.parts) {
+                at = line.find(part, at);
+                if (at == std::string::npos) return false;
+                at += std::string_view(part).size();
+            }
+            return true;
+        });
+        EXPECT_TRUE(found) << b.gate << " in " << b.level << " is not reported; output:\n" << r.out;
+    }
+    // Nothing else: the rows left alone and the other gates of a broken row stay quiet.
+    EXPECT_EQ(lines.size(), told) << r.out;
 }
 
 TEST_F(Validate, UnreadableBuildListAndFilesAreFaults) {

@@ -70,7 +70,9 @@ TEST_F(MoverTest, TheFirstTakeOffSpeedsUpAndTheLevelEndStopsTheRoot) {
     EXPECT_EQ(Root(), atEnd);
 }
 
-TEST_F(MoverTest, DragsOfOneFrameAddUpToOneFramesVerticalVelocity) {
+// A frame's drags add up to one movement: 30 pixels with sensetivity 1 move the root 30 / 60 units, as one
+// frame at 60 fps always did, at any frame time.
+TEST_F(MoverTest, DragsOfOneFrameMoveTheRootByTheirPixelsAtAnyFrameTime) {
     unitCount = 0;
     Play();
     FloatRecorder velocity(EventManager::OnUnitVelovityChanged);
@@ -86,15 +88,20 @@ TEST_F(MoverTest, DragsOfOneFrameAddUpToOneFramesVerticalVelocity) {
 
     EventManager::FlyStarted();
     ASSERT_TRUE(slide->CanControl());
-    before = Root();
-    velocity.values.clear();
-    Pointer().QueueMove({100, 140});
-    Pointer().QueueMove({103, 160});
-    Step(1, 0.02f);
-    EXPECT_NEAR(Root().y - before.y, 0.6f, 1e-5f);
-    ASSERT_EQ(velocity.values.size(), 1u);
-    EXPECT_NEAR(velocity.values[0], 0.12f, 1e-5f);
-    EXPECT_EQ(mover->DeltaDirection, Vec3(0.0f)) << "consumed by the frame";
+    float finger = 130;
+    for (float dt : {1.0f / 30.0f, 0.02f, 1.0f / 60.0f, 1.0f / 120.0f}) {
+        SCOPED_TRACE("frame time " + std::to_string(dt));
+        before = Root();
+        velocity.values.clear();
+        Pointer().QueueMove({100, finger + 10});
+        Pointer().QueueMove({103, finger + 30});
+        finger += 30;
+        Step(1, dt);
+        EXPECT_NEAR(Root().y - before.y, 0.5f, 1e-5f);
+        ASSERT_EQ(velocity.values.size(), 1u);
+        EXPECT_NEAR(velocity.values[0], 0.1f, 1e-5f);
+        EXPECT_EQ(mover->DeltaDirection, Vec3(0.0f)) << "consumed by the frame";
+    }
 
     // Nothing dragged: the root keeps its height.
     before = Root();
