@@ -171,6 +171,26 @@ void Bot::Record(const char* kind, const std::string& control, engine::Vec2 at) 
     *record_ << engine::JsonText(line) << "\n";
 }
 
+namespace {
+
+// Where a finger takes or drops on `plate`: a point of the plate (its centre first) that no unit standing in
+// front covers, else up the body of its unit, whose upper part stands clear of the row in front.
+engine::Vec2 PointOn(MergeManager& board, MergePlate& plate, const engine::Camera& camera) {
+    static constexpr engine::Vec3 kTries[] = {
+        {0.0f, 0.0f, 0.0f},  {0.0f, 0.0f, 0.6f}, {-0.5f, 0.0f, 0.5f}, {0.5f, 0.0f, 0.5f}, {-0.6f, 0.0f, 0.0f},
+        {0.6f, 0.0f, 0.0f},  {0.0f, 0.5f, 0.0f}, {0.0f, 1.0f, 0.0f},  {0.0f, 1.5f, 0.0f}, {0.0f, 2.0f, 0.0f}};
+    const engine::Vec3 foot = plate.transform().position();
+    const auto screen = [&](engine::Vec3 offset) {
+        const engine::Vec3 p = camera.WorldToScreenPoint(foot + offset);
+        return engine::Vec2(p.x, p.y);
+    };
+    for (const engine::Vec3& offset : kTries)
+        if (board.PlateAt(screen(offset)) == &plate) return screen(offset);
+    return screen(kTries[0]);
+}
+
+}  // namespace
+
 bool Bot::PlanBoard() {
     CrowdHart* crowd = CrowdHart::Instance();
     MergeManager* board = crowd ? crowd->mergeManager.get() : nullptr;
@@ -200,9 +220,8 @@ bool Bot::PlanBoard() {
     for (std::size_t i = 0; i < taken.size(); ++i) {
         for (std::size_t j = i + 1; j < taken.size(); ++j) {
             if (taken[i]->CurrentStickman()->Index != taken[j]->CurrentStickman()->Index) continue;
-            const engine::Vec3 a3 = camera->WorldToScreenPoint(taken[i]->transform().position());
-            const engine::Vec3 b3 = camera->WorldToScreenPoint(taken[j]->transform().position());
-            const engine::Vec2 a(a3.x, a3.y), b(b3.x, b3.y);
+            const engine::Vec2 a = PointOn(*board, *taken[i], *camera);
+            const engine::Vec2 b = PointOn(*board, *taken[j], *camera);
             // Down on the first unit, a slide over a few frames, up over the second one.
             board_.push_back({BoardAction::Kind::Down, "", a});
             constexpr int kSteps = 10;

@@ -112,30 +112,34 @@ void MergeManager::Update() {
     }
 }
 
-bool MergeManager::CastPointer(engine::LayerMask mask, engine::RaycastHit& hit) {
+bool MergeManager::Cast(engine::Vec2 screen, engine::LayerMask mask, engine::RaycastHit& hit) {
     if (!camera) camera = engine::Camera::main();
     engine::Camera* cam = camera.get();
     if (!cam) return false;
-    const engine::Ray ray = cam->ScreenPointToRay(engine::Pointer::position());
+    const engine::Ray ray = cam->ScreenPointToRay(screen);
     return engine::Physics::Raycast(world(), cam->transform().position(), ray.direction,
                                     engine::Physics::kMaxRayDistance, mask, hit);
 }
 
 MergePlate* MergeManager::PlateUnderPointer() {
-    if (MergePlate* plate = PlateOfBodyUnderPointer()) return plate;
+    return PlateAt(engine::Pointer::position());
+}
+
+MergePlate* MergeManager::PlateAt(engine::Vec2 screen) {
+    if (MergePlate* plate = PlateOfBodyAt(screen)) return plate;
     engine::RaycastHit hit;
-    if (!CastPointer(mergePlateLayerMask, hit) || !hit.collider) return nullptr;
+    if (!Cast(screen, mergePlateLayerMask, hit) || !hit.collider) return nullptr;
     return hit.collider->gameObject().GetComponent<MergePlate>();
 }
 
-MergePlate* MergeManager::PlateOfBodyUnderPointer() {
+MergePlate* MergeManager::PlateOfBodyAt(engine::Vec2 screen) {
     // A unit stands up out of its plate: a finger on its head is over the plate behind it.
     if (unitLayerMask.value == 0) return nullptr;
     if (!camera) camera = engine::Camera::main();
     engine::Camera* cam = camera.get();
     if (!cam) return nullptr;
     engine::Vec3 origin = cam->transform().position();
-    const engine::Vec3 direction = cam->ScreenPointToRay(engine::Pointer::position()).direction;
+    const engine::Vec3 direction = cam->ScreenPointToRay(screen).direction;
     // The held unit floats under the finger, and other things may share the layer: the ray looks through
     // them (a ray that starts inside a collider does not meet it again).
     for (int looks = 0; looks < 4; ++looks) {
@@ -160,7 +164,7 @@ void MergeManager::Hold() {
     StickmanMergeController* unit = dragPeople.get();
     if (!unit) return;
     engine::RaycastHit hit;
-    if (!CastPointer(holdMask, hit)) return;
+    if (!Cast(engine::Pointer::position(), holdMask, hit)) return;
     const engine::Vec3 board = transform().position();
     const engine::Vec3 target{
         std::clamp(hit.point.x, board.x - peopleMoveClampValue.x, board.x + peopleMoveClampValue.x),

@@ -65,6 +65,10 @@ class MergeManager : public engine::Component {
     /// The Stickman of the unit of every occupied plate, in plate order; the plates keep their units.
     /// Virtual so that a test can stand a crowd of any size on a board of its own.
     virtual std::vector<engine::Ref<Stickman>> GetUnits() const;
+    /// The plate a press at `screen` (pixels) takes: the one whose unit's body the ray meets first (the
+    /// held unit is looked through), else the plate the ray meets; null when neither. A unit standing in
+    /// front covers the plates behind it, as the player sees it.
+    MergePlate* PlateAt(engine::Vec2 screen);
 
     void Reflect(engine::Fields& fields) override;
     void Validate(engine::ValidationReport& report) const override;
@@ -76,11 +80,9 @@ class MergeManager : public engine::Component {
     void InitPlates();
     /// A unit copied from MergeData.Levels[level], in the board's scene; null (logged) without a template.
     StickmanMergeController* CreateUnit(int level);
-    bool CastPointer(engine::LayerMask mask, engine::RaycastHit& hit);
-    /// The plate under the pointer: the one whose unit's body the ray meets first (the held unit is looked
-    /// through), else the plate the ray meets.
+    bool Cast(engine::Vec2 screen, engine::LayerMask mask, engine::RaycastHit& hit);
     MergePlate* PlateUnderPointer();
-    MergePlate* PlateOfBodyUnderPointer();
+    MergePlate* PlateOfBodyAt(engine::Vec2 screen);
     void Hold();
     void Release();
     void Move(MergePlate& temp);

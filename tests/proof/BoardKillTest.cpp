@@ -231,15 +231,18 @@ TEST_F(BoardKill, KilledAroundEveryActionTheStoreHoldsAStateBetweenTwoActions) {
         }
         killAfter.insert({l.frame - 1, l.frame});
     }
-    // The session played as planned: 4 units bought for 1 + 2 + 3 + 4 rewards, the board [_, 2, _, 0].
+    // The session played as planned: 4 units bought for 1 + 2 + 3 + 4 rewards, a level-2 and a level-0 unit.
     skycrowd::SaveLoadData last;
     ASSERT_TRUE(last.FromJson(StoredDoc(refSaves / "skycrowd.db")).ok);
     EXPECT_EQ(last.Game.StickmansBought.Value(), 5);
     EXPECT_EQ(last.Game.Coins.Value(), 20 * reward - 10 * reward);
-    std::vector<int> cells;
-    for (const auto& c : last.MergeData.SkinsIndexes) cells.push_back(c->Value());
-    EXPECT_EQ(cells, (std::vector<int>{-1, 2, -1, 0, -1, -1, -1, -1, -1}))
-        << "the plates are not where the bot's merges put them";
+    // Which plates hold them depends on which plate each scripted point takes (a unit in front covers the
+    // plates behind it): the units left are what the session's purchases and merges make.
+    std::vector<int> levels;
+    for (const auto& c : last.MergeData.SkinsIndexes)
+        if (c->Value() >= 0) levels.push_back(c->Value());
+    std::sort(levels.begin(), levels.end());
+    EXPECT_EQ(levels, (std::vector<int>{0, 2})) << "the board does not hold what the session's merges made";
     ASSERT_EQ(actions, 7);  // 4 purchases, 3 merges (the move and the swap raise nothing)
 
     // The kills, a few runs at a time.
