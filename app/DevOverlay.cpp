@@ -491,6 +491,13 @@ void DevOverlay::Frame(engine::World& world, float realDt) {
     if (ImGui::Begin("Log")) DrawLog(s.logFilter, s.logSeen);
     ImGui::End();
 
+    ImGui::SetNextWindowPos(ImVec2(screen.x * 0.42f + pad * 0.5f, pad), cond);
+    ImGui::SetNextWindowSize(ImVec2(screen.x * 0.58f - pad * 1.5f, 0.0f), cond);
+    ImGui::SetNextWindowBgAlpha(0.85f);
+    if (ImGui::Begin("Debug drawing"))
+        for (const DevDrawingToggle& t : DevDrawingToggles()) ImGui::Checkbox(t.label, &(drawing_.*(t.on)));
+    ImGui::End();
+
     s.panel.Draw();
 
     ImGui::Render();

@@ -13,6 +13,8 @@
 //   others straight back through ApplyFieldText.
 // - Editor (app/editor/EditorPanel.h): picking and moving in the 3D view, save, play from here, undo,
 //   the live fault list; docs/editing.md.
+// - Debug drawing: a switch for each picture of DevDrawingToggles (navigation, physics, gate reach), which
+//   the window draws over the game while it is on, with the overlays shown or hidden.
 //
 // Only the window app makes one, and only for a visible window: headless runs never touch ImGui.
 // Main thread only, between the GL context's creation and destruction.
@@ -20,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "app/DevDrawing.h"
 #include "app/editor/FieldText.h"
 
 union SDL_Event;
@@ -72,6 +75,9 @@ class DevOverlay {
     /// Shows the reports of --watch (faults even while the overlays are hidden).
     void SetWatch(ContentWatch* watch);
     EditorPanel& editor();
+    /// The pictures switched on (--dev-draw, then the Debug drawing window).
+    DevDrawing& drawing() { return drawing_; }
+    const DevDrawing& drawing() const { return drawing_; }
 
     /// Draws the windows into the bound framebuffer (after the world is drawn, before a screenshot).
     void Render();
@@ -80,6 +86,7 @@ class DevOverlay {
     struct State;
     std::unique_ptr<State> state_;
     FrameCounter frames_;
+    DevDrawing drawing_;
     bool ready_ = false;
     bool visible_ = false;
     bool built_ = false;  // Frame built windows that Render has not drawn yet

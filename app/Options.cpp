@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "app/DevDrawing.h"
 #include "app/Sweep.h"
 #include "app/sweep/SweepTable.h"
 
@@ -113,6 +114,16 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
     cli.add_flag("--uncapped", o.uncapped, "draw as fast as possible instead of at the target frame rate");
     cli.add_flag("--dev", o.dev,
                  "show the developer overlays (QA console, log, inspector) from the start; F1 toggles them");
+    cli.add_option("--dev-draw", o.devDraw,
+                   "draw these pictures over the game from the start: navigation, physics, reach (comma "
+                   "separated; the overlay's Debug drawing window switches them)")
+        ->check(CLI::Validator(
+            [](std::string& v) {
+                DevDrawing d;
+                std::string why;
+                return ParseDevDrawing(v, d, why) ? std::string() : why;
+            },
+            "LIST"));
     CLI::Option* validate = cli.add_flag(
         "--validate", o.validate,
         "check every scene and template of the content without playing; one fault a line, exit 0 when sound");

@@ -46,6 +46,7 @@ struct Options {
     bool stats = false;                    // print frame statistics (JSON) when the window closes
     bool uncapped = false;                 // no frame pacing in the window
     bool dev = false;                      // developer overlays shown from the start (F1 toggles them)
+    std::string devDraw;                   // pictures drawn over the game from the start (DevDrawing.h)
     bool resave = false;                   // rewrite the content in its canonical form and exit
     bool watch = false;                    // reload a level whose files change on disk
 

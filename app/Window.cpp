@@ -28,9 +28,11 @@
 #include "app/editor/EditorPanel.h"
 #include "app/editor/Watch.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/camera/Camera.h"
 #include "engine/input/PointerSystem.h"
 #include "engine/input/Screen.h"
 #include "engine/platform/Platform.h"
+#include "engine/render/DebugGeometryPass.h"
 #include "engine/render/WorldRenderer.h"
 #include "engine/scene/World.h"
 #include "game/LevelsController.h"
@@ -44,6 +46,25 @@ using Clock = std::chrono::steady_clock;
 const Clock::time_point g_launch = Clock::now();
 
 constexpr float kMaxFrameTime = 0.1f;  // a stall (window drag, breakpoint) steps at most this much
+
+// The overlay's pictures (app/DevDrawing.h), drawn over the world as the main camera sees it.
+struct DevPictures {
+    engine::render::DebugGeometryPass pass;
+    engine::DebugGeometry geometry;  // kept, so that its room is reused frame after frame
+    bool told = false;               // a pass that cannot draw says so once
+};
+
+void DrawDevPictures(engine::World& world, const DevDrawing& what, DevPictures& p) {
+    const engine::Camera* cam = engine::Camera::main();
+    if (!cam) return;
+    p.geometry.Clear();
+    CollectDevDrawing(world, what, p.geometry);
+    std::string error;
+    if (!p.pass.Draw(p.geometry, cam->projectionMatrix() * cam->viewMatrix(), error) && !p.told) {
+        std::fprintf(stderr, "skycrowd: debug drawing off: %s\n", error.c_str());
+        p.told = true;
+    }
+}
 
 std::string FindFont(const std::string& contentDir) {
     const std::string candidates[] = {
@@ -272,10 +293,12 @@ int RunWindow(const Options& o, double moduleLoadMs) {
         surface.Read(window);
         // The developer overlays, for a visible window only; without them the game plays on.
         std::unique_ptr<DevOverlay> overlay;
+        DevPictures devPictures;
         if (code == 0 && !hidden) {
             overlay = std::make_unique<DevOverlay>();
             if (overlay->Init(window, gl, error)) {
                 overlay->SetVisible(o.dev);
+                if (!o.devDraw.empty()) ParseDevDrawing(o.devDraw, overlay->drawing(), error);  // checked
             } else {
                 std::fprintf(stderr, "skycrowd: developer overlays off: %s\n", error.c_str());
                 overlay.reset();
@@ -423,6 +446,7 @@ int RunWindow(const Options& o, double moduleLoadMs) {
                 offscreen.Bind();
             }
             renderer.Render(*world, surface.pixelsW, surface.pixelsH);
+            if (overlay && overlay->drawing().any()) DrawDevPictures(*world, overlay->drawing(), devPictures);
             if (overlay) overlay->Render();
             if (shotDue) {
                 const auto pixels = engine::render::ReadPixels(surface.pixelsW, surface.pixelsH);
@@ -566,6 +590,7 @@ int RunWindow(const Options& o, double moduleLoadMs) {
         haptics.reset();
         bot.reset();
         overlay.reset();
+        devPictures.pass.Shutdown();
         renderer.Shutdown();
         gameHolder.reset();  // inside the GL context, as before the worker made it
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 #include "crowd/CrowdHart.h"
@@ -31,8 +32,8 @@ constexpr float kRowDepth = 1.0f;
 // A seam between two gates narrower than this is no gap (rounding in the scene's numbers), units.
 constexpr float kSeam = 0.01f;
 
-// The world heights a trigger volume spans where the scene places it.
-std::pair<float, float> VerticalExtent(const engine::Collider& volume) {
+// The world box (lowest corner, highest corner) a trigger volume spans where the scene places it.
+std::pair<engine::Vec3, engine::Vec3> Extent(const engine::Collider& volume) {
     const engine::Transform& t = volume.transform();
     engine::Vec3 half(0.0f);
     if (auto* box = dynamic_cast<const engine::BoxCollider*>(&volume)) {
@@ -43,13 +44,13 @@ std::pair<float, float> VerticalExtent(const engine::Collider& volume) {
         half = engine::Vec3(capsule->radius);
         half[std::clamp(capsule->direction, 0, 2)] = capsule->height * 0.5f;
     }
-    float lo = INFINITY, hi = -INFINITY;
+    engine::Vec3 lo(INFINITY), hi(-INFINITY);
     for (int corner = 0; corner < 8; ++corner) {
         const engine::Vec3 sign(corner & 1 ? 1.0f : -1.0f, corner & 2 ? 1.0f : -1.0f,
                                 corner & 4 ? 1.0f : -1.0f);
-        const float y = t.TransformPoint(volume.center + half * sign).y;
-        lo = std::min(lo, y);
-        hi = std::max(hi, y);
+        const engine::Vec3 p = t.TransformPoint(volume.center + half * sign);
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
     }
     return {lo, hi};
 }
@@ -219,47 +220,15 @@ void MultiplierGate::ValidateRow(engine::ValidationReport& r) const {
     });
     if (first == all.end() || *first != this) return;
 
-    // Gates that swing together keep the spans between them: shift the band instead. Otherwise each gate
-    // counts only for what it covers at every moment of its swing.
-    bool together = true;
-    for (const MultiplierGate* g : row) together = together && SameSwing(g->gateMover.get(), gateMover.get());
-    std::vector<std::pair<float, float>> spans;
-    for (const MultiplierGate* g : row) {
-        const engine::Collider* volume = g->TriggerVolume();
-        if (!volume) return;  // told on that gate
-        auto [lo, hi] = VerticalExtent(*volume);
-        const auto [down, up] = Swing(g->gateMover.get());
-        if (!together) {
-            lo += up;
-            hi += down;
-        }
-        if (lo < hi) spans.emplace_back(lo, hi);
-    }
-    std::sort(spans.begin(), spans.end());
-    const auto [down, up] = together ? Swing(gateMover.get()) : std::pair<float, float>{0.0f, 0.0f};
+    const GateRowReach reach = ReachOfRow();
+    if (!reach.complete) return;  // told on that gate
+    const float down = reach.down, up = reach.up;
     for (const Mover* mover : r.All<Mover>()) {
         if (!(mover->MaxY > mover->MinY)) continue;  // told on the mover
         // Band heights h reach the row at rest height h - s for every swing offset s in [down, up].
-        const float need0 = mover->MinY - up, need1 = mover->MaxY - down;
-        float reached = need0;
-        float gap0 = 0.0f, gap1 = 0.0f;
-        bool gap = false;
-        for (const auto& [lo, hi] : spans) {
-            if (lo > reached + kSeam) {
-                gap0 = reached;
-                gap1 = std::min(lo, need1);
-                gap = true;
-                break;
-            }
-            reached = std::max(reached, hi);
-            if (reached >= need1) break;
-        }
-        if (!gap && reached + kSeam < need1) {
-            gap0 = reached;
-            gap1 = need1;
-            gap = true;
-        }
-        if (!gap || !(gap1 > gap0)) continue;
+        const auto gaps = UncoveredHeights(reach, mover->MinY - up, mover->MaxY - down);
+        if (gaps.empty()) continue;
+        const auto [gap0, gap1] = gaps.front();
         const float from = std::max(mover->MinY, gap0 + down), to = std::min(mover->MaxY, gap1 + up);
         r.Fault(*this, "rowGates",
                 "heights " + ValidationReport::Number(from) + " to " + ValidationReport::Number(to) +
@@ -267,6 +236,55 @@ void MultiplierGate::ValidateRow(engine::ValidationReport& r) const {
                     ValidationReport::Number(mover->MaxY) + ", Mover on '" + mover->gameObject().name() +
                     "') lead through no gate of this row");
     }
+}
+
+}  // namespace skycrowd
+
+namespace skycrowd {
+
+GateRowReach MultiplierGate::ReachOfRow() const {
+    std::vector<const MultiplierGate*> row{this};
+    for (const auto& ref : rowGates)
+        if (const MultiplierGate* g = ref.get(); g && g != this) row.push_back(g);
+    // Gates that swing together keep the spans between them: the band shifts instead. Otherwise each gate
+    // counts only for what it covers at every moment of its swing.
+    bool together = true;
+    for (const MultiplierGate* g : row) together = together && SameSwing(g->gateMover.get(), gateMover.get());
+    GateRowReach reach;
+    if (together) std::tie(reach.down, reach.up) = Swing(gateMover.get());
+    for (const MultiplierGate* g : row) {
+        const engine::Collider* volume = g->TriggerVolume();
+        if (!volume) {
+            reach.complete = false;
+            continue;
+        }
+        const auto [lo, hi] = Extent(*volume);
+        GateReach band{g, lo.y, hi.y, lo.x, hi.x, g->transform().position().z};
+        if (!together) {
+            const auto [down, up] = Swing(g->gateMover.get());
+            band.lo += up;
+            band.hi += down;
+        }
+        reach.gates.push_back(band);
+    }
+    return reach;
+}
+
+std::vector<std::pair<float, float>> UncoveredHeights(const GateRowReach& reach, float from, float to) {
+    std::vector<std::pair<float, float>> spans;
+    for (const GateReach& g : reach.gates)
+        if (g.lo < g.hi) spans.emplace_back(g.lo, g.hi);
+    std::sort(spans.begin(), spans.end());
+    std::vector<std::pair<float, float>> gaps;
+    float reached = from;
+    for (const auto& [lo, hi] : spans) {
+        if (reached >= to) break;
+        if (lo > reached + kSeam) gaps.emplace_back(reached, std::min(lo, to));
+        reached = std::max(reached, hi);
+    }
+    if (reached + kSeam < to) gaps.emplace_back(reached, to);
+    std::erase_if(gaps, [](const auto& g) { return !(g.second > g.first); });
+    return gaps;
 }
 
 }  // namespace skycrowd

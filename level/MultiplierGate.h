@@ -7,6 +7,7 @@
 // The trigger volume is a collider on the gate's own object (units find the gate through it); the gate
 // switches off the first collider on its object, or if there is none, among its descendants.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/content/ComponentRegistry.h"
@@ -25,6 +26,27 @@ class Collider;
 namespace skycrowd {
 
 class GateMover;
+class MultiplierGate;
+
+/// Where the units of a row enter one of its gates: the world heights (y) of its trigger volume where the
+/// gate stands, and the volume's x range, at the gate's z.
+struct GateReach {
+    const MultiplierGate* gate = nullptr;
+    float lo = 0.0f, hi = 0.0f;
+    float left = 0.0f, right = 0.0f, z = 0.0f;
+};
+
+/// The reach bands of one row: each gate's heights (narrowed to what it covers at every moment of its swing
+/// unless the row's gates swing together), and the swing the whole row shares (0 when it shares none).
+struct GateRowReach {
+    std::vector<GateReach> gates;  // the gate asked first, then its rowGates in order
+    float down = 0.0f, up = 0.0f;  // the shared swing, below (<= 0) and above (>= 0) where the row stands
+    bool complete = true;          // false when a gate has no trigger volume (it is then left out)
+};
+
+/// The heights of [from, to] that no band of `reach` covers, lowest first (seams of rounding size are no
+/// gap). The validator's row rule and the developer overlay's picture of it both read these.
+std::vector<std::pair<float, float>> UncoveredHeights(const GateRowReach& reach, float from, float to);
 
 class MultiplierGate : public engine::Component, public ITrigger {
   public:
@@ -71,6 +93,9 @@ class MultiplierGate : public engine::Component, public ITrigger {
     void Deactivate();
     /// The label becomes textFormat formatted with the multiplier.
     void ChangeText();
+
+    /// The reach bands of this gate's row (it and its rowGates), from the poses the gates have now.
+    GateRowReach ReachOfRow() const;
 
     void Reflect(engine::Fields& f) override;
     void Validate(engine::ValidationReport& report) const override;

@@ -17,6 +17,7 @@ namespace engine {
 class NavAgent;
 class NavObstacle;
 class NavSurface;
+struct DebugGeometry;
 
 class NavSystem : public WorldSystem {
 public:
@@ -34,6 +35,10 @@ public:
     bool NearestPoint(const NavSurface& surface, Vec3 world, Vec3* onMesh) const;
 
     const std::vector<NavSurface*>& surfaces() const { return surfaces_; }
+
+    /// Appends the enabled surfaces' meshes (walkable polygons and their edges, as Detour's debug drawing
+    /// lays them out) and a ring and velocity stroke per agent on them, in world space.
+    void DebugDraw(DebugGeometry& out) const;
 
     /// Wall time spent inside dtCrowd::update (all surfaces) since the last reset, milliseconds; for
     /// benchmarks that compare the host layer with the bare library.

@@ -24,6 +24,7 @@
 #include "engine/physics/Collision.h"
 #include "engine/physics/Joint.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsDebugDraw.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/GameObject.h"
 
@@ -662,6 +663,22 @@ void PhysicsSystem::SetGravity(Vec3 g) {
 }
 Vec3 PhysicsSystem::gravity() const {
     return ToVec(impl_->dynamics.getGravity());
+}
+
+void PhysicsSystem::DebugDraw(DebugGeometry& out) const {
+    LineCollector drawer(out);
+    btIDebugDraw* before = impl_->dynamics.getDebugDrawer();
+    impl_->dynamics.setDebugDrawer(&drawer);
+    for (const auto& c : impl_->colliders) {
+        const btCollisionObject* o = c->inWorld ? c->object() : nullptr;
+        if (!o) continue;
+        drawer.SetColor(c->trigger           ? kTriggerColor
+                        : !c->body           ? kStaticColor
+                        : c->body->kinematic ? kKinematicColor
+                                             : kDynamicColor);
+        impl_->dynamics.debugDrawObject(o->getWorldTransform(), o->getCollisionShape(), btVector3(1, 1, 1));
+    }
+    impl_->dynamics.setDebugDrawer(before);
 }
 
 std::size_t PhysicsSystem::colliderCount() const {

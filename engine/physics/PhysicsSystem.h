@@ -29,6 +29,7 @@ namespace engine {
 class Collider;
 class Rigidbody;
 class Joint;
+struct DebugGeometry;
 struct RaycastHit;
 
 class PhysicsSystem : public WorldSystem {
@@ -57,6 +58,15 @@ class PhysicsSystem : public WorldSystem {
     /// See Physics::Raycast.
     bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask, RaycastHit& hit,
                  bool hitTriggers);
+
+    /// Colours of DebugDraw's shapes, by what the collider is.
+    static constexpr Color kTriggerColor{0.2f, 1.0f, 0.35f, 1.0f};
+    static constexpr Color kStaticColor{1.0f, 0.55f, 0.15f, 1.0f};
+    static constexpr Color kKinematicColor{0.35f, 0.75f, 1.0f, 1.0f};
+    static constexpr Color kDynamicColor{1.0f, 0.3f, 0.85f, 1.0f};
+    /// Appends the wireframe of every collider in the physics world (as Bullet's debug drawer lays it out),
+    /// where the physics world has it, in kTriggerColor for triggers and otherwise by its body's kind.
+    void DebugDraw(DebugGeometry& out) const;
 
     /// Counts for tests and benchmarks.
     std::size_t colliderCount() const;
