@@ -1,7 +1,7 @@
 #pragma once
 // DevOverlay: the developer overlays of the window app, drawn with Dear ImGui over the game.
 //
-// F1 shows and hides them; --dev shows them from the start. Four windows:
+// F1 shows and hides them; --dev shows them from the start. Five windows:
 // - QA console: frames drawn in the last second, a switch for the game's own in-game tools (the
 //   inactive DeveloperTools object of the persistent scene) and a level field with a Load button. Load
 //   drives the game's QAConsole the way a tester's taps would (DeveloperTools on, panel open, number
