@@ -175,7 +175,8 @@ TEST_F(HeadlessRun, BadOptionValuesStopWithAMessage) {
     for (Case c :
          {Case{"--headless --fps 0", "--fps"}, Case{"--headless --fps abc", "--fps"},
           Case{"--headless --max-seconds -3", "--max-seconds"}, Case{"--headless --seed -1", "--seed"},
-          Case{"--headless --content /no/such/folder", "--content"}, Case{"--headless --bogus", "bogus"}}) {
+          Case{"--headless --content /no/such/folder", "--content"}, Case{"--headless --bogus", "bogus"},
+          Case{"--headless --dev-draw physics,nav", "'nav' is no picture"}}) {
         RunResult r = Exec(std::string(c.args) + " --quiet --max-seconds 0.1 --save-dir " + dir.string());
         EXPECT_NE(r.code, 0) << c.args;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
