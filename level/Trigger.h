@@ -2,7 +2,7 @@
 // Trigger: a plain volume of the track (take-off, lose control, landing) whose kind is scene data.
 #include "engine/content/ComponentRegistry.h"
 #include "engine/scene/Component.h"
-#include "level/ITrigger.h"
+#include "crowd/ITrigger.h"
 
 namespace skycrowd {
 
