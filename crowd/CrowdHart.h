@@ -123,7 +123,7 @@ class CrowdHart : public engine::Component {
     engine::Ref<Stickman> firstZStickman;
     bool bossfightStarted = false;
     engine::Ref<Mover> mover;
-    engine::Ref<GameC> game_;                      // whose OnLevelEnd was subscribed
+    engine::Ref<GameC> game_;                       // whose OnLevelEnd was subscribed
     std::vector<engine::Ref<IEnemyGroup>> fights_;  // whose OnFightEnded has the mover's MakeFast
     bool subscribed_ = false;
     bool searchStarted_ = false;

@@ -4,7 +4,8 @@
 //
 // Runs before every other component in each phase (execution order -10). On its first frame it asks for
 // 60 frames per second, starts the installed services (IGameServices: analytics on OnInitComplite,
-// haptics) and listens to the level controller; one frame later it raises OnInitComplite and starts the saved level.
+// haptics) and listens to the level controller; one frame later it raises OnInitComplite and starts the
+// saved level.
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/Callback.h"
 #include "engine/scene/Component.h"

@@ -4,10 +4,10 @@
 //   Idle (volume on) → Fighting (volume off, chase routine every 0.1 s) → Ended (OnFightEnded raised)
 #include <vector>
 
-#include "engine/content/ComponentRegistry.h"
-#include "engine/core/Callback.h"
 #include "crowd/IEnemyGroup.h"
 #include "crowd/ITrigger.h"
+#include "engine/content/ComponentRegistry.h"
+#include "engine/core/Callback.h"
 #include "engine/scene/Component.h"
 
 namespace engine {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/ComponentRegistry.h"
-#include "engine/core/Math.h"
 #include "crowd/IGate.h"
 #include "crowd/ITrigger.h"
+#include "engine/content/ComponentRegistry.h"
+#include "engine/core/Math.h"
 #include "engine/scene/Component.h"
 
 namespace engine {

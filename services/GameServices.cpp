@@ -16,13 +16,19 @@ void GameServices::GameStarted(GameC& game) {
     TapticController::Init();
 }
 
-void GameServices::GameEnded(GameC& game) { game.OnInitComplite.Remove(&AnalyticsHelper::Init); }
+void GameServices::GameEnded(GameC& game) {
+    game.OnInitComplite.Remove(&AnalyticsHelper::Init);
+}
 
-void GameServices::LevelStarting() { AnalyticsHelper::StartLevel(); }
+void GameServices::LevelStarting() {
+    AnalyticsHelper::StartLevel();
+}
 
 void GameServices::LevelEnding(bool playerWin) {
-    if (playerWin) AnalyticsHelper::CompleteLevel();
-    else AnalyticsHelper::FailLevel();
+    if (playerWin)
+        AnalyticsHelper::CompleteLevel();
+    else
+        AnalyticsHelper::FailLevel();
 }
 
 }  // namespace skycrowd
