@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "crowd/IEnemyGroup.h"
+#include "crowd/ITrigger.h"
+#include "crowd/IUnitWorth.h"
 #include "crowd/Mover.h"
 #include "crowd/Stickman.h"
 #include "engine/content/Fields.h"
@@ -17,10 +20,6 @@
 #include "engine/tween/Tween.h"
 #include "game/EventManager.h"
 #include "game/GameC.h"
-#include "level/EnemyGroup.h"
-#include "level/ITrigger.h"
-#include "merge/MergeManager.h"
-#include "merge/StickmanMergeController.h"
 #include "services/TapticController.h"
 
 namespace skycrowd {
@@ -57,12 +56,17 @@ void CrowdHart::RaiseCountChanged() {
 }
 
 void CrowdHart::StartGame() {
-    stickmen = mergeManager ? mergeManager->GetUnits() : std::vector<engine::Ref<Stickman>>{};
+    const IUnitSource* board = UnitSource();
+    stickmen = board ? board->GetUnits() : std::vector<engine::Ref<Stickman>>{};
     JoinWorth();
     RaiseCountChanged();
     InitStickmans();
     SetPositions();
     StartRoutine(FindFirstZStickmanRoutine());
+}
+
+const IUnitSource* CrowdHart::UnitSource() const {
+    return dynamic_cast<const IUnitSource*>(engine::Object::Find(mergeManager.id()));
 }
 
 void CrowdHart::JoinWorth() {
@@ -76,7 +80,7 @@ void CrowdHart::JoinWorth() {
         Stickman* unit = s.get();
         if (!unit) continue;
         crowd.push_back(s);
-        const auto* merged = unit->gameObject().GetComponent<StickmanMergeController>();
+        const auto* merged = unit->gameObject().GetComponent<IUnitWorth>();
         const int copies = std::min(room, merged ? merged->Worth() - 1 : 0);
         const engine::Transform& at = unit->transform();
         for (int k = 0; k < copies; ++k) {
@@ -129,12 +133,12 @@ void CrowdHart::DeleteStickman(Stickman* stickman) {
     if (firstZStickman.get() == stickman) FindFirstZStickman();
 }
 
-void CrowdHart::StartFight(EnemyGroup* enemyGroup) {
+void CrowdHart::StartFight(IEnemyGroup* enemyGroup) {
     if (!enemyGroup) return;
     enemyGroup->StartFight();
     if (Mover* m = mover.get()) {
         m->MakeSlow();
-        enemyGroup->OnFightEnded.Add(m, &Mover::MakeFast);
+        enemyGroup->OnFightEndedEvent().Add(m, &Mover::MakeFast);
         fights_.emplace_back(enemyGroup);
     }
     const auto units = stickmen;  // a unit may die while joining
@@ -213,7 +217,7 @@ void CrowdHart::BossfightEnded(bool _) {
 
 void CrowdHart::Validate(engine::ValidationReport& r) const {
     // A crowd in a template gets its board from the scene that places it.
-    if (r.wholeScene() && !mergeManager)
+    if (r.wholeScene() && !UnitSource())
         r.Fault(*this, "mergeManager", "empty; the crowd takes its first units from the merge board");
 }
 
@@ -286,7 +290,7 @@ void CrowdHart::OnDestroy() {
     // The mover dies with this object; a group that outlives it must not call it.
     if (Mover* m = mover.get())
         for (const auto& g : fights_)
-            if (EnemyGroup* group = g.get()) group->OnFightEnded.Remove(m, &Mover::MakeFast);
+            if (IEnemyGroup* group = g.get()) group->OnFightEndedEvent().Remove(m, &Mover::MakeFast);
     fights_.clear();
     if (instance.get() == this) instance.reset();
 }

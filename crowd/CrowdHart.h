@@ -10,6 +10,7 @@
 // longer recompute per-index values; touches tick the haptics).
 #include <vector>
 
+#include "crowd/IUnitSource.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/Callback.h"
 #include "engine/core/Math.h"
@@ -19,8 +20,8 @@
 
 namespace skycrowd {
 
-class EnemyGroup;
 class GameC;
+class IEnemyGroup;
 class MergeManager;
 class Mover;
 class Stickman;
@@ -82,7 +83,7 @@ class CrowdHart : public engine::Component {
     /// not in the list is ignored.
     void DeleteStickman(Stickman* stickman);
     /// The group fights, the mover slows (fast again at the group's OnFightEnded), every unit joins.
-    void StartFight(EnemyGroup* enemyGroup);
+    void StartFight(IEnemyGroup* enemyGroup);
     /// Per-index values, then EventManager::UnitFillingChanged(count / maxStickmansCount).
     void InitStickmans();
     /// Every offset to zero.
@@ -113,6 +114,8 @@ class CrowdHart : public engine::Component {
     /// At the start: every board unit brings its worth (2^merge level) in copies of itself, capped by
     /// maxStickmansCount.
     void JoinWorth();
+    /// The board behind mergeManager (named by its interface: the merge library is above this one).
+    const IUnitSource* UnitSource() const;
     void ListChanged();
     void Prune();
 
@@ -120,8 +123,8 @@ class CrowdHart : public engine::Component {
     engine::Ref<Stickman> firstZStickman;
     bool bossfightStarted = false;
     engine::Ref<Mover> mover;
-    engine::Ref<GameC> game_;                      // whose OnLevelEnd was subscribed
-    std::vector<engine::Ref<EnemyGroup>> fights_;  // whose OnFightEnded has the mover's MakeFast
+    engine::Ref<GameC> game_;                       // whose OnLevelEnd was subscribed
+    std::vector<engine::Ref<IEnemyGroup>> fights_;  // whose OnFightEnded has the mover's MakeFast
     bool subscribed_ = false;
     bool searchStarted_ = false;
 };

@@ -6,6 +6,9 @@
 #include "crowd/Aligner.h"
 #include "crowd/CrowdHart.h"
 #include "crowd/Glider.h"
+#include "crowd/IEnemyGroup.h"
+#include "crowd/IGate.h"
+#include "crowd/ITrigger.h"
 #include "crowd/Ragdoll.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/ParticleEffect.h"
@@ -19,11 +22,6 @@
 #include "engine/tween/Tween.h"
 #include "game/EventManager.h"
 #include "game/Extensions.h"
-#include "level/Boss.h"
-#include "level/Enemy.h"
-#include "level/EnemyGroup.h"
-#include "level/ITrigger.h"
-#include "level/MultiplierGate.h"
 #include "services/TapticController.h"
 
 namespace skycrowd {
@@ -60,10 +58,10 @@ void Stickman::StartRunning() {
     SetTrigger("Run");
 }
 
-void Stickman::StartFight(EnemyGroup* enemyGroup) {
+void Stickman::StartFight(IEnemyGroup* enemyGroup) {
     if (!enemyGroup) return;
-    Enemies = enemyGroup->Enemies();
-    enemyGroup->OnFightEnded.Add(this, &Stickman::FightEnded);
+    Enemies = enemyGroup->EnemyComponents();
+    enemyGroup->OnFightEndedEvent().Add(this, &Stickman::FightEnded);
     fights_.emplace_back(enemyGroup);
     inFight = true;
     StopDestanationRoutine();
@@ -190,7 +188,7 @@ void Stickman::OnDestroy() {
         subscribed_ = false;
     }
     for (const auto& g : fights_)
-        if (EnemyGroup* group = g.get()) group->OnFightEnded.Remove(this, &Stickman::FightEnded);
+        if (IEnemyGroup* group = g.get()) group->OnFightEndedEvent().Remove(this, &Stickman::FightEnded);
     fights_.clear();
 }
 
@@ -205,13 +203,13 @@ void Stickman::OnTriggerEnter(engine::Collider& other) {
             Landing();
             break;
         case skycrowd::TriggerType::Gate:
-            if (auto* gate = dynamic_cast<MultiplierGate*>(trigger); gate && gate->Open()) {
+            if (auto* gate = dynamic_cast<IGate*>(trigger); gate && gate->Open()) {
                 if (CrowdHart* crowd = Parent.get()) crowd->CloneAll(gate->Multiplier());
                 gate->Collect();
             }
             break;
         case skycrowd::TriggerType::Enemy:
-            if (auto* group = dynamic_cast<EnemyGroup*>(trigger); group && !inFight)
+            if (auto* group = dynamic_cast<IEnemyGroup*>(trigger); group && !inFight)
                 if (CrowdHart* crowd = Parent.get()) crowd->StartFight(group);
             break;
         case skycrowd::TriggerType::LoseControl:
@@ -231,7 +229,7 @@ engine::Routine Stickman::SetDestanation() {
 engine::Routine Stickman::SetDestanationToEnemy() {
     std::vector<engine::Ref<engine::GameObject>> targets;
     for (const auto& e : Enemies)
-        if (Enemy* enemy = e.get()) targets.emplace_back(&enemy->gameObject());
+        if (engine::Component* enemy = e.get()) targets.emplace_back(&enemy->gameObject());
     while (enabled()) {
         if (isGameStarted) {
             std::erase_if(targets, [](const engine::Ref<engine::GameObject>& t) { return !t; });

@@ -34,8 +34,7 @@ namespace skycrowd {
 
 class Aligner;
 class CrowdHart;
-class Enemy;
-class EnemyGroup;
+class IEnemyGroup;
 class Glider;
 class Ragdoll;
 
@@ -82,7 +81,7 @@ class Stickman : public engine::Component, public IDieble, public IFlyable {
     bool IsAlive = true;
 
     /// The enemies of the group being fought.
-    std::vector<engine::Ref<Enemy>> Enemies;
+    std::vector<engine::Ref<engine::Component>> Enemies;
 
     // Properties.
     engine::GameObject* Plane() const override;
@@ -101,7 +100,7 @@ class Stickman : public engine::Component, public IDieble, public IFlyable {
     void InitSpawned();
     void StartRunning();
     /// Joins the group's fight: chases the middle of its enemies until its OnFightEnded.
-    void StartFight(EnemyGroup* enemyGroup);
+    void StartFight(IEnemyGroup* enemyGroup);
     /// Ragdoll, grey, shrink, then the object is destroyed. Leaves the crowd at once. Once only.
     void Die() override;
     /// `factor`: the crowd's height in its band, 0..1.
@@ -147,7 +146,7 @@ class Stickman : public engine::Component, public IDieble, public IFlyable {
     engine::RoutineHandle SetDestanationRoutine;
     bool landed = true;
     bool bossDied = false;
-    std::vector<engine::Ref<EnemyGroup>> fights_;  // whose OnFightEnded has FightEnded
+    std::vector<engine::Ref<IEnemyGroup>> fights_;  // whose OnFightEnded has FightEnded
     bool subscribed_ = false;
     float trailWidth_ = -1.0f;  // last width given to the trails; the height event comes every frame
 };

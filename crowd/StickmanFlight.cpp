@@ -10,6 +10,7 @@
 #include "crowd/Aligner.h"
 #include "crowd/CrowdHart.h"
 #include "crowd/Glider.h"
+#include "crowd/IBoss.h"
 #include "crowd/Stickman.h"
 #include "engine/anim/ParticleEffect.h"
 #include "engine/anim/Trail.h"
@@ -18,7 +19,6 @@
 #include "engine/scene/World.h"
 #include "engine/tween/Tween.h"
 #include "game/EventManager.h"
-#include "level/Boss.h"
 
 namespace skycrowd {
 
@@ -117,7 +117,7 @@ void Stickman::Landing() {
     engine::Tween z = engine::Tweens::MoveZ(transform(), p.z + landingLenght, landingDuration);
     EaseBy(z, landingZCurve);
     z.OnComplete([this] { LandingEnded(); });
-    if (Boss* boss = Boss::Instance())
+    if (IBoss* boss = IBoss::Current())
         EaseBy(engine::Tweens::MoveY(transform(), boss->transform().position().y, landingDuration),
                landingYCurve);
     const float x = engine::Random::Range(-bossfightLandingXBorder, bossfightLandingXBorder);
@@ -147,7 +147,7 @@ void Stickman::LandingEnded() {
         if (agent) agent->Stop();
         SetTrigger("Dance");
     } else {
-        if (Boss* boss = Boss::Instance(); boss && agent) agent->SetDestination(boss->GetFightPoint());
+        if (IBoss* boss = IBoss::Current(); boss && agent) agent->SetDestination(boss->GetFightPoint());
         StartRoutine(RunToBoss());
     }
     if (poofParticle) poofParticle->Play();
@@ -193,7 +193,7 @@ engine::Routine Stickman::RunToBoss() {
 
 engine::Routine Stickman::RotateToBoss() {
     while (enabled()) {
-        if (Boss* boss = Boss::Instance()) {
+        if (IBoss* boss = IBoss::Current()) {
             const engine::Vec3 to = boss->transform().position() - transform().position();
             const float k = engine::Clamp01(engine::Time::deltaTime() * rotationSensetivity);
             transform().SetRotation(engine::Nlerp(transform().rotation(), engine::LookRotation(to), k));

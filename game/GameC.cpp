@@ -4,18 +4,17 @@
 #include "engine/core/Log.h"
 #include "engine/core/Trace.h"
 #include "engine/scene/World.h"
+#include "game/IGameServices.h"
 #include "game/LevelsController.h"
 #include "game/RoutineTemplate.h"
-#include "merge/MergeData.h"
 #include "save/Saturating.h"
 #include "save/SaveLoadSystem.h"
-#include "services/AnalyticsHelper.h"
-#include "services/TapticController.h"
 
 namespace skycrowd {
 namespace {
 
 engine::Ref<GameC> g_instance;
+IGameServices* g_services = nullptr;
 
 }  // namespace
 
@@ -23,6 +22,8 @@ engine::Callback<> GameC::OnUpdate;
 bool GameC::isGameActive = false;
 
 GameC* GameC::Instance() { return g_instance.get(); }
+
+void GameC::SetServices(IGameServices* services) { g_services = services; }
 
 int LevelReward(int coinRewardPerLevel, int level, bool playerWin) {
     // Saturating: a level or reward at the end of int pays the most coins there are, never a negative sum.
@@ -43,8 +44,7 @@ void GameC::Awake() {
 
 void GameC::Start() {
     world().SetTargetFrameRate(60);
-    OnInitComplite.Add(&AnalyticsHelper::Init);
-    TapticController::Init();
+    if (g_services) g_services->GameStarted(*this);
     if (LevelsController* lc = LevelsController::Instance()) {
         lc->OnLevelLoadingStart.Add(this, &GameC::StartLoading);
         lc->OnLevelLoaded.Add(this, &GameC::EndLoading);
@@ -66,7 +66,7 @@ void GameC::Update() {
 }
 
 void GameC::OnDestroy() {
-    OnInitComplite.Remove(&AnalyticsHelper::Init);
+    if (g_services) g_services->GameEnded(*this);
     if (subscribedToLevels_) {
         if (LevelsController* lc = LevelsController::Instance()) {
             lc->OnLevelLoadingStart.Remove(this, &GameC::StartLoading);
@@ -98,7 +98,7 @@ void GameC::LoadLevel() {
             level = index;
         }
     }
-    AnalyticsHelper::StartLevel();
+    if (g_services) g_services->LevelStarting();
     engine::Trace::Emit("OnLevelStart", level);
     if (!OnLevelStart.Empty()) OnLevelStart.Raise(level);
 }
@@ -111,8 +111,7 @@ void GameC::LevelEnd(bool playerWin) {
         const int reward = LevelReward(coinRewardPerLevel, data->Game.Level.Value(), playerWin);
         data->Game.Coins.Value(SaturatingAdd(data->Game.Coins.Value(), reward));
     }
-    if (playerWin) AnalyticsHelper::CompleteLevel();
-    else AnalyticsHelper::FailLevel();
+    if (g_services) g_services->LevelEnding(playerWin);
     engine::Trace::Emit("OnLevelEnd", playerWin);
     if (!OnLevelEnd.Empty()) OnLevelEnd.Raise(playerWin);
 }

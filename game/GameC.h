@@ -3,15 +3,17 @@
 // level with a win or a loss, pays the coin reward and moves on or repeats.
 //
 // Runs before every other component in each phase (execution order -10). On its first frame it asks for
-// 60 frames per second, subscribes analytics to OnInitComplite, initialises haptics and listens to the
-// level controller; one frame later it raises OnInitComplite and starts the saved level.
+// 60 frames per second, starts the installed services (IGameServices: analytics on OnInitComplite,
+// haptics) and listens to the level controller; one frame later it raises OnInitComplite and starts the
+// saved level.
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/Callback.h"
 #include "engine/scene/Component.h"
+#include "game/IMergeData.h"
 
 namespace skycrowd {
 
-class MergeData;
+class IGameServices;
 
 class GameC : public engine::Component {
 public:
@@ -19,6 +21,8 @@ public:
     int ExecutionOrder() const override { return -10; }
 
     static GameC* Instance();
+    /// The analytics and haptics the controller drives; null (the default) runs without them.
+    static void SetServices(IGameServices* services);
 
     /// True while the merge tutorial runs; the merge board ignores the pointer meanwhile.
     bool InMergeTutorial = false;

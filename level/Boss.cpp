@@ -41,6 +41,7 @@ void Boss::Reflect(engine::Fields& f) {
 void Boss::Awake() {
     hp = startHP;
     g_instance = this;
+    SetCurrent(this);  // the units find it through the crowd's interface
     EventManager::OnFirstUnitStartedFight.Add(this, &Boss::StartFight);
     if (GameC* game = GameC::Instance()) {
         game_ = game;

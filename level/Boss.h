@@ -4,6 +4,7 @@
 // number of units, and each kick of its fight animation (the "Kick" operation) kills the crowd's first unit.
 // Health at 0 first: "Die", then GameC::LevelEnd(true) one frame later. Last unit dead first: "Dance".
 //   Waiting → Fighting ("Fight"; RotateToStickman, TakeDamage) → Dead ("Die") | Dancing ("Dance")
+#include "crowd/IBoss.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
@@ -16,7 +17,7 @@ namespace skycrowd {
 
 class GameC;
 
-class Boss : public engine::Component {
+class Boss : public IBoss {
   public:
     ENGINE_COMPONENT(Boss)
 
@@ -45,7 +46,7 @@ class Boss : public engine::Component {
     float StartHP() const { return startHP; }
 
     /// A new random point on the ring of radius fightRange around the boss, at the boss's height (world).
-    engine::Vec3 GetFightPoint();
+    engine::Vec3 GetFightPoint() override;
     /// Acts on the first call only (it unsubscribes itself).
     void StartFight();
     /// The crowd's first unit dies (EventManager::OnBossKicked first); nothing when the crowd is empty.

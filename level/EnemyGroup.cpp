@@ -23,6 +23,10 @@ void EnemyGroup::Awake() {
     for (Enemy* e : gameObject().GetComponentsInChildren<Enemy>()) enemies.emplace_back(e);
 }
 
+std::vector<engine::Ref<engine::Component>> EnemyGroup::EnemyComponents() const {
+    return {enemies.begin(), enemies.end()};
+}
+
 void EnemyGroup::StartFight() {
     if (TriggerCollider) TriggerCollider->SetEnabled(false);
     StartRoutine(GoToStickmans());

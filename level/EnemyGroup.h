@@ -4,10 +4,11 @@
 //   Idle (volume on) → Fighting (volume off, chase routine every 0.1 s) → Ended (OnFightEnded raised)
 #include <vector>
 
+#include "crowd/IEnemyGroup.h"
+#include "crowd/ITrigger.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/Callback.h"
 #include "engine/scene/Component.h"
-#include "level/ITrigger.h"
 
 namespace engine {
 class Collider;
@@ -17,7 +18,7 @@ namespace skycrowd {
 
 class Enemy;
 
-class EnemyGroup : public engine::Component, public ITrigger {
+class EnemyGroup : public IEnemyGroup, public ITrigger {
   public:
     ENGINE_COMPONENT(EnemyGroup)
 
@@ -36,7 +37,9 @@ class EnemyGroup : public engine::Component, public ITrigger {
     /// Stores a copy of the list (SmartEnemyGroup).
     void SetEnemies(const std::vector<engine::Ref<Enemy>>& list) { enemies = list; }
     /// Closes the volume, sends the enemies flying at the crowd and raises OnFightStarted.
-    void StartFight();
+    void StartFight() override;
+    engine::Callback<>& OnFightEndedEvent() override { return OnFightEnded; }
+    std::vector<engine::Ref<engine::Component>> EnemyComponents() const override;
 
     void Reflect(engine::Fields& f) override;
     void Validate(engine::ValidationReport& report) const override;

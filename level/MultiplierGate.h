@@ -10,10 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "crowd/IGate.h"
+#include "crowd/ITrigger.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
-#include "level/ITrigger.h"
 
 namespace engine {
 class Text;
@@ -48,7 +49,7 @@ struct GateRowReach {
 /// gap). The validator's row rule and the developer overlay's picture of it both read these.
 std::vector<std::pair<float, float>> UncoveredHeights(const GateRowReach& reach, float from, float to);
 
-class MultiplierGate : public engine::Component, public ITrigger {
+class MultiplierGate : public engine::Component, public ITrigger, public IGate {
   public:
     ENGINE_COMPONENT(MultiplierGate)
 
@@ -81,14 +82,14 @@ class MultiplierGate : public engine::Component, public ITrigger {
     std::vector<engine::Ref<MultiplierGate>> rowGates;
 
     ::skycrowd::TriggerType TriggerType() const override { return ::skycrowd::TriggerType::Gate; }
-    int Multiplier() const { return multiplier; }
+    int Multiplier() const override { return multiplier; }
     bool Collected() const { return collected; }
     /// Neither collected nor passed: a unit that enters it now multiplies the crowd.
-    bool Open() const { return !collected && !passed; }
+    bool Open() const override { return !collected && !passed; }
 
     /// Called by the unit that entered the gate, after it asked the crowd to clone; the row's other open
     /// gates are passed at once.
-    void Collect();
+    void Collect() override;
     /// Called by the per-frame check once the crowd's front unit is past the gate.
     void Deactivate();
     /// The label becomes textFormat formatted with the multiplier.

@@ -1,8 +1,8 @@
 #pragma once
 // Trigger: a plain volume of the track (take-off, lose control, landing) whose kind is scene data.
+#include "crowd/ITrigger.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/scene/Component.h"
-#include "level/ITrigger.h"
 
 namespace skycrowd {
 

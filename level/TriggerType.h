@@ -1,12 +1,3 @@
 #pragma once
-// What a trigger volume on the track means to the unit or crowd root that enters it.
-#include <cstdint>
-
-namespace skycrowd {
-
-/// Stored as a 32-bit integer; scene files name the members.
-enum class TriggerType : std::int32_t { StartFly = 0, LoseControl = 1, EndFly = 2, Gate = 3, Enemy = 4 };
-
-}  // namespace skycrowd
-
-#include "level/ITrigger.h"
+// The trigger kinds belong to the crowd, which reacts to them; the level's volumes name them from here too.
+#include "crowd/TriggerType.h"

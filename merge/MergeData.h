@@ -9,11 +9,12 @@
 #include "engine/core/Object.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/ValidationReport.h"
+#include "game/IMergeData.h"
 #include "merge/StickmanMergeController.h"
 
 namespace skycrowd {
 
-class MergeData : public engine::Component {
+class MergeData : public engine::Component, public IMergeData {
   public:
     ENGINE_COMPONENT(MergeData)
 
@@ -25,8 +26,8 @@ class MergeData : public engine::Component {
     /// The template of a merge level; null outside Levels or for an empty entry.
     StickmanMergeController* Level(int level) const;
 
-    // Defined here, not in the .cpp: the game controller names this type in its own fields, and a class
-    // without an out-of-line virtual needs no merge library to link.
+    // Defined here, not in the .cpp: the asset is read wherever the data file is, with or without the
+    // merge library's objects.
     void Reflect(engine::Fields& f) override { f.Field("Levels", Levels); }
     void Validate(engine::ValidationReport& r) const override {
         if (Levels.empty()) r.Fault(*this, "Levels", "empty; the board has no unit to buy or restore");

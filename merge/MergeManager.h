@@ -9,6 +9,7 @@
 // release). The pointer is ignored while GameC::InMergeTutorial is true.
 #include <vector>
 
+#include "crowd/IUnitSource.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/Fields.h"
 #include "engine/core/Math.h"
@@ -27,7 +28,7 @@ namespace skycrowd {
 
 class Stickman;
 
-class MergeManager : public engine::Component {
+class MergeManager : public IUnitSource {
   public:
     ENGINE_COMPONENT(MergeManager)
 
@@ -64,7 +65,7 @@ class MergeManager : public engine::Component {
     void BuyUnit();
     /// The Stickman of the unit of every occupied plate, in plate order; the plates keep their units.
     /// Virtual so that a test can stand a crowd of any size on a board of its own.
-    virtual std::vector<engine::Ref<Stickman>> GetUnits() const;
+    std::vector<engine::Ref<Stickman>> GetUnits() const override;
     /// The plate a press at `screen` (pixels) takes: the one whose unit's body the ray meets first (the
     /// held unit is looked through), else the plate the ray meets; null when neither. A unit standing in
     /// front covers the plates behind it, as the player sees it.

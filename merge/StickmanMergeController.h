@@ -5,6 +5,7 @@
 // A merged unit is worth the units it was made from: a unit of merge level k joins the run as 2^k units
 // (itself and copies of it, as far as the crowd's maximum allows), so merging frees a plate and keeps the
 // army whole. The board shows the worth over each unit ("×4").
+#include "crowd/IUnitWorth.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/Object.h"
 #include "engine/scene/Component.h"
@@ -17,7 +18,7 @@ namespace skycrowd {
 
 class Stickman;
 
-class StickmanMergeController : public engine::Component {
+class StickmanMergeController : public engine::Component, public IUnitWorth {
   public:
     ENGINE_COMPONENT(StickmanMergeController)
 
@@ -33,7 +34,7 @@ class StickmanMergeController : public engine::Component {
     engine::Ref<engine::Text> worthText;
 
     /// The units this one joins the run as: 2^Index (1 for a level below 0).
-    int Worth() const;
+    int Worth() const override;
     /// Raises Index by 1; the board does not use it.
     void Upgrade();
 

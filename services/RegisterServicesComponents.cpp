@@ -3,6 +3,7 @@
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/Methods.h"
 #include "services/FPSCounter.h"
+#include "services/GameServices.h"
 #include "services/GameSounds.h"
 #include "services/QAConsole.h"
 
@@ -13,6 +14,7 @@ void RegisterServicesComponents() {
     r.Register<QAConsole>("QAConsole");
     r.Register<FPSCounter>("FPSCounter");
     RegisterGameSoundsComponents();
+    GameServices::Install();
 
     using engine::Methods;
     Methods::Register<QAConsole>("QAConsole", "OpenConsole", &QAConsole::OpenConsole);

@@ -76,7 +76,7 @@ class Fields {
         ObjectId id = ref.id();
         RefField(name, id, RefTypeOf<T>());
         // Only a changed id is stored back: copying reads the source's refs through this same call.
-        if (!(id == ref.id())) ref = Ref<T>(static_cast<T*>(Object::Find(id)));
+        if (!(id == ref.id())) ref = Ref<T>::Found(id);
     }
     template <class T>
     void Field(const char* name, std::vector<Ref<T>>& refs) {
@@ -88,7 +88,7 @@ class Fields {
         for (std::size_t i = 0; same && i < ids.size(); ++i) same = ids[i] == refs[i].id();
         if (same) return;
         refs.clear();
-        for (ObjectId id : ids) refs.push_back(Ref<T>(static_cast<T*>(Object::Find(id))));
+        for (ObjectId id : ids) refs.push_back(Ref<T>::Found(id));
     }
 
     /// An enumeration, written by member name in scene files (a number is also accepted).
@@ -185,6 +185,14 @@ RefType RefTypeOf() {
                        [](const Object* o) { return dynamic_cast<const T*>(o) != nullptr; },
                        [](GameObject& go) -> Object* { return go.GetComponent<T>(); }};
     }
+}
+
+/// The type of a reference field whose target class a lower library names only by an interface it
+/// declares (`I`): accepts what implements I, and reports `name` in messages, as a field of the class itself.
+template <class I>
+RefType RefTypeByInterface(const char* name) {
+    return RefType{name, false, [](const Object* o) { return dynamic_cast<const I*>(o) != nullptr; },
+                   [](GameObject& go) -> Object* { return dynamic_cast<Object*>(go.GetComponent<I>()); }};
 }
 
 }  // namespace engine

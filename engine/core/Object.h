@@ -62,6 +62,14 @@ class Ref {
     template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>
     Ref(const Ref<U>& other) : Ref(other.get()) {}
 
+    /// The ref to the live object with this id, or an empty ref; the caller vouches that it is a T (a
+    /// reference field checked it). Needs no complete T, unlike the pointer constructor.
+    static Ref Found(ObjectId id) {
+        Ref r;
+        if (Object::Find(id)) r.id_ = id;
+        return r;
+    }
+
     T* get() const { return static_cast<T*>(Object::Find(id_)); }
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }

@@ -8,6 +8,7 @@
 #include "game/RegisterGameComponents.h"
 #include "save/SaveLoadSystem.h"
 #include "services/AnalyticsHelper.h"
+#include "services/GameServices.h"
 #include "services/TapticController.h"
 
 namespace skycrowd::test {
@@ -18,6 +19,7 @@ void GameFixture::SetUp() {
     engine::Random::Seed(1);
     RegisterGameComponents();
     RegisterSaveComponents();
+    GameServices::Install();
     traceSink_ = engine::Trace::AddSink([this](const nlohmann::json& line) { trace.push_back(line); });
     logSink_ = engine::Log::AddSink(
         [this](engine::LogLevel l, std::string_view m) { logs.emplace_back(l, std::string(m)); });

@@ -1,7 +1,7 @@
 #pragma once
 // ITrigger: sits on the same scene object as the volume (collider) that units touch. Units look it up on
 // the entered collider's own object, the crowd root on that object or its ancestors.
-#include "level/TriggerType.h"
+#include "crowd/TriggerType.h"
 
 namespace skycrowd {
 
