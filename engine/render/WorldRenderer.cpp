@@ -17,7 +17,6 @@
 #include <cstring>
 #include <optional>
 #include <tuple>
-#include <typeinfo>
 #include <unordered_map>
 
 #include "engine/anim/Figure.h"
@@ -26,13 +25,13 @@
 #include "engine/anim/Trail.h"
 #include "engine/camera/Camera.h"
 #include "engine/input/Screen.h"
-#include "engine/physics/Collider.h"
 #include "engine/render/DrawOrder.h"
 #include "engine/render/GlyphAtlas.h"
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/Shadows.h"
 #include "engine/render/TracedParts.h"
 #include "engine/render/TrailPoints.h"
+#include "engine/scene/Drawables.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -445,25 +444,11 @@ struct WorldRenderer::Impl {
     bool Init(const std::string& fontPath, std::string& error, InitTimes& times);
     void Shutdown();
 
+    // This frame's instances from the world's registered drawables.
     void Gather(World& world);
-    // Gather's walk: the object's drawn components, then its children's; an inactive object's subtree is
-    // inactive too and is passed by. Sliders go to `sliders` for the UI.
-    void GatherObject(GameObject& go);
-    // What the renderer does with a component of this exact type, told once per type: the casts of every
-    // component of every object were most of a crowd's gathering.
-    enum class Kind : std::uint8_t { Other, Renderer, Trail, Particles, Slider };
-    Kind KindOf(const Component& c);
-    struct KindSlot {
-        const std::type_info* type = nullptr;
-        Kind kind = Kind::Other;
-    };
-    std::array<KindSlot, 256> kinds{};  // open addressing by the type's address
-    // Each active object's first live slider, in walk order; found by Gather (or, in a frame with no camera,
-    // FindSliders), drawn by GatherUi.
-    std::vector<Slider*> sliders;
-    void FindSliders(GameObject& go);
-    void AddRenderer(const Renderer& r);
-    void AddFigure(const Renderer& body);
+    void AddMesh(Drawable& d);
+    void AddFigure(const Drawable& body);
+    float meshRadius[kMeshCount] = {};  // each mesh's bounding sphere about its origin
     void AddTrail(const Trail& t);
     void AddParticles(const ParticleEffect& p);
     void AddSurface(const Mat4& model, float top, float half);
@@ -537,6 +522,8 @@ bool WorldRenderer::Impl::Init(const std::string& fontPath, std::string& error, 
     glGenBuffers(1, &warmUpInstances.vbo);
     for (int i = 0; i < kMeshCount; ++i) {
         const IndexedMesh mesh = Indexed(BuildMesh(MeshId(i)));
+        for (const MeshVertex& v : mesh.vertices)
+            meshRadius[i] = std::max(meshRadius[i], glm::length(v.position));
         const std::vector<MeshVertex>& verts = mesh.vertices;
         MeshBuffers& m = meshes[i];
         m.count = GLsizei(mesh.indices.size());
@@ -652,19 +639,6 @@ void WorldRenderer::Impl::Shutdown() {
 
 // [SECTION] Gathering ----------------------------------------------------------------------------------
 
-namespace {
-// The root objects in World::ForEachObject's order (scenes, then the kept-alive objects), so that walks
-// from them depth first meet objects in its order: the ties of the nearest-first sort and the order of
-// trails, particles and bars depend on it.
-template <class Fn>
-void ForEachRoot(World& world, Fn&& fn) {
-    SceneManager& scenes = world.scenes();
-    for (int i = 0; i < scenes.sceneCount(); ++i)
-        for (GameObject* root : scenes.GetSceneAt(i)->rootObjects()) fn(*root);
-    for (GameObject* root : scenes.keepAliveScene().rootObjects()) fn(*root);
-}
-}  // namespace
-
 void WorldRenderer::Impl::Gather(World& world) {
     ++gathers;
     for (auto& list : opaque) list.clear();
@@ -673,112 +647,38 @@ void WorldRenderer::Impl::Gather(World& world) {
     world2dIndices.clear();
     floors.clear();
     casters.clear();
-    sliders.clear();
-    ForEachRoot(world, [this](GameObject& root) { GatherObject(root); });
+    // What the objects registered: no walk over the scene.
+    Drawables& drawn = Drawables::Of(world);
+    for (Drawable& d : drawn.all()) {
+        if (!d.visible) continue;
+        if (d.shape == DrawShape::Figure)
+            AddFigure(d);
+        else
+            AddMesh(d);
+    }
+    for (Component* c : drawn.trails.items) AddTrail(*static_cast<const Trail*>(c));
+    for (Component* c : drawn.effects.items)
+        if (const auto* p = static_cast<const ParticleEffect*>(c); p->isPlaying()) AddParticles(*p);
     if (figureBones.size() > std::size_t(stats->figures) * 2 + 16)
         std::erase_if(figureBones, [&](const auto& entry) { return entry.second.seen != gathers; });
 }
 
-WorldRenderer::Impl::Kind WorldRenderer::Impl::KindOf(const Component& c) {
-    const auto classify = [&c] {
-        return dynamic_cast<const Renderer*>(&c)         ? Kind::Renderer
-               : dynamic_cast<const Trail*>(&c)          ? Kind::Trail
-               : dynamic_cast<const ParticleEffect*>(&c) ? Kind::Particles
-               : dynamic_cast<const Slider*>(&c)         ? Kind::Slider
-                                                         : Kind::Other;
-    };
-    const std::type_info& type = typeid(c);
-    const std::size_t mask = kinds.size() - 1;
-    std::size_t i = (reinterpret_cast<std::uintptr_t>(&type) >> 4) & mask;
-    for (std::size_t probes = 0; probes < kinds.size(); ++probes, i = (i + 1) & mask) {
-        KindSlot& slot = kinds[i];
-        if (slot.type == &type) return slot.kind;
-        if (slot.type) continue;
-        // A type may have more than one type_info (one per shared object); each is told on its own.
-        slot = {&type, classify()};
-        return slot.kind;
-    }
-    return classify();  // more types than slots
-}
-
-void WorldRenderer::Impl::GatherObject(GameObject& go) {
-    if (!go.activeInHierarchy()) return;
-    bool slider = false;
-    for (const auto& c : go.components()) {
-        const Kind kind = KindOf(*c);
-        if (kind == Kind::Other || c->destroyRequested()) continue;
-        Component* comp = c.get();
-        if (kind == Kind::Slider) {
-            // GetComponent<Slider>: the first live one, enabled or not.
-            if (!slider) sliders.push_back(static_cast<Slider*>(comp));
-            slider = true;
-            continue;
-        }
-        if (!c->enabled()) continue;
-        if (kind == Kind::Renderer) {
-            if (const auto* r = static_cast<const Renderer*>(comp); r->visible) AddRenderer(*r);
-        } else if (kind == Kind::Trail) {
-            AddTrail(*static_cast<const Trail*>(comp));
-        } else if (const auto* p = static_cast<const ParticleEffect*>(comp); p->isPlaying()) {
-            AddParticles(*p);
-        }
-    }
-    for (Transform* child : go.transform().children()) GatherObject(child->gameObject());
-}
-
-void WorldRenderer::Impl::FindSliders(GameObject& go) {
-    if (!go.activeInHierarchy()) return;
-    if (Slider* slider = go.GetComponent<Slider>()) sliders.push_back(slider);
-    for (Transform* child : go.transform().children()) FindSliders(child->gameObject());
-}
-
-void WorldRenderer::Impl::AddRenderer(const Renderer& r) {
-    if (r.mesh == "stickman") {
-        AddFigure(r);
+void WorldRenderer::Impl::AddMesh(Drawable& d) {
+    if (d.resolved < 0) d.resolved = int(MeshFromName(d.mesh));
+    const MeshId id = MeshId(d.resolved);
+    const Mat4 model = d.transform->localToWorld() * d.local;
+    // A floor catches shadows also where it is out of view: a figure in view may stand on it.
+    if (d.floor) AddSurface(model, d.floorTop, d.floorHalf);
+    const float scale =
+        std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+    const float radius = d.boundsRadius < 0.0f ? meshRadius[int(id)] : d.boundsRadius;
+    if (!InView(Vec3(model * Vec4(d.boundsCentre, 1.0f)), radius * scale)) {
+        ++stats->culled;
         return;
     }
-    const MeshId id = MeshFromName(r.mesh);
-    const GameObject& go = r.gameObject();
-    Mat4 model = go.transform().localToWorld();
-    const BoxCollider* box = go.GetComponent<BoxCollider>();
-    switch (id) {
-        case MeshId::Ground:
-        case MeshId::Arena: {
-            // The slab takes the size of the object's box collider, so the drawn floor is the walked one.
-            const Vec3 size = box ? box->size : (id == MeshId::Ground ? Vec3(12, 1, 40) : Vec3(20, 1, 32));
-            const Vec3 top = box ? box->center + Vec3(0, box->size.y * 0.5f, 0) : Vec3(0.0f);
-            model = glm::scale(glm::translate(model, top), size);
-            break;
-        }
-        case MeshId::Box:
-        case MeshId::Plate:
-            if (box) model = glm::scale(glm::translate(model, box->center), box->size);
-            break;
-        case MeshId::Coin:
-            // Coins turn in place; the phase by position keeps a row of coins from turning in step.
-            model =
-                glm::rotate(model, float(time) * 3.0f + go.transform().position().z * 0.35f, Vec3(0, 1, 0));
-            break;
-        default:
-            break;
-    }
-    switch (id) {
-        case MeshId::Ground:
-        case MeshId::Arena:
-            AddSurface(model, 0.0f, 0.5f);
-            break;
-        case MeshId::StartArea:
-            AddSurface(model, 0.01f, 5.0f);
-            break;
-        case MeshId::Plate:
-            AddSurface(model, 0.5f, 0.5f);
-            break;
-        default:
-            break;
-    }
-    const Color color = r.materialColor();
-    opaque[int(id)].push_back({model, Color(Vec3(color), 1.0f), 0.0f});
-    if (id == MeshId::Gate) translucent.push_back({model, Color(Vec3(color), 0.28f), 0.0f});
+    const Color color(Vec3(d.color), 1.0f);
+    opaque[int(id)].push_back({model, color, 0.0f});
+    if (HasPane(id)) translucent.push_back({model, Color(Vec3(d.color), 0.28f), 0.0f});
 }
 
 float WorldRenderer::Impl::PixelRadius(Vec3 p, float radius) const {
@@ -813,11 +713,10 @@ bool IsUnder(const Transform& t, const Transform& root) {
 }
 }  // namespace
 
-void WorldRenderer::Impl::AddFigure(const Renderer& body) {
-    const Transform& root = body.gameObject().transform();
+void WorldRenderer::Impl::AddFigure(const Drawable& body) {
+    const Transform& root = *body.transform;
     const Transform* bones[kBoneCount];
-    const ObjectId id = body.gameObject().id();
-    FigureBones& known = figureBones[(std::uint64_t(id.index) << 32) | id.generation];
+    FigureBones& known = figureBones[body.key];
     known.seen = gathers;
     bool found = true;
     for (std::size_t i = 0; i < kBoneCount && found; ++i) {
@@ -844,7 +743,7 @@ void WorldRenderer::Impl::AddFigure(const Renderer& body) {
     const auto origin = [&](Bone b) { return Vec3((*poses[std::size_t(b)])[3]); };
     const auto point = [&](Bone b, Vec3 p) { return Vec3(*poses[std::size_t(b)] * Vec4(p, 1.0f)); };
     const float s = root.lossyScale().x;
-    const Color color(Vec3(body.materialColor()), 1.0f);
+    const Color color(Vec3(body.color), 1.0f);
 
     // The shadow sits under the hips, on whatever is below the lower foot (also for a figure out of view:
     // its shadow may be in it).
@@ -1109,7 +1008,8 @@ void WorldRenderer::Impl::GatherUi(World& world, int width, int height) {
     std::stable_partition(items.begin(), items.end(), isWorld);
 
     // Sliders with no images of their own (the boss's health bar) draw as a bar: track, then fill.
-    for (Slider* slider : sliders) {
+    for (Component* bar : Drawables::Of(world).bars.items) {
+        const auto* slider = static_cast<const Slider*>(bar);
         const GameObject& go = slider->gameObject();
         if (!slider->enabled() || go.GetComponentInChildren<Image>()) continue;
         RectTransform* rt = go.GetComponent<RectTransform>();
@@ -1450,10 +1350,6 @@ void WorldRenderer::Render(World& world, int width, int height) {
     }
 
     // 9. The UI on top of everything, in pixels with the origin at the bottom-left.
-    if (!cam) {  // nothing gathered the world this frame: the bars' sliders are looked for on their own
-        m.sliders.clear();
-        ForEachRoot(world, [&m](GameObject& root) { m.FindSliders(root); });
-    }
     m.GatherUi(world, width, height);
     if (!m.ui.empty()) {
         glDisable(GL_DEPTH_TEST);
