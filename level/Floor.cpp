@@ -13,7 +13,9 @@ void Floor::Reflect(engine::Fields& f) {
     f.Field("shadowHalf", shadowHalf);
 }
 
-void Floor::OnEnable() {
+void Floor::OnEnable() { Fit(); }
+
+void Floor::Fit() {
     engine::Renderer* renderer = gameObject().GetComponent<engine::Renderer>();
     if (!renderer) return;
     // The drawn floor is the walked one.

@@ -19,6 +19,8 @@ class Floor : public engine::Component {
 
     void Reflect(engine::Fields& fields) override;
     void OnEnable() override;
+    /// Shapes the renderer again (after an edit of these fields or of the collider).
+    void Fit();
 };
 
 }  // namespace skycrowd
