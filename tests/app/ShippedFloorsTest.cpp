@@ -13,6 +13,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/scene/Drawables.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/ValidationReport.h"
 #include "engine/scene/World.h"
 #include "level/Floor.h"
 
@@ -69,6 +70,20 @@ TEST(ShippedFloors, ShippedFloorsDrawAtTheirCollidersSizeAndCatchShadows) {
         world.Step(1.0f / 60.0f);
         world.Step(1.0f / 60.0f);
     }
+}
+
+TEST(ShippedFloors, AFloorWithoutARendererIsADesignersFault) {
+    engine::World world;
+    engine::GameObject* go = world.CreateObject("Floor");
+    auto* floor = go->AddComponent<Floor>();
+    engine::ValidationReport report;
+    floor->Validate(report);
+    ASSERT_EQ(report.entries().size(), 1u);
+    EXPECT_NE(report.entries()[0].what.find("no Renderer"), std::string::npos);
+    go->AddComponent<engine::Renderer>();
+    engine::ValidationReport again;
+    floor->Validate(again);
+    EXPECT_TRUE(again.entries().empty());
 }
 
 }  // namespace
