@@ -389,7 +389,7 @@ void WorldRenderer::Render(World& world, int width, int height) {
         glUniform1f(m.meshChecker, 14.0f);
         m.DrawMeshes(all, MeshId::Box, landFirst, 1);
         stats_.meshInstances -= 1;
-        glUniform1f(m.meshFogDensity, kFogDensity);  // the gate panes are drawn with the meshes' own
+        glUniform1f(m.meshFogDensity, kFogDensity);  // the panes are drawn with the meshes' own
         glUniform1f(m.meshChecker, 0.0f);
 
         // 5. Sky after the opaque meshes, only where the depth is still the cleared far plane: in a software
@@ -451,7 +451,7 @@ void WorldRenderer::Render(World& world, int width, int height) {
             glUseProgram(m.meshProgram);
         }
 
-        // 7. Translucent gate panes, without writing depth.
+        // 7. Translucent panes, without writing depth.
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);

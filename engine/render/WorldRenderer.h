@@ -15,7 +15,7 @@
 //      nearest first (OpaqueDrawOrder), so that what they hide is not shaded;
 //   4. a soft round shadow under every figure, on the highest registered floor below it, fading with the
 //   figure's height; one batch;
-//   5. translucent gate panes;
+//   5. translucent panes (of the meshes that have one, MeshLibrary.h: HasPane);
 //   6. trails as ribbons (through points some pixels apart, a straight run as one segment:
 //      TrailPointsToDraw, DropStraightRuns), particle effects as billboards (one batch each);
 //   7. the UI of UiSystem::DrawList(): rectangles, fills and text, world-space canvases included, then
