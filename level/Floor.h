@@ -13,7 +13,8 @@ class Floor : public engine::Component {
 
     /// Scene: the mesh's top face (y 0) lies on the collider's top; else the mesh is centred on the box.
     bool topAligned = true;
-    /// Scene: the face shadows land on, in mesh units: its height (local y) and half extent. [Limit: 0.001 to 1000]
+    /// Scene: the face shadows land on, in mesh units: its height (local y) and half extent. [Limit: 0.001 to
+    /// 1000]
     float shadowTop = 0.0f;
     float shadowHalf = 0.5f;
 
