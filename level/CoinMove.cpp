@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/anim/Renderer.h"
 #include "engine/camera/Camera.h"
 #include "engine/content/Fields.h"
 #include "engine/core/Log.h"
@@ -45,6 +47,7 @@ void CoinMove::Reflect(engine::Fields& f) {
 
 void CoinMove::Awake() {
     _targetTransform = world().FindWithTag(_targetTag);
+    _renderer = gameObject().GetComponent<engine::Renderer>();
     SetUICoordTo3D();
 }
 
@@ -70,6 +73,20 @@ engine::Vec3 CoinMove::targetPosition() const {
 }
 
 void CoinMove::LateUpdate() {
+    Fly();
+    Spin();
+}
+
+void CoinMove::Spin() {
+    if (!world().drawn()) return;
+    engine::Renderer* renderer = _renderer.get();
+    if (!renderer) return;
+    // The phase by position keeps a row of coins from turning in step.
+    const float angle = float(world().time()) * 3.0f + transform().position().z * 0.35f;
+    renderer->SetLocal(glm::rotate(engine::Mat4(1.0f), angle, engine::Vec3(0, 1, 0)));
+}
+
+void CoinMove::Fly() {
     engine::GameObject* target = _targetTransform.get();
     if (!target) return;
     engine::Transform& t = transform();

@@ -11,6 +11,10 @@
 #include "engine/core/Math.h"
 #include "engine/scene/GameObject.h"
 
+namespace engine {
+class Renderer;
+}
+
 namespace skycrowd {
 
 class CoinMove : public engine::Component {
@@ -46,14 +50,18 @@ class CoinMove : public engine::Component {
     /// one placed before the camera moved would be drawn where the camera left it (half a unit a frame in a
     /// steep climb).
     int ExecutionOrder() const override { return 10001; }
+    /// Flies, then (in a drawn world) turns the coin's mesh in place: a row of coins turns out of step.
     void LateUpdate() override;
     void OnTriggerEnter(engine::Collider& other) override;
     void Validate(engine::ValidationReport& report) const override;
 
   private:
+    void Fly();
+    void Spin();
     // Transforms belong to their objects, so the objects are held.
     engine::Ref<engine::GameObject> _targetTransform;
     engine::Ref<engine::GameObject> _coinUITransform;
+    engine::Ref<engine::Renderer> _renderer;  // the coin's own mesh, which Spin turns
     engine::Vec3 _coinPoint{0.0f};
     engine::Vec3 _targetPosition{0.0f};  // world space, as the camera was on creation
     engine::Vec3 _targetInCamera{0.0f};  // the same point in the camera's frame

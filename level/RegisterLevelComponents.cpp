@@ -9,6 +9,7 @@
 #include "level/CoinMove.h"
 #include "level/Enemy.h"
 #include "level/EnemyGroup.h"
+#include "level/Floor.h"
 #include "level/GateMover.h"
 #include "level/MultiplierGate.h"
 #include "level/SmartEnemyGroup.h"
@@ -29,6 +30,7 @@ void RegisterLevelComponents() {
     r.Register<BlowConfettiOnEndLevel>("BlowConfettiOnEndLevel");
     r.Register<CoinMove>("CoinMove");
     r.Register<CoinDrop>("CoinDrop");
+    r.Register<Floor>("Floor");
     // The boss's fight clip calls Kick by name at each kick.
     engine::Methods::Register<Boss>("Boss", "Kick", &Boss::Kick);
     engine::Methods::Register<BlowConfettiOnEndLevel>("BlowConfettiOnEndLevel", "Blow",

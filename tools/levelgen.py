@@ -152,9 +152,11 @@ def level(n, desc):
     objects.append(obj("ground", "Ground", [0, 0, 5], layer="Ground", components=[
         {"type": "NavSurface", "size": [12, 40], "maxAgents": capacity},
         {"type": "BoxCollider", "size": [12, 1, 40], "center": [0, -0.5, 0]},
-        {"type": "Renderer", "mesh": "ground", "color": [0.45, 0.75, 0.4, 1]}]))
+        {"type": "Renderer", "mesh": "ground", "color": [0.45, 0.75, 0.4, 1]},
+        {"type": "Floor"}]))
     objects.append(obj("start-area", "StartArea", [0, 0.01, -6], components=[
-        {"type": "Renderer", "mesh": "startArea", "color": [0.9, 0.9, 0.95, 1]}]))
+        {"type": "Renderer", "mesh": "startArea", "color": [0.9, 0.9, 0.95, 1]},
+        {"type": "Floor", "shadowTop": 0.01, "shadowHalf": 5.0}]))
 
     # The crowd root and its steering.
     objects.append(obj("crowd", "Crowd", [0, 0, 0], layer="Crowd", tag="Player", components=[
@@ -245,7 +247,8 @@ def level(n, desc):
     objects.append(obj("arena", "Arena", [0, 0, arena_z], layer="Ground", components=[
         {"type": "NavSurface", "size": [20, 32], "maxAgents": capacity},
         {"type": "BoxCollider", "size": [20, 1, 32], "center": [0, -0.5, 0]},
-        {"type": "Renderer", "mesh": "arena", "color": [0.85, 0.8, 0.7, 1]}]))
+        {"type": "Renderer", "mesh": "arena", "color": [0.85, 0.8, 0.7, 1]},
+        {"type": "Floor"}]))
     objects.append(obj("boss", "Boss", [0, 0, arena_z + 4], rotation=[0, 180, 0], template="templates/boss.json",
                        components=[{"type": "Boss", "startHP": desc["boss"][0], "damagePerSecond": desc["boss"][1],
                                     "takeTamagePerSecond": 2, "fightRange": 2.5}]))
@@ -317,7 +320,8 @@ def level(n, desc):
         plates.append(obj(f"plate-{i + 1}", f"Plate {i + 1}", [(col - 1) * 1.7, 0.02, (1 - row) * 1.7], layer="MergePlate",
                           components=[{"type": "MergePlate", "posOffset": [0, 0.05, 0]},
                                       {"type": "BoxCollider", "isTrigger": True, "size": [1.5, 0.1, 1.5]},
-                                      {"type": "Renderer", "mesh": "plate", "color": [0.35, 0.55, 0.95, 1]}]))
+                                      {"type": "Renderer", "mesh": "plate", "color": [0.35, 0.55, 0.95, 1]},
+                                      {"type": "Floor", "topAligned": False, "shadowTop": 0.5, "shadowHalf": 0.5}]))
     plates.append(obj("drag-surface", "DragSurface", [0, 0, 0], layer="MergeDrag", components=[
         {"type": "BoxCollider", "isTrigger": True, "size": [12, 0.05, 10]}]))
     objects.append(obj("board", "Board", [0, 0, -7], components=[

@@ -5,14 +5,21 @@
 #include "crowd/SexanglePositionCreator.h"
 #include "crowd/TriangleGridCreator.h"
 #include "engine/anim/Animator.h"
+#include "engine/anim/Renderer.h"
+#include "engine/physics/Collider.h"
 #include "engine/scene/GameObject.h"
 #include "level/Enemy.h"
+#include "level/Floor.h"
 #include "level/MultiplierGate.h"
 #include "level/SmartEnemyGroup.h"
 
 namespace skycrowd::app {
 
 void AfterEdit(engine::Component& c) {
+    // What is drawn is pushed to the renderer, not read by it: an edit is pushed again.
+    if (auto* r = dynamic_cast<engine::Renderer*>(&c)) r->Refresh();
+    if (dynamic_cast<Floor*>(&c) || dynamic_cast<engine::BoxCollider*>(&c))
+        if (auto* floor = c.gameObject().GetComponent<Floor>(); floor && floor->enabled()) floor->Fit();
     if (auto* s = dynamic_cast<SexanglePositionCreator*>(&c)) s->OnEdited();
     if (auto* t = dynamic_cast<TriangleGridCreator*>(&c)) t->OnEdited();
     if (auto* gate = dynamic_cast<MultiplierGate*>(&c)) {

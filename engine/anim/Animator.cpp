@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/anim/Figure.h"
+#include "engine/anim/Renderer.h"
 #include "engine/content/Fields.h"
 #include "engine/core/Log.h"
 #include "engine/scene/World.h"
@@ -22,6 +24,13 @@ void Animator::Reflect(Fields& f) {
 
 void Animator::Awake() {
     Resolve();
+    // The figure this animator poses is drawn from its bones: the renderer of the child that holds them.
+    for (Transform* child : transform().children()) {
+        Renderer* body = child->gameObject().GetComponent<Renderer>();
+        if (!body) continue;
+        for (Transform* bone : child->children())
+            if (bone->gameObject().name() == BoneName(Bone::Hips)) body->SetShape(DrawShape::Figure);
+    }
 }
 
 bool Animator::SetController(std::string nameOrJson) {

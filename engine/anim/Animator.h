@@ -14,6 +14,7 @@
 //      written to the bones (Figure.h); missing bones are skipped.
 // Switched off (SetEnabled(false), or its object inactive), nothing happens: bones stay exactly where
 // they are, no events fire, triggers wait for the next update.
+// On Awake it makes the Renderer of the child that holds the bones draw as a figure (DrawShape::Figure).
 #include <memory>
 #include <string>
 #include <string_view>

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/content/Fields.h"
+#include "engine/scene/Drawables.h"
 #include "engine/scene/World.h"
 
 namespace engine {
@@ -16,7 +17,12 @@ void ParticleEffect::Reflect(Fields& f) {
 }
 
 void ParticleEffect::OnEnable() {
+    Drawables::Of(world()).effects.Add(this);
     if (playOnAwake) Play();
+}
+
+void ParticleEffect::OnDisable() {
+    if (Drawables* d = world().GetSystem<Drawables>()) d->effects.Remove(this);
 }
 
 void ParticleEffect::Play() {

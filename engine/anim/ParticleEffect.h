@@ -22,7 +22,9 @@ class ParticleEffect : public Component {
     float size = 0.2f;
 
     void Reflect(Fields& fields) override;
+    /// Listed in the world's Drawables while enabled on an active object.
     void OnEnable() override;
+    void OnDisable() override;
     /// Advances the emission time by the frame time while playing.
     void Update() override;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/content/Fields.h"
+#include "engine/scene/Drawables.h"
 #include "engine/scene/World.h"
 
 namespace engine {
@@ -13,6 +14,14 @@ void Trail::Reflect(Fields& f) {
     f.Field("time", time);
     f.Field("minVertexDistance", minVertexDistance);
     f.Field("color", color);
+}
+
+void Trail::OnEnable() {
+    Drawables::Of(world()).trails.Add(this);
+}
+
+void Trail::OnDisable() {
+    if (Drawables* d = world().GetSystem<Drawables>()) d->trails.Remove(this);
 }
 
 void Trail::LateUpdate() {

@@ -35,6 +35,9 @@ class Trail : public Component {
 
     void Reflect(Fields& fields) override;
     void LateUpdate() override;
+    /// Listed in the world's Drawables while enabled on an active object.
+    void OnEnable() override;
+    void OnDisable() override;
 
     /// Oldest first.
     const std::vector<Point>& points() const { return points_; }

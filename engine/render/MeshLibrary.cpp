@@ -35,7 +35,9 @@ void Box(Mesh& m, Vec3 lo, Vec3 hi, Vec3 top, Vec3 side) {
     Quad(m, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {hi.x, lo.y, hi.z}, side * 0.9f);
 }
 
-void Box(Mesh& m, Vec3 lo, Vec3 hi, Vec3 tint) { Box(m, lo, hi, tint, tint); }
+void Box(Mesh& m, Vec3 lo, Vec3 hi, Vec3 tint) {
+    Box(m, lo, hi, tint, tint);
+}
 
 // A disc-faced cylinder along z, from z0 to z1.
 void CylinderZ(Mesh& m, float radius, float z0, float z1, int sides, Vec3 face, Vec3 rim) {
@@ -56,7 +58,8 @@ void Sphere(Mesh& m, float radius, int rings, int segments, bool splitCaps) {
     auto point = [&](int ring, int seg) {
         const float v = kPi * float(ring) / float(rings);
         const float u = 2.0f * kPi * float(seg) / float(segments);
-        return Vec3{radius * std::sin(v) * std::cos(u), radius * std::cos(v), radius * std::sin(v) * std::sin(u)};
+        return Vec3{radius * std::sin(v) * std::cos(u), radius * std::cos(v),
+                    radius * std::sin(v) * std::sin(u)};
     };
     auto vertex = [&](Vec3 p, int ring) {
         MeshVertex vx{p, Vec3(1.0f)};
@@ -141,7 +144,8 @@ Mesh GateMesh() {
 
 Mesh GatePaneMesh() {
     Mesh m;
-    Quad(m, {-1.95f, 0.15f, 0.0f}, {-1.95f, 3.95f, 0.0f}, {1.95f, 3.95f, 0.0f}, {1.95f, 0.15f, 0.0f}, Vec3(1.0f));
+    Quad(m, {-1.95f, 0.15f, 0.0f}, {-1.95f, 3.95f, 0.0f}, {1.95f, 3.95f, 0.0f}, {1.95f, 0.15f, 0.0f},
+         Vec3(1.0f));
     return m;
 }
 
@@ -176,9 +180,10 @@ struct NamedMesh {
     MeshId id;
 };
 constexpr NamedMesh kNames[] = {
-    {"box", MeshId::Box},     {"ground", MeshId::Ground},       {"track", MeshId::Ground}, {"arena", MeshId::Arena},
-    {"startArea", MeshId::StartArea}, {"plate", MeshId::Plate}, {"gate", MeshId::Gate},   {"glider", MeshId::Glider},
-    {"coin", MeshId::Coin},   {"sphere", MeshId::Sphere},       {"capsule", MeshId::Capsule},
+    {"box", MeshId::Box},       {"ground", MeshId::Ground},       {"track", MeshId::Ground},
+    {"arena", MeshId::Arena},   {"startArea", MeshId::StartArea}, {"plate", MeshId::Plate},
+    {"gate", MeshId::Gate},     {"glider", MeshId::Glider},       {"coin", MeshId::Coin},
+    {"sphere", MeshId::Sphere}, {"capsule", MeshId::Capsule},
 };
 }  // namespace
 
@@ -203,7 +208,8 @@ bool IsClosedOutward(MeshId id) {
         case MeshId::Sphere:
         case MeshId::Capsule:
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -227,14 +233,22 @@ std::vector<MeshVertex> BuildMesh(MeshId id) {
             Box(m, Vec3(-0.5f), Vec3(0.5f), Vec3(1.0f), Vec3(0.85f));
             return m;
         }
-        case MeshId::Ground: return GroundMesh();
-        case MeshId::Arena: return ArenaMesh();
-        case MeshId::StartArea: return StartAreaMesh();
-        case MeshId::Plate: return PlateMesh();
-        case MeshId::Gate: return GateMesh();
-        case MeshId::GatePane: return GatePaneMesh();
-        case MeshId::Glider: return GliderMesh();
-        case MeshId::Coin: return CoinMesh();
+        case MeshId::Ground:
+            return GroundMesh();
+        case MeshId::Arena:
+            return ArenaMesh();
+        case MeshId::StartArea:
+            return StartAreaMesh();
+        case MeshId::Plate:
+            return PlateMesh();
+        case MeshId::Gate:
+            return GateMesh();
+        case MeshId::GatePane:
+            return GatePaneMesh();
+        case MeshId::Glider:
+            return GliderMesh();
+        case MeshId::Coin:
+            return CoinMesh();
         case MeshId::Sphere: {
             Mesh m;
             Sphere(m, 1.0f, kRings, kSegments, false);
@@ -245,7 +259,8 @@ std::vector<MeshVertex> BuildMesh(MeshId id) {
             Sphere(m, 1.0f, kRings, kSegments, true);
             return m;
         }
-        case MeshId::Count: break;
+        case MeshId::Count:
+            break;
     }
     return {};
 }

@@ -3,7 +3,7 @@
 // units, shaded flat by the renderer. Content names a mesh by the Renderer's `mesh` field.
 //
 // Conventions: +y up, the track runs along +z. Boxes are unit-sized and centred on the origin unless a
-// mesh says otherwise, so an object's BoxCollider size can scale them (see MeshScaleFromCollider).
+// mesh says otherwise, so that the drawing component can scale them to its object's size.
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -40,6 +40,10 @@ inline constexpr int kMeshCount = int(MeshId::Count);
 MeshId MeshFromName(std::string_view name);
 /// True for every name the renderer draws on purpose: the names above and "stickman" (drawn from bones).
 bool IsKnownMesh(std::string_view name);
+/// Meshes drawn with a translucent pane in the transparent pass (the pane is GatePane).
+inline bool HasPane(MeshId id) {
+    return id == MeshId::Gate;
+}
 /// The triangle list of a mesh (a multiple of 3 vertices).
 std::vector<MeshVertex> BuildMesh(MeshId id);
 

@@ -1,6 +1,9 @@
 #pragma once
 // WorldRenderer: draws one World with OpenGL 3.3 core (kept to what OpenGL ES 3.0 also has).
 //
+// It draws what the World's components registered (engine/scene/Drawables.h): meshes, figures, trails,
+// particle effects and bars; it walks no scene tree and knows no kind of game object.
+//
 // A frame, back to front:
 //   1. sky: a vertical gradient wherever no mesh covers the screen (drawn after the opaque meshes, at the
 //      far plane, so that covered pixels are not shaded twice);
@@ -8,11 +11,11 @@
 //   3. stick figures from their bones (a capsule per limb, a ball for the head) in the body Renderer's
 //      material colour, each part ray-traced on a rectangle (TracedParts.h), all in one instanced draw,
 //      figures wholly out of view not at all; then the opaque meshes of every visible Renderer, one
-//      instanced draw per mesh kind, before the land and nearest first (OpaqueDrawOrder), so that what
-//      they hide is not shaded;
-//   4. a soft round shadow under every figure, on the highest level floor below it (track, arena, board,
-//      plates), fading with the figure's height; one batch;
-//   5. translucent gate panes;
+//      instanced draw per mesh kind (meshes whose bounds are out of view left out), before the land and
+//      nearest first (OpaqueDrawOrder), so that what they hide is not shaded;
+//   4. a soft round shadow under every figure, on the highest registered floor below it, fading with the
+//   figure's height; one batch;
+//   5. translucent panes (of the meshes that have one, MeshLibrary.h: HasPane);
 //   6. trails as ribbons (through points some pixels apart, a straight run as one segment:
 //      TrailPointsToDraw, DropStraightRuns), particle effects as billboards (one batch each);
 //   7. the UI of UiSystem::DrawList(): rectangles, fills and text, world-space canvases included, then
@@ -36,6 +39,7 @@ struct FrameStats {
     int drawCalls = 0;
     int meshInstances = 0;  // opaque and translucent mesh instances, figures' traced parts included
     int figures = 0;        // stick figures drawn
+    int culled = 0;         // registered meshes left out: their bounds lie wholly out of view
     int shadows = 0;        // figures' shadows drawn
     int uiQuads = 0;
     double cpuMs = 0;  // time spent in Render (CPU side; the GPU may still be working)

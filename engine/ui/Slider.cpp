@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/content/Fields.h"
+#include "engine/scene/Drawables.h"
 
 namespace engine {
 
@@ -44,6 +45,14 @@ void Slider::OnPress(const PointerEvent& e) {
 
 void Slider::OnPressDrag(const PointerEvent& e) {
     SetFromPointer(e.position);
+}
+
+void Slider::OnEnable() {
+    Drawables::Of(world()).bars.Add(this);
+}
+
+void Slider::OnDisable() {
+    if (Drawables* d = world().GetSystem<Drawables>()) d->bars.Remove(this);
 }
 
 void Slider::Reflect(Fields& f) {

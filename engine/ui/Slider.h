@@ -28,6 +28,9 @@ class Slider : public UiControl {
     void OnPress(const PointerEvent& event) override;
     void OnPressDrag(const PointerEvent& event) override;
     void Reflect(Fields& fields) override;
+    /// Listed in the world's Drawables (as a bar) while enabled on an active object.
+    void OnEnable() override;
+    void OnDisable() override;
 
   private:
     void SetFromPointer(Vec2 screen);

@@ -20,15 +20,18 @@
 #include "app/editor/MeshBox.h"
 #include "app/editor/Resave.h"
 #include "app/editor/Watch.h"
+#include "engine/anim/Renderer.h"
 #include "engine/camera/Camera.h"
 #include "engine/content/Content.h"
 #include "engine/content/SceneDocument.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
+#include "engine/scene/Drawables.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Text.h"
+#include "level/Floor.h"
 #include "level/GateMover.h"
 #include "level/MultiplierGate.h"
 
@@ -207,6 +210,27 @@ TEST_F(EditorTest, OneFieldEditChangesOneLine) {
     EXPECT_FALSE(editor_->dirty());
     // What save writes is canonical: --resave leaves it as it is.
     EXPECT_TRUE(skycrowd::app::ResaveContent((root_ / "content").string(), false).rewritten.empty());
+}
+
+// What is drawn is pushed to the renderer: an edit in the running game shows in the next picture.
+TEST_F(EditorTest, EditsReachWhatIsDrawnAtOnce) {
+    const auto proxy = [&](const char* id) {
+        auto* r = Get<engine::Renderer>(id);
+        EXPECT_NE(r, nullptr) << id;
+        return r ? engine::Drawables::Of(game_->world()).Find(r->drawable()) : nullptr;
+    };
+    std::string error;
+    ASSERT_TRUE(editor_->SetField(*Get<engine::Renderer>("ground"), "color", "[1, 0, 0, 1]", error)) << error;
+    ASSERT_NE(proxy("ground"), nullptr);
+    EXPECT_EQ(proxy("ground")->color, engine::Color(1, 0, 0, 1));
+    ASSERT_TRUE(editor_->SetField(*Get<engine::Renderer>("ground"), "visible", "false", error)) << error;
+    EXPECT_FALSE(proxy("ground")->visible);
+    // The floor's drawn size follows its collider, and its own fields.
+    ASSERT_TRUE(editor_->SetField(*Get<engine::BoxCollider>("ground"), "size", "[14, 1, 50]", error))
+        << error;
+    EXPECT_EQ(proxy("ground")->local[2][2], 50.0f);
+    ASSERT_TRUE(editor_->SetField(*Get<skycrowd::Floor>("arena"), "topAligned", "false", error)) << error;
+    EXPECT_EQ(engine::Vec3(proxy("arena")->local[3]), Get<engine::BoxCollider>("arena")->center);
 }
 
 TEST_F(EditorTest, TemplateInstanceKeepsOnlyItsOverrides) {

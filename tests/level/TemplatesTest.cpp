@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "crowd/Aligner.h"
 #include "crowd/CrowdHart.h"
 #include "crowd/Glider.h"
@@ -21,6 +23,7 @@
 #include "game/EventManager.h"
 #include "level/Boss.h"
 #include "level/BossHP.h"
+#include "level/CoinMove.h"
 #include "level/Enemy.h"
 #include "level/GateMover.h"
 #include "level/MultiplierGate.h"
@@ -63,6 +66,27 @@ TEST_F(TemplatesTest, TemplatesValidate) {
         std::vector<std::string> faults;
         EXPECT_TRUE(engine::ValidateFile(*content, path, faults)) << path;
         for (const auto& f : faults) ADD_FAILURE() << f;
+    }
+}
+
+// A coin turns in place in a drawn world (its phase by position), and stands still in an undrawn one.
+TEST_F(TemplatesTest, CoinSpinsItsOwnMeshOnlyWhereItIsDrawn) {
+    for (const bool drawn : {true, false}) {
+        world->SetDrawn(drawn);
+        engine::GameObject* coin = Place("templates/coin.json", Vec3(0, 1, 4));
+        ASSERT_NE(coin, nullptr);
+        auto* r = coin->GetComponent<engine::Renderer>();
+        Step(10);
+        const float expected = float(world->time()) * 3.0f + 4.0f * 0.35f;
+        const engine::Mat4 spin = glm::rotate(engine::Mat4(1.0f), expected, Vec3(0, 1, 0));
+        if (drawn) {
+            for (int c = 0; c < 3; ++c)
+                for (int k = 0; k < 3; ++k) EXPECT_NEAR(r->local()[c][k], spin[c][k], 1e-4f) << c << k;
+        } else {
+            EXPECT_TRUE(r->local() == engine::Mat4(1.0f));
+        }
+        world->Destroy(coin);
+        Step(1);
     }
 }
 
