@@ -294,6 +294,7 @@ struct PhysicsSystem::Impl {
     std::uint32_t nextSerial = 1;
     double accumulator = 0;
     std::uint64_t steps = 0;
+    SyncStats stats;
     double libraryMs = 0.0;
     bool shutDown = false;
 
@@ -693,6 +694,9 @@ std::size_t PhysicsSystem::activeJointCount() const {
 std::uint64_t PhysicsSystem::stepCount() const {
     return impl_->steps;
 }
+PhysicsSystem::SyncStats PhysicsSystem::Stats() const {
+    return impl_->stats;
+}
 double PhysicsSystem::libraryMilliseconds() const {
     return impl_->libraryMs;
 }
@@ -738,11 +742,13 @@ void PhysicsSystem::Impl::Sync() {
         }
         wokenBodies.clear();
     }
+    stats.synced = 0;
     // 1. Bodies: pick their collider, pick up configuration changes, follow or teleport to transforms.
     // Indexed: a rebuilt body that turns dormant leaves the list, and the body from the end fills its slot.
     for (std::size_t i = 0; i < liveBodies.size();) {
         BodyProxy& b = *liveBodies[i];
         Rigidbody& rb = *b.rb;
+        ++stats.synced;
         if (b.pickPrimary) PickPrimary(b);
         const Transform& t = rb.transform();
         const std::uint64_t version = t.version();
@@ -793,6 +799,7 @@ void PhysicsSystem::Impl::Sync() {
             __builtin_prefetch(colliders[i + kSyncAhead]->transform);
         if (onBody[i]) continue;  // without touching the collider: most are figures' bodies
         ColliderProxy& c = *colliders[i];
+        ++stats.synced;
         const Transform& t = *c.transform;
         const std::uint64_t version = t.version();
         const bool versionChanged = version != c.version;

@@ -73,6 +73,10 @@ class PhysicsSystem : public WorldSystem {
     std::size_t bodyCount() const;
     std::size_t activeJointCount() const;
     std::uint64_t stepCount() const;
+    struct SyncStats {
+        std::size_t synced = 0;  // bodies and colliders the last sync looked at
+    };
+    SyncStats Stats() const;
     /// Wall time spent inside Bullet's stepSimulation since the last reset, milliseconds; for benchmarks
     /// that compare the host layer with the bare library.
     double libraryMilliseconds() const;
