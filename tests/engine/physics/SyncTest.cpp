@@ -1,12 +1,14 @@
 // The sync: whatever changed in the scene since the last step (a pose, through the object itself or a
-// parent, a size, a centre, a flag, a layer, an enable) reaches the physics world by the next cast.
+// parent, a size, a centre, a flag, a layer, an enable) reaches the physics world by the next cast, and the
+// sync looks at what changed only.
 #include "tests/engine/physics/PhysicsTestUtil.h"
 
 namespace engine::test {
 namespace {
 
-// A row of boxes along x at z = 5, each 1 unit deep, under parents that carry them; a ray along +z
-// at the x of a box sees where it is now. Each case builds its own row, so that no change rides on another's.
+// A row of boxes along x at z = 5, each 1 unit deep, under parents that carry them, and a falling ball
+// beside them; a ray along +z at the x of a box sees where it is now. Each case builds its own row, so
+// that no change rides on another's.
 struct Row : PhysicsTest {
     static constexpr int kCount = 6;
     Row() {
@@ -17,6 +19,12 @@ struct Row : PhysicsTest {
             box->size = {1, 1, 1};
             boxes.push_back(box);
         }
+        GameObject* holder = Object("Holder", {-10, 50, 0});
+        GameObject* ballObject = Object("Ball", {-10, 50, 0}, &holder->transform());
+        ball = ballObject->AddComponent<SphereCollider>();
+        ball->radius = 0.5f;
+        body = ballObject->AddComponent<Rigidbody>();
+        body->isKinematic = true;
         Frames(2);
     }
     void TestBody() override {}
@@ -31,16 +39,21 @@ struct Row : PhysicsTest {
             return -1.0f;
         return hit.distance;
     }
+    std::size_t Visited() const { return physics.Stats().synced; }
     std::vector<BoxCollider*> boxes;
+    Rigidbody* body = nullptr;
+    SphereCollider* ball = nullptr;
+    using PhysicsTest::world;
 };
 
 using SyncTest = PhysicsTest;
 
-TEST_F(SyncTest, EveryChangeReachesThePhysicsWorld) {
+TEST_F(SyncTest, EveryChangeReachesThePhysicsWorldAndNothingElseIsLookedAt) {
     struct Case {
         const char* what;
         void (*change)(BoxCollider&);
-        float depth;  // seen afterwards; negative: nothing is hit
+        float depth;          // seen afterwards; negative: nothing is hit
+        std::size_t visited;  // by the sync after the change: the changed box, or nothing once it left
         bool hitTriggers = true;
     };
     const Case cases[] = {
@@ -48,48 +61,60 @@ TEST_F(SyncTest, EveryChangeReachesThePhysicsWorld) {
          [](BoxCollider& b) {
              b.transform().SetLocalPosition({0, 0, 7});
          },
-         6.5f},
+         6.5f, 1},
         {"moved by its parent",
          [](BoxCollider& b) {
-             b.transform().parent()->SetLocalPosition(b.transform().parent()->localPosition() +
-                                                      Vec3(0, 0, 2));
+             b.transform().parent()->SetLocalPosition({9, 0, 2});
          },
-         6.5f},
+         6.5f, 1},
         {"scaled by its parent",
          [](BoxCollider& b) {
              b.transform().parent()->SetLocalScale({1, 1, 2});
          },
-         9.0f},
+         9.0f, 1},
+        {"reparented in place", [](BoxCollider& b) { b.transform().SetParent(nullptr, true); }, 4.5f, 1},
         {"grown",
          [](BoxCollider& b) {
              b.size = {1, 1, 3};
          },
-         3.5f},
+         3.5f, 1},
+        {"one axis grown, then told",
+         [](BoxCollider& b) {
+             b.size.z = 3;
+             b.Changed();
+         },
+         3.5f, 1},
         {"centre moved",
          [](BoxCollider& b) {
              b.center = {0, 0, -1};
          },
-         3.5f},
-        {"turned trigger, unseen by solids", [](BoxCollider& b) { b.isTrigger = true; }, -1.0f, false},
-        {"to another layer", [](BoxCollider& b) { b.gameObject().SetLayer(4); }, -1.0f},
-        {"disabled", [](BoxCollider& b) { b.SetEnabled(false); }, -1.0f},
+         3.5f, 1},
+        {"turned trigger, unseen by solids", [](BoxCollider& b) { b.isTrigger = true; }, -1.0f, 1, false},
+        {"to another layer", [](BoxCollider& b) { b.gameObject().SetLayer(4); }, -1.0f, 1},
+        {"set to what it was",
+         [](BoxCollider& b) {
+             b.size = {1, 1, 1};
+         },
+         4.5f, 0},
+        {"disabled", [](BoxCollider& b) { b.SetEnabled(false); }, -1.0f, 0},
         {"disabled and enabled again in one frame",
          [](BoxCollider& b) {
              b.SetEnabled(false);
              b.transform().SetLocalPosition({0, 0, 8});
              b.SetEnabled(true);
          },
-         7.5f},
+         7.5f, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Row row;
         for (int i = 0; i < Row::kCount; ++i) ASSERT_NEAR(row.Depth(i), 4.5f, 1e-3f);
+        row.Frames(1);
+        EXPECT_EQ(row.Visited(), 0u) << "a quiet frame";
         const int changed = 3;
         c.change(*row.boxes[changed]);
         row.Frames(1);
-        EXPECT_GE(row.physics.Stats().synced, 1u);
-        EXPECT_LE(row.physics.Stats().synced, row.physics.colliderCount() + row.physics.bodyCount());
+        EXPECT_EQ(row.Visited(), c.visited);
         for (int i = 0; i < Row::kCount; ++i) {
             SCOPED_TRACE(i);
             const float want = i == changed ? c.depth : 4.5f;
@@ -99,27 +124,55 @@ TEST_F(SyncTest, EveryChangeReachesThePhysicsWorld) {
             else
                 EXPECT_NEAR(got, want, 1e-3f);
         }
+        row.Frames(1);
+        EXPECT_EQ(row.Visited(), 0u) << "the frame after";
     }
 }
 
-// A body whose object is moved by the scene is there at once, and its fields reach it: a body turned
-// kinematic stops falling.
-TEST_F(SyncTest, BodiesFollowMovesAndFieldChanges) {
-    GameObject* go = Object("Ball", {0, 10, 0});
-    go->AddComponent<SphereCollider>()->radius = 0.5f;
-    auto* rb = go->AddComponent<Rigidbody>();
-    Frames(10);
-    const float fallen = go->transform().position().y;
-    EXPECT_LT(fallen, 10.0f);
-    EXPECT_GE(physics.Stats().synced, 1u);
-    go->transform().SetPosition({0, 20, 0});
-    Frames(1);
-    EXPECT_GT(go->transform().position().y, 19.0f);
-    rb->isKinematic = true;
-    Frames(1);
-    const float held = go->transform().position().y;
-    Frames(10);
-    EXPECT_FLOAT_EQ(go->transform().position().y, held);
+// A body is looked at when it or an ancestor moves or one of its fields (or its collider's) changes, and
+// then does what the change asks: moves, grows, falls.
+TEST_F(SyncTest, BodiesAreLookedAtWhenTheyChange) {
+    struct Case {
+        const char* what;
+        void (*change)(Row&);
+        float y;  // of the ball two frames later; NaN: below where it was
+    };
+    const float kFell = std::nanf("");
+    const Case cases[] = {
+        {"moved itself",
+         [](Row& r) {
+             r.body->transform().SetPosition({-10, 60, 0});
+         },
+         60.0f},
+        {"moved by its parent",
+         [](Row& r) {
+             r.body->transform().parent()->SetPosition({-10, 40, 0});
+         },
+         40.0f},
+        {"its collider grown", [](Row& r) { r.ball->radius = 2.0f; }, 50.0f},
+        {"turned dynamic", [](Row& r) { r.body->isKinematic = false; }, kFell},
+        {"its mass changed", [](Row& r) { r.body->mass = 3.0f; }, 50.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Row row;
+        row.Frames(1);
+        EXPECT_EQ(row.Visited(), 0u);
+        c.change(row);
+        row.Frames(1);
+        EXPECT_EQ(row.Visited(), 1u);
+        row.Frames(1);
+        const float y = row.body->transform().position().y;
+        if (std::isnan(c.y))
+            EXPECT_LT(y, 50.0f);
+        else
+            EXPECT_FLOAT_EQ(y, c.y);
+        // The ray down from above meets the ball where the physics world has it.
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast(row.world, {-10, 100, 0}, {0, -1, 0}, 200, LayerMask{~0u}, hit));
+        EXPECT_EQ(&hit.collider->gameObject(), &row.body->gameObject());
+        EXPECT_NEAR(hit.point.y, y + row.ball->radius, 1e-3f);
+    }
 }
 
 }  // namespace
