@@ -189,7 +189,8 @@ bool Driver::Frame() {
             std::fprintf(stderr, "skycrowd: %s\n", error.c_str());
             return Fail(1);
         }
-        if (shotDue) {
+        // Every picture due is of this frame: two --at times within one frame give two copies of it.
+        while (nextShot_ < o_.screenshots.size() && world.time() + 1e-9 >= o_.screenshotTimes[nextShot_]) {
             if (!host_.Screenshot(o_.screenshots[nextShot_], error)) {
                 std::fprintf(stderr, "--screenshot: %s\n", error.c_str());
                 return Fail(1);
