@@ -67,6 +67,8 @@ int RunHeadless(const skycrowd::app::Options& o) {
     if (o.bot) {
         bot = std::make_unique<skycrowd::app::Bot>(world, o.levels);
         bot->SetMergeEagerly(o.botMerge);
+        bot->SetSkill(skycrowd::app::SkillFromName(o.botSkill).value_or(skycrowd::app::BotSkill::Good),
+                      o.seed);
         if (!o.recordPath.empty()) {
             record.open(o.recordPath);
             if (!record) {

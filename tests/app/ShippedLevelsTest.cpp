@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -100,6 +101,7 @@ float DistanceToBox(engine::Vec3 p, const engine::Transform& t, engine::Vec3 cen
 // What one run showed.
 struct Seen {
     std::string result;
+    skycrowd::app::LevelRecord record;  // what the bot measured
     std::vector<std::string> faults;  // one line each
     int counterFramesInFlight = 0;
     int counterShownFrames = 0;
@@ -158,7 +160,10 @@ class LevelRun {
                     AfterFrame();
                 }
                 CheckRows();
-                if (!bot.records().empty()) seen_.result = bot.records().front().result;
+                if (!bot.records().empty()) {
+                    seen_.result = bot.records().front().result;
+                    seen_.record = bot.records().front();
+                }
                 world_ = nullptr;
             }
         }
@@ -458,10 +463,95 @@ TEST_P(ShippedLevel, WhatThePlayerSeesHoldsForTheSmallestAndTheLargestCrowd) {
             EXPECT_EQ(seen.result, "won") << "a full board must win every level";
             EXPECT_GT(seen.fights, 0);
         }
+        // The course as played: the crowd is in the air soon after the start, it fills up, if at all, only
+        // at the last row, and the boss's fight ends in time (its death ends the level a frame later).
+        const skycrowd::app::LevelRecord& r = seen.record;
+        EXPECT_GE(r.takeoff, 0.0) << "steering never took hold";
+        EXPECT_LE(r.takeoff, 4.0) << "the crowd took off " << r.takeoff << " s after the start";
+        EXPECT_TRUE(r.peakRow == 0 || r.peakRow == r.rows)
+            << "the crowd was full after row " << r.peakRow << " of " << r.rows;
+        EXPECT_LE(r.bossFight, 12.0 + 1.5 / 60.0) << "the boss fight lasted " << r.bossFight << " s";
         std::printf("level %d, %d units: %s, %d fights, %d coins, nearest to the camera %.2f (%s)\n",
                     GetParam(), units, seen.result.c_str(), seen.fights, seen.coinsArrived,
                     double(seen.nearestToCamera), seen.nearestWhat.c_str());
     }
+}
+
+// The course as written, level by level: a row of gates comes before the first enemy group (the player
+// chooses before anything can be lost), and the boss's health runs out within 12 s of the fight's start.
+TEST_P(ShippedLevel, TheFirstRowComesBeforeTheFirstGroupAndTheBossFallsWithinTwelveSeconds) {
+    const nlohmann::json build =
+        nlohmann::json::parse(std::ifstream(fs::path(SKYCROWD_CONTENT) / "build.json"));
+    const std::string file = build["scenes"][std::size_t(GetParam())];
+    const nlohmann::json scene = nlohmann::json::parse(std::ifstream(fs::path(SKYCROWD_CONTENT) / file));
+    double firstGate = 1e30, firstGroup = 1e30;
+    int bosses = 0;
+    std::function<void(const nlohmann::json&, double)> walk = [&](const nlohmann::json& objects, double z0) {
+        for (const nlohmann::json& o : objects) {
+            const double z = z0 + (o.contains("position") ? o["position"][2].get<double>() : 0.0);
+            for (const nlohmann::json& c : o.value("components", nlohmann::json::array())) {
+                const std::string type = c.value("type", "");
+                if (type == "MultiplierGate") firstGate = std::min(firstGate, z);
+                if (type == "EnemyGroup") firstGroup = std::min(firstGroup, z);
+                if (type == "Boss") {
+                    ++bosses;
+                    // The health drops by damagePerSecond / takeTamagePerSecond at each step, one step every
+                    // 1 / takeTamagePerSecond seconds; the step that reaches 0 ends the fight.
+                    const double hp = c.at("startHP"), loss = c.at("damagePerSecond"),
+                                 steps = c.at("takeTamagePerSecond");
+                    ASSERT_GT(loss, 0) << file;
+                    ASSERT_GT(steps, 0) << file;
+                    const double seconds = std::ceil(hp / (loss / steps) - 1e-9) / steps;
+                    EXPECT_LE(seconds, 12.0) << file << ": the boss's health lasts " << seconds << " s";
+                }
+            }
+            if (o.contains("children")) walk(o["children"], z);
+        }
+    };
+    walk(scene["objects"], 0.0);
+    EXPECT_EQ(bosses, 1) << file;
+    ASSERT_LT(firstGate, 1e30) << file << " has no gate";
+    EXPECT_LT(firstGate, firstGroup) << file << ": the first enemy group (z " << firstGroup
+                                     << ") comes before the first row of gates (z " << firstGate << ")";
+}
+
+// Each chapter of five levels has a look of its own: one sky (SkyLook) and ground colour for its five
+// levels, none shared with another chapter, and turning props (ObjectRotateControl) beside every run-up.
+TEST(ShippedChapters, EachChapterHasALookOfItsOwn) {
+    const nlohmann::json build =
+        nlohmann::json::parse(std::ifstream(fs::path(SKYCROWD_CONTENT) / "build.json"));
+    std::map<int, std::set<std::string>> looks;  // chapter -> the looks of its levels
+    for (std::size_t i = 1; i < build["scenes"].size(); ++i) {
+        const std::string file = build["scenes"][i];
+        const nlohmann::json scene = nlohmann::json::parse(std::ifstream(fs::path(SKYCROWD_CONTENT) / file));
+        int skies = 0, turning = 0;
+        std::string look;
+        std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& objects) {
+            for (const nlohmann::json& o : objects) {
+                for (const nlohmann::json& c : o.value("components", nlohmann::json::array())) {
+                    if (c.value("type", "") == "SkyLook") {
+                        ++skies;
+                        look += c["top"].dump() + c["horizon"].dump();
+                    }
+                    if (c.value("type", "") == "ObjectRotateControl") ++turning;
+                    if (o.value("id", "") == "ground" && c.value("type", "") == "Renderer")
+                        look += c["color"].dump();
+                }
+                if (o.contains("children")) walk(o["children"]);
+            }
+        };
+        walk(scene["objects"]);
+        EXPECT_EQ(skies, 1) << file;
+        EXPECT_GT(turning, 0) << file << ": nothing turns";
+        looks[int(i - 1) / 5].insert(look);
+    }
+    std::set<std::string> all;
+    for (const auto& [chapter, set] : looks) {
+        EXPECT_EQ(set.size(), 1u) << "chapter " << chapter + 1 << " has more than one look";
+        all.insert(set.begin(), set.end());
+    }
+    EXPECT_EQ(all.size(), looks.size()) << "two chapters share a look";
+    EXPECT_GE(looks.size(), 6u);
 }
 
 // A crowd held at one height through the whole flight (the bot buys and starts; the root is kept at that
