@@ -505,7 +505,7 @@ def level(n, desc):
          # edge, or sit under the level label in the run-up.
          "StartCameraPos": [-2, 6, -11], "StartCameraLook": [0, 3, 14],
          "MinCameraPos": [-5, 3, -15], "MaxCameraPos": [-6, 8, -24],
-         "MinCameraLook": [0, 2, 6], "MaxCameraLook": [0, 1, 6],
+         "MinCameraLook": [0, 2.5, 6], "MaxCameraLook": [0, 1, 6],
          "StartGameFov": 60, "MultiplierDeltaFov": 8, "HeightDeltaFov": 10, "MultiplierFovChangingDuration": 2}],
         children=[vcam("cam-start", "StartCamera", True, "board", [0, 9, -9], "board", [0, 0, 2], 55),
                   vcam("cam-game", "GameCamera", False, "crowd", [-2, 6, -11], "crowd", [0, 3, 14], 60),

@@ -85,12 +85,19 @@ void CrowdCounter::LateUpdate() {
             const engine::Vec3 eye = camera->transform().position();
             Stickman* nearest = nullptr;
             float best = 0.0f;
+            bool nearestInView = false;
             for (const auto& s : crowd->Stickmen()) {
                 Stickman* unit = s.get();
                 if (!unit) continue;
                 const engine::Vec3 d = unit->transform().position() - eye;
                 const float d2 = glm::dot(d, d);
-                if (!nearest || d2 < best) nearest = unit, best = d2;
+                // The nearest unit the camera sees: one walking in under the camera would carry the count
+                // off the top of the screen.
+                const engine::Vec3 at = camera->WorldToScreenPoint(unit->transform().position());
+                const bool inView = at.z > 0.0f && at.x >= 0.0f && at.x <= float(camera->pixelWidth()) &&
+                                    at.y >= 0.0f && at.y <= 0.8f * float(camera->pixelHeight());
+                if (!nearest || (inView && !nearestInView) || (inView == nearestInView && d2 < best))
+                    nearest = unit, best = d2, nearestInView = inView;
             }
             if (nearest) target = &nearest->gameObject();
         } else if (Stickman* front = crowd->FirstZStickman()) {
