@@ -25,7 +25,7 @@ void Floor::Fit() {
     // The drawn floor is the walked one.
     if (const auto* box = gameObject().GetComponent<engine::BoxCollider>()) {
         const engine::Vec3 at =
-            topAligned ? box->center + engine::Vec3(0, box->size.y * 0.5f, 0) : box->center;
+            topAligned ? box->center + engine::Vec3(0, box->size.y * 0.5f, 0) : box->center.get();
         renderer->SetLocal(glm::scale(glm::translate(engine::Mat4(1.0f), at), box->size));
     }
     renderer->SetFloor(shadowTop, shadowHalf);

@@ -42,7 +42,7 @@ std::pair<engine::Vec3, engine::Vec3> Extent(const engine::Collider& volume) {
         half = engine::Vec3(sphere->radius);
     } else if (auto* capsule = dynamic_cast<const engine::CapsuleCollider*>(&volume)) {
         half = engine::Vec3(capsule->radius);
-        half[std::clamp(capsule->direction, 0, 2)] = capsule->height * 0.5f;
+        half[std::clamp(capsule->direction.get(), 0, 2)] = capsule->height * 0.5f;
     }
     engine::Vec3 lo(INFINITY), hi(-INFINITY);
     for (int corner = 0; corner < 8; ++corner) {

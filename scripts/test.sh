@@ -18,8 +18,8 @@ for preset in ci ci-asan; do
   ./scripts/run-shuffled.sh "build/$preset" "$jobs"
 done
 # The thread sanitizer build holds only the tests whose code runs threads: the navigation tiles (built on
-# worker threads, prepared beside play) and the sweep's worker pool (the binary it runs is built with it
-# too). Without address randomisation, since some kernels map memory where the sanitizer wants its own.
+# worker threads, prepared beside play), the sweep's worker pool and the window's glyph worker (the
+# screenshot tests play the window under Xvfb); the binary they run is built with it too. Without address randomisation, since some kernels map memory where the sanitizer wants its own.
 # Warnings are not errors there: GCC 12 reports impossible overflows in the instrumented code.
 cmake --preset ci-tsan >/dev/null
 cmake --build --preset ci-tsan -j "$jobs"

@@ -64,7 +64,7 @@ void ForEachVolume(const GameObject& go, const MeshBounds& meshBounds, F visit) 
             visit(sphere->center - Vec3(sphere->radius), sphere->center + Vec3(sphere->radius),
                   sphere->isTrigger);
         } else if (auto* capsule = dynamic_cast<const engine::CapsuleCollider*>(c.get())) {
-            const float r = std::max(capsule->radius, capsule->height * 0.5f);
+            const float r = std::max(capsule->radius.get(), capsule->height * 0.5f);
             visit(capsule->center - Vec3(r), capsule->center + Vec3(r), capsule->isTrigger);
         } else if (auto* renderer = dynamic_cast<const engine::Renderer*>(c.get())) {
             Vec3 min(-0.5f), max(0.5f);

@@ -83,17 +83,17 @@ namespace fs = std::filesystem;
 using engine::Vec3;
 
 constexpr float kDt = 1.0f / 60.0f;
-constexpr float kEnemySpeed = 14.0f;   // a little below the root's 15 units/s: the chase holds
-constexpr float kCloneAtZ = 32.0f;     // root z, at the earliest: past the take-off volume (z 22) and the jump
-constexpr float kPastGate = 4.0f;      // root z past a gate's z: its volume is behind the crowd's front
-constexpr float kEnemiesAtZ = 62.0f;   // root z, at the earliest: the copies have spread out
-constexpr float kCloseInZ = 18.0f;     // root travel after the group appears: it has closed in
+constexpr float kEnemySpeed = 14.0f;  // a little below the root's 15 units/s: the chase holds
+constexpr float kCloneAtZ = 32.0f;    // root z, at the earliest: past the take-off volume (z 22) and the jump
+constexpr float kPastGate = 4.0f;     // root z past a gate's z: its volume is behind the crowd's front
+constexpr float kEnemiesAtZ = 62.0f;  // root z, at the earliest: the copies have spread out
+constexpr float kCloseInZ = 18.0f;    // root travel after the group appears: it has closed in
 constexpr float kControlMargin = 10.0f;  // the measured root stays this far before the lose-control volume
-constexpr float kEnemyGap = 5.0f;      // units between the crowd's tail and the group's first row
-constexpr float kEnemySpacing = 1.6f;  // between rows
-constexpr float kEnemyStartIn = 6.0f;  // the last row's distance from the flight surface's start: the
-                                       // surface's first metres above the take-off hold no agent
-constexpr float kBandLow = 1.5f;       // a row spans the flight band's height (y 1.5 to 12.7)
+constexpr float kEnemyGap = 5.0f;        // units between the crowd's tail and the group's first row
+constexpr float kEnemySpacing = 1.6f;    // between rows
+constexpr float kEnemyStartIn = 6.0f;    // the last row's distance from the flight surface's start: the
+                                         // surface's first metres above the take-off hold no agent
+constexpr float kBandLow = 1.5f;         // a row spans the flight band's height (y 1.5 to 12.7)
 constexpr float kBandHigh = 12.7f;
 
 // 8 across for a small group; more, closer together, for a big one, so that it fits behind the crowd.
@@ -238,7 +238,10 @@ class LevelRun {
         const float depth = kEnemySpacing * float((enemies_ + across - 1) / across - 1);
         const float surfaceStart = FlightSurfaceStartZ();
         if (!StepUntil(
-                [&] { return RootZ() >= kEnemiesAtZ && TailZ() - kEnemyGap - depth >= surfaceStart + kEnemyStartIn; },
+                [&] {
+                    return RootZ() >= kEnemiesAtZ &&
+                           TailZ() - kEnemyGap - depth >= surfaceStart + kEnemyStartIn;
+                },
                 1200))
             return Fail("no room behind the crowd for the enemy group");
         if (!SpawnEnemies()) return false;
@@ -283,6 +286,8 @@ class LevelRun {
                             frameIndex_ - lastChange_ >= 2;
         if (!steady) bench::DropAllocationSitesFrom(sites);
         minUnits_ = std::min(minUnits_, unitsAfter);
+        synced_ += double(physics_->Stats().synced);
+        proxies_ += double(physics_->colliderCount() + physics_->bodyCount());
         minEnemies_ = std::min(minEnemies_, enemiesAfter);
         return {std::chrono::duration<double, std::milli>(t1 - t0).count(),
                 nav_->libraryMilliseconds() + physics_->libraryMilliseconds(), a1 - a0, steady};
@@ -294,6 +299,8 @@ class LevelRun {
     }
 
     int minUnits() const { return minUnits_; }
+    double synced() const { return synced_; }
+    double proxies() const { return proxies_; }
     int minEnemies() const { return minEnemies_; }
 
     std::string error;
@@ -413,6 +420,7 @@ class LevelRun {
     bool recordSites_ = std::getenv("SKYCROWD_BENCH_ALLOC_SITES") != nullptr;
     int frameIndex_ = 0, lastChange_ = -100, lastUnits_ = -1, lastEnemies_ = -1;
     int minUnits_ = 1 << 30;
+    double synced_ = 0, proxies_ = 0;  // bodies and colliders the physics sync looked at, and had, summed
     int minEnemies_ = 1 << 30;
 };
 
@@ -443,8 +451,11 @@ void BM_LevelFrame(benchmark::State& state) {
     std::vector<double> frames, library;
     std::vector<std::uint64_t> allocations, steadyAllocations;
     int builds = 0, minUnits = units, minEnemies = enemies;
+    double synced = 0, proxies = 0;
     auto fold = [&] {
         if (!run) return;
+        synced += run->synced();
+        proxies += run->proxies();
         minUnits = std::min(minUnits, run->minUnits());
         minEnemies = std::min(minEnemies, run->minEnemies());
     };
@@ -505,6 +516,9 @@ void BM_LevelFrame(benchmark::State& state) {
             ? 0.0
             : double(*std::max_element(steadyAllocations.begin(), steadyAllocations.end()));
     state.counters["min_units"] = minUnits;
+    // What the physics sync looked at a frame, against the bodies and colliders it keeps.
+    state.counters["synced_mean"] = synced / double(std::max<std::size_t>(frames.size(), 1));
+    state.counters["proxies_mean"] = proxies / double(std::max<std::size_t>(frames.size(), 1));
     state.counters["min_enemies"] = minEnemies;
     state.counters["builds"] = builds;
 }

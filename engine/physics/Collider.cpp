@@ -34,10 +34,20 @@ Rigidbody* Collider::attachedRigidbody() const {
     return nullptr;
 }
 
+// Fields are read and set through copies, so that a value set reaches the physics world.
 void Collider::Reflect(Fields& f) {
-    f.Field("isTrigger", isTrigger);
-    f.Field("center", center);
-    f.Limit("center", center, kCenter);
+    bool trigger = isTrigger;
+    f.Field("isTrigger", trigger);
+    isTrigger = trigger;
+    Vec3 c = center;
+    f.Field("center", c);
+    f.Limit("center", c, kCenter);
+    center = c;
+}
+
+void Collider::Changed() {
+    if (proxy_)
+        if (auto* s = world().GetSystem<PhysicsSystem>()) s->Changed(*this);
 }
 
 void Collider::OnEnable() {
@@ -58,8 +68,10 @@ ColliderShape BoxCollider::WorldShape(Vec3 scale) const {
 
 void BoxCollider::Reflect(Fields& f) {
     Collider::Reflect(f);
-    f.Field("size", size);
-    f.Limit("size", size, kBoxSize);
+    Vec3 v = size;
+    f.Field("size", v);
+    f.Limit("size", v, kBoxSize);
+    size = v;
 }
 
 ColliderShape SphereCollider::WorldShape(Vec3 scale) const {
@@ -72,13 +84,15 @@ ColliderShape SphereCollider::WorldShape(Vec3 scale) const {
 
 void SphereCollider::Reflect(Fields& f) {
     Collider::Reflect(f);
-    f.Field("radius", radius);
-    f.Limit("radius", radius, kRadius);
+    float r = radius;
+    f.Field("radius", r);
+    f.Limit("radius", r, kRadius);
+    radius = r;
 }
 
 ColliderShape CapsuleCollider::WorldShape(Vec3 scale) const {
     const Vec3 a = glm::abs(scale);
-    const int dir = std::clamp(direction, 0, 2);
+    const int dir = std::clamp(direction.get(), 0, 2);
     const float across = std::max(a[(dir + 1) % 3], a[(dir + 2) % 3]);
     ColliderShape s;
     s.kind = ColliderShape::Kind::Capsule;
@@ -90,11 +104,16 @@ ColliderShape CapsuleCollider::WorldShape(Vec3 scale) const {
 
 void CapsuleCollider::Reflect(Fields& f) {
     Collider::Reflect(f);
-    f.Field("radius", radius);
-    f.Limit("radius", radius, kRadius);
-    f.Field("height", height);
-    f.Limit("height", height, kHeight);
-    f.Field("direction", direction);
+    float r = radius, h = height;
+    int d = direction;
+    f.Field("radius", r);
+    f.Limit("radius", r, kRadius);
+    f.Field("height", h);
+    f.Limit("height", h, kHeight);
+    f.Field("direction", d);
+    radius = r;
+    height = h;
+    direction = d;
 }
 
 }  // namespace engine

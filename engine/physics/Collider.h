@@ -6,10 +6,12 @@
 // and scale with the object's world scale (lossyScale). Without a Rigidbody on its object a collider
 // follows its transform: it is moved, never pushed.
 //
-// Fields may be changed at any time; the physics world picks the change up at its next step or ray cast.
+// Fields may be changed at any time; the physics world picks the change up at its next step or ray cast
+// (assigning a field tells it; see Changed for other ways of setting one).
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/Math.h"
 #include "engine/physics/Collision.h"
+#include "engine/physics/Watched.h"
 #include "engine/scene/Component.h"
 
 namespace engine {
@@ -34,9 +36,9 @@ class Collider : public Component {
     ~Collider() override;
 
     /// A trigger reports contacts (OnTriggerEnter) but never pushes or is pushed.
-    bool isTrigger = false;
+    Watched<bool, Collider> isTrigger{*this, false};
     /// Offset of the volume's centre from the object's origin, in local units.
-    Vec3 center{0.0f};
+    WatchedVec3<Collider> center{*this, Vec3(0.0f)};
 
     /// The enabled Rigidbody on this collider's object, else on its nearest ancestor; null when none.
     Rigidbody* attachedRigidbody() const;
@@ -47,6 +49,10 @@ class Collider : public Component {
     void Reflect(Fields& fields) override;
     void OnEnable() override;
     void OnDisable() override;
+    void OnLayerChanged() override { Changed(); }
+    /// Tells the physics world that a field changed; assigning one tells it already. Needed after setting
+    /// one axis of a vector field, or a field set through Reflect.
+    void Changed();
 
   private:
     friend class PhysicsSystem;
@@ -57,7 +63,7 @@ class BoxCollider : public Collider {
   public:
     ENGINE_COMPONENT(BoxCollider)
     /// Edge lengths in local units, each >= 0.
-    Vec3 size{1.0f};
+    WatchedVec3<Collider> size{*this, Vec3(1.0f)};
 
     ColliderShape WorldShape(Vec3 scale) const override;
     void Reflect(Fields& fields) override;
@@ -67,7 +73,7 @@ class SphereCollider : public Collider {
   public:
     ENGINE_COMPONENT(SphereCollider)
     /// Local units, >= 0; scaled by the largest axis of the world scale.
-    float radius = 0.5f;
+    Watched<float, Collider> radius{*this, 0.5f};
 
     ColliderShape WorldShape(Vec3 scale) const override;
     void Reflect(Fields& fields) override;
@@ -77,11 +83,11 @@ class CapsuleCollider : public Collider {
   public:
     ENGINE_COMPONENT(CapsuleCollider)
     /// Local units, >= 0; scaled by the larger of the two axes across the capsule.
-    float radius = 0.5f;
+    Watched<float, Collider> radius{*this, 0.5f};
     /// Total length including both caps, local units; scaled by the capsule's own axis; at least 2 × radius.
-    float height = 2.0f;
+    Watched<float, Collider> height{*this, 2.0f};
     /// Axis of the capsule: 0 = x, 1 = y, 2 = z.
-    int direction = 1;
+    Watched<int, Collider> direction{*this, 1};
 
     ColliderShape WorldShape(Vec3 scale) const override;
     void Reflect(Fields& fields) override;

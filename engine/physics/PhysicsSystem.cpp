@@ -36,9 +36,12 @@ namespace engine {
 struct BodyProxy;
 struct JointProxy;
 
-struct ColliderProxy {
-    // Laid out by use, hot first: the sync reads the first two cache lines of every collider each step,
-    // and a moving one's centre and target; a step reads its centre and poses.
+// A proxy hears of its transform's moves, and of its component's field changes, and is listed for the next
+// sync; the sync visits only those listed.
+struct ColliderProxy final : MoveWatcher {
+    // Laid out by use, hot first: the sync reads the first two cache lines of a listed collider, and a
+    // moving one's centre and target; a step reads its centre and poses.
+    PhysicsSystem::Impl* system = nullptr;
     Collider* collider = nullptr;
     const Transform* transform = nullptr;  // the collider's; a component never changes object
     std::uint64_t version = ~0ull;
@@ -48,6 +51,7 @@ struct ColliderProxy {
     bool trigger = false;
     bool moving = false;
     bool inWorld = false;
+    bool listed = false;  // in Impl::changedColliders
     int layer = 0;
     float thickness = 0.0f;  // moves longer than this in one step are swept
     ColliderShape desc;
@@ -63,9 +67,11 @@ struct ColliderProxy {
     std::size_t index = 0;  // in Impl::colliders
 
     btCollisionObject* object() const;
+    void Moved() override;
 };
 
-struct BodyProxy {
+struct BodyProxy final : MoveWatcher {
+    PhysicsSystem::Impl* system = nullptr;
     Rigidbody* rb = nullptr;
     std::size_t index = 0;
     std::unique_ptr<btRigidBody> body;
@@ -89,10 +95,13 @@ struct BodyProxy {
     // sync leaves it alone until its isKinematic changes (KinematicChanged lists it) or a collider comes.
     bool dormant = false;
     bool woken = false;               // listed in Impl::wokenBodies
+    bool listed = false;              // in Impl::changedBodies
+    bool watching = false;            // watches its transform (while not dormant)
     std::size_t slot = 0;             // in Impl::liveBodies or Impl::dormantBodies
     std::vector<JointProxy*> joints;  // joints that named this body at their last resolution
 
     bool dynamic() const { return inWorld && !kinematic; }
+    void Moved() override;
     // A body's frame sits at its collider's centre (its centre of mass), not at the object's origin.
     btTransform Offset() const;
 };
@@ -284,7 +293,12 @@ struct PhysicsSystem::Impl {
     std::vector<BodyProxy*> liveBodies;     // every body not dormant
     std::vector<BodyProxy*> dormantBodies;
     std::vector<BodyProxy*> wokenBodies;  // dormant bodies whose isKinematic changed since the last sync
-    std::vector<std::uint8_t> onBody;     // by collider index: the collider is its body's shape
+    // Changed since the last sync (moved, a field set, added, woken): all the sync looks at.
+    std::vector<ColliderProxy*> changedColliders;
+    std::vector<BodyProxy*> changedBodies;
+    std::vector<ColliderProxy*> spareColliders;
+    std::vector<BodyProxy*> spareBodies;
+    std::vector<std::uint8_t> onBody;  // by collider index: the collider is its body's shape
     std::vector<ColliderProxy*> movingColliders;
     std::vector<BodyProxy*> movingBodies;
     std::vector<JointProxy*> dirtyJoints;
@@ -294,6 +308,7 @@ struct PhysicsSystem::Impl {
     std::uint32_t nextSerial = 1;
     double accumulator = 0;
     std::uint64_t steps = 0;
+    SyncStats stats;
     double libraryMs = 0.0;
     bool shutDown = false;
 
@@ -342,8 +357,39 @@ struct PhysicsSystem::Impl {
     void SetBody(ColliderProxy& c, BodyProxy* b);
     void DirtyJoint(JointProxy& j);
     void Unlist(JointProxy& j);
+    void List(ColliderProxy& c) {
+        if (c.listed) return;
+        c.listed = true;
+        changedColliders.push_back(&c);
+    }
+    void List(BodyProxy& b) {
+        if (b.listed) return;
+        b.listed = true;
+        changedBodies.push_back(&b);
+    }
+    void Unlist(ColliderProxy& c) {
+        if (!c.listed) return;
+        c.listed = false;
+        std::erase(changedColliders, &c);
+    }
+    void Unlist(BodyProxy& b) {
+        if (!b.listed) return;
+        b.listed = false;
+        std::erase(changedBodies, &b);
+    }
+    void SetWatching(BodyProxy& b, bool on) {
+        if (b.watching == on) return;
+        b.watching = on;
+        Transform& t = b.rb->transform();
+        if (on)
+            t.Watch(b);
+        else
+            t.Unwatch(b);
+    }
+    bool SyncBody(BodyProxy& b);
     // Sync.
     void Sync();
+    void SyncCollider(ColliderProxy& c);
     bool SyncColliderParams(ColliderProxy& c, bool versionChanged);
     void BuildShape(ColliderProxy& c);
     void BindOwn(ColliderProxy& c);
@@ -389,10 +435,12 @@ void PhysicsSystem::Impl::Clear() {
     joints.clear();
     for (auto& c : colliders) {
         RemoveFromWorld(*c);
+        c->collider->transform().Unwatch(*c);
         c->collider->proxy_ = nullptr;
     }
     for (auto& b : bodies) {
         if (b->inWorld) dynamics.removeRigidBody(b->body.get());
+        SetWatching(*b, false);
         b->rb->proxy_ = nullptr;
     }
     colliders.clear();
@@ -401,6 +449,8 @@ void PhysicsSystem::Impl::Clear() {
     liveBodies.clear();
     dormantBodies.clear();
     wokenBodies.clear();
+    changedColliders.clear();
+    changedBodies.clear();
     onBody.clear();
     dirtyJoints.clear();
     unresolvedJoints.clear();
@@ -414,17 +464,21 @@ void PhysicsSystem::Add(Collider& c) {
     Impl& m = *impl_;
     if (c.proxy_ || m.shutDown) return;
     auto p = std::make_unique<ColliderProxy>();
+    p->system = &m;
     p->collider = &c;
     p->transform = &c.transform();
     p->serial = m.nextSerial++;
     p->index = m.colliders.size();
     c.proxy_ = p.get();
+    c.transform().Watch(*p);
+    m.List(*p);
     m.colliders.push_back(std::move(p));
     m.onBody.push_back(0);
     if (Rigidbody* rb = c.gameObject().GetComponent<Rigidbody>())
         if (rb->proxy_ && !rb->proxy_->primary) {
             rb->proxy_->pickPrimary = true;
             m.SetDormant(*rb->proxy_, false);
+            m.List(*rb->proxy_);
         }
 }
 
@@ -452,8 +506,11 @@ void PhysicsSystem::Remove(Collider& c) {
         b->primary = nullptr;
         b->pickPrimary = b->rebuild = true;
         m.SetDormant(*b, false);
+        m.List(*b);
     }
     m.RemoveFromWorld(*p);
+    c.transform().Unwatch(*p);
+    m.Unlist(*p);
     c.proxy_ = nullptr;
     const std::size_t i = p->index;
     std::swap(m.colliders[i], m.colliders.back());
@@ -467,11 +524,14 @@ void PhysicsSystem::Add(Rigidbody& rb) {
     Impl& m = *impl_;
     if (rb.proxy_ || m.shutDown) return;
     auto p = std::make_unique<BodyProxy>();
+    p->system = &m;
     p->rb = &rb;
     p->index = m.bodies.size();
     p->slot = m.liveBodies.size();
     rb.proxy_ = p.get();
     m.liveBodies.push_back(p.get());
+    m.SetWatching(*p, true);
+    m.List(*p);
     m.bodies.push_back(std::move(p));
     // Joints waiting for a body may name this one.
     for (JointProxy* j : m.unresolvedJoints) m.DirtyJoint(*j);
@@ -479,9 +539,12 @@ void PhysicsSystem::Add(Rigidbody& rb) {
 
 void PhysicsSystem::Impl::RemoveBody(BodyProxy& b) {
     TakeOut(b);
+    SetWatching(b, false);
+    Unlist(b);
     if (b.primary) {
         SetBody(*b.primary, nullptr);  // it follows its transform on its own from the next sync
         b.primary->version = ~0ull;
+        List(*b.primary);
         b.primary = nullptr;
     }
     if (b.moving) std::erase(movingBodies, &b);
@@ -514,6 +577,25 @@ void PhysicsSystem::KinematicChanged(Rigidbody& rb) {
     impl_->wokenBodies.push_back(p);
 }
 
+void PhysicsSystem::Changed(Rigidbody& rb) {
+    BodyProxy* p = rb.proxy_;
+    if (!p) return;
+    if (p->dormant)
+        KinematicChanged(rb);
+    else
+        impl_->List(*p);
+}
+
+void PhysicsSystem::Changed(Collider& c) {
+    ColliderProxy* p = c.proxy_;
+    if (!p) return;
+    // A body's collider is looked at with its body.
+    if (p->body)
+        impl_->List(*p->body);
+    else
+        impl_->List(*p);
+}
+
 void PhysicsSystem::Impl::SetDormant(BodyProxy& b, bool on) {
     if (b.dormant == on) return;
     SwapRemove(on ? liveBodies : dormantBodies, b.slot, &BodyProxy::slot);
@@ -521,6 +603,8 @@ void PhysicsSystem::Impl::SetDormant(BodyProxy& b, bool on) {
     b.slot = to.size();
     to.push_back(&b);
     b.dormant = on;
+    SetWatching(b, !on);
+    if (!on) List(b);
 }
 
 void PhysicsSystem::Impl::DirtyJoint(JointProxy& j) {
@@ -693,6 +777,9 @@ std::size_t PhysicsSystem::activeJointCount() const {
 std::uint64_t PhysicsSystem::stepCount() const {
     return impl_->steps;
 }
+PhysicsSystem::SyncStats PhysicsSystem::Stats() const {
+    return impl_->stats;
+}
 double PhysicsSystem::libraryMilliseconds() const {
     return impl_->libraryMs;
 }
@@ -714,10 +801,13 @@ void PhysicsSystem::Impl::RefreshBounds() {
     for (BodyProxy* b : movingBodies) dynamics.updateSingleAabb(b->body.get());
 }
 
-namespace {
-// How far ahead in the collider list the sync asks for a transform; for a proxy, twice as far.
-constexpr std::size_t kSyncAhead = 8;
-}  // namespace
+void ColliderProxy::Moved() {
+    if (!body) system->List(*this);  // a body's collider moves with its body
+}
+
+void BodyProxy::Moved() {
+    system->List(*this);
+}
 
 void PhysicsSystem::Impl::Sync() {
     // 0. Dormant bodies wake when they turn dynamic (a collider appearing wakes them itself). They wake in
@@ -738,92 +828,122 @@ void PhysicsSystem::Impl::Sync() {
         }
         wokenBodies.clear();
     }
-    // 1. Bodies: pick their collider, pick up configuration changes, follow or teleport to transforms.
-    // Indexed: a rebuilt body that turns dormant leaves the list, and the body from the end fills its slot.
-    for (std::size_t i = 0; i < liveBodies.size();) {
-        BodyProxy& b = *liveBodies[i];
-        Rigidbody& rb = *b.rb;
-        if (b.pickPrimary) PickPrimary(b);
-        const Transform& t = rb.transform();
-        const std::uint64_t version = t.version();
-        if (b.primary && SyncColliderParams(*b.primary, b.primary->version != version)) b.rebuild = true;
-        if (rb.isKinematic != b.kinematic || rb.useGravity != b.gravity || rb.mass != b.mass ||
-            rb.drag != b.drag || rb.angularDrag != b.angularDrag)
-            b.rebuild = true;
-        if (b.rebuild) {
-            RebuildBody(b);
-            if (!b.inWorld && b.kinematic && !b.primary && !b.pickPrimary && !b.rebuild) {
-                SetDormant(b, true);
-                continue;
-            }
-            ++i;
-            continue;
-        }
-        ++i;
-        if (!b.inWorld) continue;
-        if (version == b.version) continue;
-        b.version = version;
-        if (b.primary) b.primary->version = b.version;
-        const btTransform pose = PoseOf(t);
-        if (b.kinematic) {
-            // Bullet updates the bounds of kinematic bodies in the step; a query updates them itself.
-            b.target = pose;
-            b.body->setWorldTransform(pose * b.Offset());
-            if (!b.moving) {
-                b.moving = true;
-                movingBodies.push_back(&b);
-            }
-        } else {
-            // The scene moved a dynamic body: it jumps there, keeping its velocity.
-            const btTransform at = pose * b.Offset();
-            b.body->setWorldTransform(at);
-            b.body->setInterpolationWorldTransform(at);
-            b.body->activate(true);
-            b.stepPose = pose;
-            dynamics.updateSingleAabb(b.body.get());
+    stats.synced = 0;
+    // 1. Bodies that changed, in the order of their slots among the live bodies, as if each live body were
+    //    looked at in turn (a body that did not change has nothing to do). One that turns dormant leaves its
+    //    slot to the last live body, which is looked at there next.
+    std::vector<BodyProxy*> bodyList;
+    bodyList.swap(spareBodies);
+    bodyList.swap(changedBodies);
+    std::sort(bodyList.begin(), bodyList.end(),
+              [](const BodyProxy* x, const BodyProxy* y) { return x->slot < y->slot; });
+    for (BodyProxy* next : bodyList) {
+        for (BodyProxy* b = next; b && b->listed;) {
+            const std::size_t slot = b->slot;
+            if (!SyncBody(*b)) break;
+            b = slot < liveBodies.size() ? liveBodies[slot] : nullptr;
         }
     }
-    // 2. Colliders on their own: bind, pick up changes, follow transforms.
-    for (std::size_t i = 0, n = colliders.size(); i < n; ++i) {
-        // Each is reached through its proxy and then its transform, both elsewhere: ask for them early,
-        // the proxy first, its transform once the proxy is likely there.
-        if (i + kSyncAhead * 2 < n && !onBody[i + kSyncAhead * 2])
-            __builtin_prefetch(colliders[i + kSyncAhead * 2].get());
-        if (i + kSyncAhead < n && !onBody[i + kSyncAhead])
-            __builtin_prefetch(colliders[i + kSyncAhead]->transform);
-        if (onBody[i]) continue;  // without touching the collider: most are figures' bodies
-        ColliderProxy& c = *colliders[i];
-        const Transform& t = *c.transform;
-        const std::uint64_t version = t.version();
-        const bool versionChanged = version != c.version;
-        if (!c.own) {
-            if (Rigidbody* rb = c.collider->gameObject().GetComponent<Rigidbody>())
-                if (rb->proxy_ && (!rb->proxy_->primary || rb->proxy_->pickPrimary)) continue;  // next sync
-            SyncColliderParams(c, true);
-            BindOwn(c);
-            continue;
-        }
-        if (SyncColliderParams(c, versionChanged)) {
-            BindOwn(c);
-            continue;
-        }
-        if (!versionChanged) continue;
-        c.version = version;
-        c.target = PoseOf(t);
-        c.own->setWorldTransform(c.target * c.centre);
-        if (!c.moving) {
-            c.moving = true;
-            movingColliders.push_back(&c);
-            // Awake for this frame's steps, which update the bounds of awake objects only.
-            c.own->setActivationState(ACTIVE_TAG);
-        }
+    bodyList.clear();
+    spareBodies.swap(bodyList);
+    // 2. Colliders on their own that changed, in the order of the collider list.
+    std::vector<ColliderProxy*> colliderList;
+    colliderList.swap(spareColliders);
+    colliderList.swap(changedColliders);
+    std::sort(colliderList.begin(), colliderList.end(),
+              [](const ColliderProxy* x, const ColliderProxy* y) { return x->index < y->index; });
+    for (ColliderProxy* c : colliderList) {
+        if (!c->listed) continue;
+        c->listed = false;
+        if (onBody[c->index]) continue;  // its body looks at it
+        SyncCollider(*c);
     }
+    colliderList.clear();
+    spareColliders.swap(colliderList);
     // 3. Joints, once bodies have settled.
     if (!dirtyJoints.empty()) SyncJoints();
     if (dynamicUnsorted) {
         std::stable_sort(dynamicBodies.begin(), dynamicBodies.end(),
                          [](const BodyProxy* x, const BodyProxy* y) { return x->depth < y->depth; });
         dynamicUnsorted = false;
+    }
+}
+
+// Picks its collider, picks up configuration changes, follows or teleports to its transform. True when it
+// turned dormant, leaving its slot among the live bodies.
+bool PhysicsSystem::Impl::SyncBody(BodyProxy& b) {
+    b.listed = false;
+    ++stats.synced;
+    Rigidbody& rb = *b.rb;
+    if (b.pickPrimary) PickPrimary(b);
+    const Transform& t = rb.transform();
+    const std::uint64_t version = t.version();
+    if (b.primary && SyncColliderParams(*b.primary, b.primary->version != version)) b.rebuild = true;
+    if (rb.isKinematic != b.kinematic || rb.useGravity != b.gravity || rb.mass != b.mass ||
+        rb.drag != b.drag || rb.angularDrag != b.angularDrag)
+        b.rebuild = true;
+    if (b.rebuild) {
+        RebuildBody(b);
+        if (!b.inWorld && b.kinematic && !b.primary && !b.pickPrimary && !b.rebuild) {
+            SetDormant(b, true);
+            return true;
+        }
+        return false;
+    }
+    if (!b.inWorld) return false;
+    if (version == b.version) return false;
+    b.version = version;
+    if (b.primary) b.primary->version = b.version;
+    const btTransform pose = PoseOf(t);
+    if (b.kinematic) {
+        // Bullet updates the bounds of kinematic bodies in the step; a query updates them itself.
+        b.target = pose;
+        b.body->setWorldTransform(pose * b.Offset());
+        if (!b.moving) {
+            b.moving = true;
+            movingBodies.push_back(&b);
+        }
+    } else {
+        // The scene moved a dynamic body: it jumps there, keeping its velocity.
+        const btTransform at = pose * b.Offset();
+        b.body->setWorldTransform(at);
+        b.body->setInterpolationWorldTransform(at);
+        b.body->activate(true);
+        b.stepPose = pose;
+        dynamics.updateSingleAabb(b.body.get());
+    }
+    return false;
+}
+
+// Binds it, picks up changes, follows its transform.
+void PhysicsSystem::Impl::SyncCollider(ColliderProxy& c) {
+    ++stats.synced;
+    const Transform& t = *c.transform;
+    const std::uint64_t version = t.version();
+    const bool versionChanged = version != c.version;
+    if (!c.own) {
+        if (Rigidbody* rb = c.collider->gameObject().GetComponent<Rigidbody>())
+            if (rb->proxy_ && (!rb->proxy_->primary || rb->proxy_->pickPrimary)) {
+                List(c);  // its body may take it: the next sync tells
+                return;
+            }
+        SyncColliderParams(c, true);
+        BindOwn(c);
+        return;
+    }
+    if (SyncColliderParams(c, versionChanged)) {
+        BindOwn(c);
+        return;
+    }
+    if (!versionChanged) return;
+    c.version = version;
+    c.target = PoseOf(t);
+    c.own->setWorldTransform(c.target * c.centre);
+    if (!c.moving) {
+        c.moving = true;
+        movingColliders.push_back(&c);
+        // Awake for this frame's steps, which update the bounds of awake objects only.
+        c.own->setActivationState(ACTIVE_TAG);
     }
 }
 
@@ -933,7 +1053,7 @@ void PhysicsSystem::Impl::RebuildBody(BodyProxy& b) {
     if (c && !c->shape) SyncColliderParams(*c, true);
     btCollisionShape* shape = &emptyShape;
     if (c) shape = c->shape.get();
-    const float mass = b.kinematic ? 0.0f : std::max(rb.mass, 1e-4f);
+    const float mass = b.kinematic ? 0.0f : std::max(rb.mass.get(), 1e-4f);
     btVector3 inertia(0, 0, 0);
     if (mass > 0) {
         if (c)
@@ -945,8 +1065,8 @@ void PhysicsSystem::Impl::RebuildBody(BodyProxy& b) {
     const btTransform pose = PoseOf(t);
     btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
     info.m_startWorldTransform = pose * b.Offset();
-    info.m_linearDamping = std::clamp(1.0f - std::exp(-std::max(rb.drag, 0.0f)), 0.0f, 1.0f);
-    info.m_angularDamping = std::clamp(1.0f - std::exp(-std::max(rb.angularDrag, 0.0f)), 0.0f, 1.0f);
+    info.m_linearDamping = std::clamp(1.0f - std::exp(-std::max(rb.drag.get(), 0.0f)), 0.0f, 1.0f);
+    info.m_angularDamping = std::clamp(1.0f - std::exp(-std::max(rb.angularDrag.get(), 0.0f)), 0.0f, 1.0f);
     b.body = std::make_unique<btRigidBody>(info);
     btRigidBody& body = *b.body;
     body.setUserPointer(c);

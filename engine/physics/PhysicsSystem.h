@@ -73,6 +73,10 @@ class PhysicsSystem : public WorldSystem {
     std::size_t bodyCount() const;
     std::size_t activeJointCount() const;
     std::uint64_t stepCount() const;
+    struct SyncStats {
+        std::size_t synced = 0;  // bodies and colliders the last sync looked at: those that changed
+    };
+    SyncStats Stats() const;
     /// Wall time spent inside Bullet's stepSimulation since the last reset, milliseconds; for benchmarks
     /// that compare the host layer with the bare library.
     double libraryMilliseconds() const;
@@ -85,6 +89,9 @@ class PhysicsSystem : public WorldSystem {
     void Remove(Rigidbody& rb);
     // Its isKinematic changed: a resting body looks at it in the next sync.
     void KinematicChanged(Rigidbody& rb);
+    // A field changed: the next sync looks at the collider or body again.
+    void Changed(Collider& c);
+    void Changed(Rigidbody& rb);
     void Add(Joint& j);
     void Remove(Joint& j);
     void SetVelocity(Rigidbody& rb, Vec3 linear, Vec3 angular);

@@ -9,8 +9,7 @@ namespace engine {
 KinematicFlag& KinematicFlag::operator=(bool on) {
     if (on == on_) return *this;
     on_ = on;
-    if (owner_->proxy_)
-        if (auto* s = owner_->world().GetSystem<PhysicsSystem>()) s->KinematicChanged(*owner_);
+    owner_->Changed();
     return *this;
 }
 
@@ -47,10 +46,21 @@ void Rigidbody::Reflect(Fields& f) {
     bool kinematic = isKinematic;
     f.Field("isKinematic", kinematic);
     isKinematic = kinematic;
-    f.Field("useGravity", useGravity);
-    f.Field("mass", mass);
-    f.Field("drag", drag);
-    f.Field("angularDrag", angularDrag);
+    bool gravity = useGravity;
+    float m = mass, d = drag, ad = angularDrag;
+    f.Field("useGravity", gravity);
+    f.Field("mass", m);
+    f.Field("drag", d);
+    f.Field("angularDrag", ad);
+    useGravity = gravity;
+    mass = m;
+    drag = d;
+    angularDrag = ad;
+}
+
+void Rigidbody::Changed() {
+    if (proxy_)
+        if (auto* s = world().GetSystem<PhysicsSystem>()) s->Changed(*this);
 }
 
 void Rigidbody::OnEnable() {

@@ -12,6 +12,7 @@
 // Fields may be changed at any time; the physics world picks the change up at its next step.
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/Math.h"
+#include "engine/physics/Watched.h"
 #include "engine/scene/Component.h"
 
 namespace engine {
@@ -41,13 +42,13 @@ class Rigidbody final : public Component {
     ~Rigidbody() override;
 
     KinematicFlag isKinematic{*this};
-    bool useGravity = true;
+    Watched<bool, Rigidbody> useGravity{*this, true};
     /// Kilograms, > 0.
-    float mass = 1.0f;
+    Watched<float, Rigidbody> mass{*this, 1.0f};
     /// Linear drag, 1/s, >= 0: without other forces the speed falls by a factor e^(−drag) each second.
-    float drag = 0.0f;
+    Watched<float, Rigidbody> drag{*this, 0.0f};
     /// Angular drag, 1/s, >= 0.
-    float angularDrag = 0.05f;
+    Watched<float, Rigidbody> angularDrag{*this, 0.05f};
 
     /// Units/s. A kinematic body reports the speed of its last move.
     Vec3 velocity() const;
@@ -61,6 +62,8 @@ class Rigidbody final : public Component {
     void Reflect(Fields& fields) override;
     void OnEnable() override;
     void OnDisable() override;
+    /// Tells the physics world that a field changed; assigning one tells it already.
+    void Changed();
 
   private:
     friend class PhysicsSystem;

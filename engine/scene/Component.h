@@ -66,6 +66,8 @@ class Component : public Object {
     virtual void OnTriggerEnter(Collider& other) {}
     virtual void OnCollisionEnter(Collision& collision) {}
     virtual void OnDisable() {}
+    /// Its object's layer changed.
+    virtual void OnLayerChanged() {}
     virtual void OnDestroy() {}
 
     /// Runs the routine's first step at once; refused (empty handle, error in the log) when the object is

@@ -7,6 +7,12 @@
 
 namespace engine {
 
+void GameObject::SetLayer(int l) {
+    if (l == layer_) return;
+    layer_ = l;
+    for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->OnLayerChanged();
+}
+
 GameObject::GameObject(World& world, std::string name)
     : world_(world), name_(std::move(name)), transform_(*this) {}
 

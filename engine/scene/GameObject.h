@@ -40,7 +40,8 @@ class GameObject : public Object {
     bool CompareTag(std::string_view t) const { return tag_ == t; }
     /// 0..31; see the layer names of the content.
     int layer() const { return layer_; }
-    void SetLayer(int l) { layer_ = l; }
+    /// Tells the object's components (OnLayerChanged) when it changes.
+    void SetLayer(int l);
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }

@@ -17,6 +17,34 @@ std::atomic<std::uint64_t> g_stamps{0};
 void Transform::MarkDirty() {
     stamp_ = g_stamps.fetch_add(1, std::memory_order_relaxed) + 1;
     MarkSubtreeDirty();
+    if (watchedBelow_) NotifyMoved();
+}
+
+// Unlike marking, it cannot stop at a dirty transform: a watcher may have heard of the last move already.
+void Transform::NotifyMoved() {
+    for (MoveWatcher* w = watchers_; w; w = w->nextWatcher_) w->Moved();
+    for (Transform* c : children_)
+        if (c->watchedBelow_) c->NotifyMoved();
+}
+
+void Transform::AddWatched(std::int64_t n) {
+    for (Transform* t = this; t; t = t->parent_) t->watchedBelow_ = std::uint32_t(t->watchedBelow_ + n);
+}
+
+void Transform::Watch(MoveWatcher& w) {
+    w.nextWatcher_ = watchers_;
+    watchers_ = &w;
+    AddWatched(1);
+}
+
+void Transform::Unwatch(MoveWatcher& w) {
+    for (MoveWatcher** p = &watchers_; *p; p = &(*p)->nextWatcher_) {
+        if (*p != &w) continue;
+        *p = w.nextWatcher_;
+        w.nextWatcher_ = nullptr;
+        AddWatched(-1);
+        return;
+    }
 }
 
 // A transform is only ever clean below clean ancestors (reading one recomputes its parents first), so the
@@ -139,6 +167,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     // Dirty before it leaves: the old parent counts its clean children.
     MarkSubtreeDirty();
     GameObject& go = gameObject();
+    const std::int64_t watched = watchedBelow_;
+    if (parent_ && watched) parent_->AddWatched(-watched);
     if (parent_) {
         auto& siblings = parent_->children_;
         siblings.erase(std::find(siblings.begin(), siblings.end(), this));
@@ -146,6 +176,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         go.scene()->RemoveRoot(&go);
     }
     parent_ = parent;
+    if (parent_ && watched) parent_->AddWatched(watched);
     if (parent_) {
         parent_->children_.push_back(this);
         Scene* target = parent_->gameObject().scene();

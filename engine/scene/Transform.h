@@ -11,6 +11,20 @@ namespace engine {
 
 class GameObject;
 
+/// Hears that a transform's world pose changed (it moved, or an ancestor did, or it was reparented), so
+/// that a system keeping proxies of scene objects visits only those that moved.
+class MoveWatcher {
+  public:
+    virtual void Moved() = 0;
+
+  protected:
+    ~MoveWatcher() = default;
+
+  private:
+    friend class Transform;
+    MoveWatcher* nextWatcher_ = nullptr;
+};
+
 class Transform {
   public:
     explicit Transform(GameObject& owner) : owner_(owner) {}
@@ -72,10 +86,17 @@ class Transform {
         return v;
     }
 
+    /// `w` hears of every change to this transform's world pose until Unwatch; a watcher watches one
+    /// transform at a time and leaves it before either goes.
+    void Watch(MoveWatcher& w);
+    void Unwatch(MoveWatcher& w);
+
   private:
     friend class GameObject;
     friend class World;
     void MarkDirty();
+    void NotifyMoved();
+    void AddWatched(std::int64_t n);
     void MarkSubtreeDirty();
     void Recompute() const;
     /// Inverse of localToWorld(), kept until the next change (every child set in world space needs it).
@@ -93,6 +114,8 @@ class Transform {
     // Children whose world pose is up to date; it may count too many (a clean child destroyed), never too
     // few, so that marking the subtree can skip children that are all dirty already.
     mutable std::uint32_t cleanChildren_ = 0;
+    // Watchers on this transform and below it: a move tells them without visiting unwatched branches.
+    std::uint32_t watchedBelow_ = 0;
     Vec3 localPosition_{0.0f};
     Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 localScale_{1.0f};
@@ -100,6 +123,7 @@ class Transform {
     mutable Mat4 world_{1.0f};
     GameObject& owner_;
     std::vector<Transform*> children_;
+    MoveWatcher* watchers_ = nullptr;
     mutable Mat4 inverseWorld_{1.0f};
     mutable Quat inverseRotation_{1.0f, 0.0f, 0.0f, 0.0f};
 };

@@ -297,6 +297,7 @@ void World::DestroyNow(GameObject* object) {
     if (Transform* p = object->transform().parent()) {
         auto& siblings = p->children_;
         siblings.erase(std::find(siblings.begin(), siblings.end(), &object->transform()));
+        if (const std::uint32_t w = object->transform().watchedBelow_) p->AddWatched(-std::int64_t(w));
         object->transform().parent_ = nullptr;
     }
     for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {

@@ -51,6 +51,23 @@ bool HaveXvfb() {
     return std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
 }
 
+struct Ran {
+    int code = -1;  // the exit status, or -1 when the shell could not be run or the command was killed
+    std::string out;
+};
+
+/// Runs a shell command with its output (stdout and whatever it redirects there) read whole.
+Ran RunShell(const std::string& cmd) {
+    Ran r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
+    const int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
 // The crowd's units are a saturated blue (0.2, 0.55, 1): far from the pale sky, the land and the track.
 bool CrowdBlue(Rgb c) {
     return c.b > 150 && c.r < 110 && c.b - c.r > 90;
@@ -73,12 +90,9 @@ class Screenshots : public ::testing::Test {
             " --save-dir " + (dir_ / "save").string() + " --screenshot " + (dir_ / "board.png").string() +
             " --at 0.5 --screenshot " + (dir_ / "flight.png").string() + " --at 14 --screenshot " +
             (dir_ / "late.png").string() + " --at 20 2>&1";
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return;
-        char buf[4096];
-        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) output_.append(buf, n);
-        const int status = pclose(p);
-        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const Ran r = RunShell(cmd);
+        output_ = r.out;
+        code_ = r.code;
     }
     static void TearDownTestSuite() {
         if (!dir_.empty()) fs::remove_all(dir_);
@@ -167,14 +181,10 @@ TEST(ScreenshotOntoFullDisk, IsAnErrorNamingTheFile) {
                             " -s '-screen 0 1080x1920x24' " + std::string(SKYCROWD_BIN) +
                             " --headless --quiet --content " + SKYCROWD_CONTENT + " --save-dir " +
                             save.string() + " --screenshot /dev/full --at 0.5 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    const int status = pclose(p);
+    const Ran r = RunShell(cmd);
+    const std::string& out = r.out;
     fs::remove_all(save);
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << out;
+    EXPECT_EQ(r.code, 1) << out;
     EXPECT_NE(out.find("cannot write /dev/full whole"), std::string::npos) << out;
 }
 
@@ -189,14 +199,10 @@ TEST(WindowWithoutSound, SaysOnceThatItPlaysSilent) {
         "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=alsa ALSA_CARD=no-such-card xvfb-run -a -f " +
         (save / "Xauthority").string() + " -s '-screen 0 1080x1920x24' " + std::string(SKYCROWD_BIN) +
         " --max-seconds 1 --content " + SKYCROWD_CONTENT + " --save-dir " + save.string() + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    const int status = pclose(p);
+    const Ran r = RunShell(cmd);
+    const std::string& out = r.out;
     fs::remove_all(save);
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << out;
+    EXPECT_EQ(r.code, 0) << out;
     EXPECT_EQ(out.find("ALSA lib"), std::string::npos) << out;
     const std::size_t silent = out.find("the game plays silent");
     EXPECT_NE(silent, std::string::npos) << out;

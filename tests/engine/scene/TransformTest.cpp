@@ -334,3 +334,105 @@ TEST_F(TransformTest, WorldSettersFollowEveryChangeToTheParentsRotation) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Listener final : engine::MoveWatcher {
+    int heard = 0;
+    void Moved() override { ++heard; }
+};
+
+// Watchers on some nodes of a tree that is moved, scaled, reparented and pruned at random hear of a change
+// exactly when their transform's world pose changed (its version moved), and are never told twice for one.
+TEST_F(TransformTest, WatchersHearEveryMoveAtOrAboveThemAndNoOther) {
+    std::mt19937 rng(99);
+    auto pick = [&](std::size_t n) {
+        return std::size_t(std::uniform_int_distribution<int>(0, int(n) - 1)(rng));
+    };
+    std::vector<engine::Ref<engine::GameObject>> objects{&root->gameObject(), &mid->gameObject(),
+                                                         &leaf->gameObject()};
+    for (int i = 0; i < 20; ++i) {
+        Transform* parent = i % 4 == 0 ? nullptr : &objects[pick(objects.size())]->transform();
+        objects.emplace_back(Make("Node" + std::to_string(i), parent));
+    }
+    // One listener per node; every other one watches, two on one node sometimes.
+    std::vector<Listener> listeners(objects.size()), extra(objects.size());
+    std::vector<bool> watching(objects.size(), false), extraWatching(objects.size(), false);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (i % 2 == 0) {
+            objects[i]->transform().Watch(listeners[i]);
+            watching[i] = true;
+        }
+        if (i % 5 == 0) {
+            objects[i]->transform().Watch(extra[i]);
+            extraWatching[i] = true;
+        }
+    }
+    auto alive = [&](std::size_t i) { return objects[i].get() && !objects[i]->destroyRequested(); };
+    for (int step = 0; step < 2000; ++step) {
+        std::vector<std::size_t> nodes;
+        for (std::size_t i = 0; i < objects.size(); ++i)
+            if (alive(i)) nodes.push_back(i);
+        ASSERT_GE(nodes.size(), 3u);
+        std::vector<std::uint64_t> before(objects.size(), 0);
+        for (std::size_t i : nodes) {
+            before[i] = objects[i]->transform().version();
+            listeners[i].heard = extra[i].heard = 0;
+        }
+        Transform& moved = objects[nodes[pick(nodes.size())]]->transform();
+        switch (pick(7)) {
+            case 0:
+                moved.SetLocalPosition({float(pick(9)), 0, 1});
+                break;
+            case 1:
+                moved.SetLocalScale({1, float(1 + pick(3)), 1});
+                break;
+            case 2:
+                moved.SetPositionAndRotation({1, 2, 3}, EulerToQuat({0, float(pick(360)), 0}));
+                break;
+            case 3: {
+                Transform* to = &objects[nodes[pick(nodes.size())]]->transform();
+                if (to == &moved || Within(*to, moved)) to = nullptr;
+                moved.SetParent(to, pick(2) == 0);
+                break;
+            }
+            case 4: {
+                // Watchers leave before their transforms go, as components do when disabled.
+                if (nodes.size() <= 10 || &moved == root) break;
+                for (std::size_t i : nodes) {
+                    Transform& t = objects[i]->transform();
+                    if (&t != &moved && !Within(t, moved)) continue;
+                    if (watching[i]) t.Unwatch(listeners[i]);
+                    if (extraWatching[i]) t.Unwatch(extra[i]);
+                    watching[i] = extraWatching[i] = false;
+                }
+                world.Destroy(&moved.gameObject());
+                Step(1);
+                break;
+            }
+            case 5: {
+                // Watching changes hands.
+                const std::size_t i = nodes[pick(nodes.size())];
+                Transform& t = objects[i]->transform();
+                if (watching[i])
+                    t.Unwatch(listeners[i]);
+                else
+                    t.Watch(listeners[i]);
+                watching[i] = !watching[i];
+                break;
+            }
+            default:
+                break;
+        }
+        for (std::size_t i : nodes) {
+            if (!alive(i)) continue;
+            const bool changed = objects[i]->transform().version() != before[i];
+            const int want = changed ? 1 : 0;
+            EXPECT_EQ(watching[i] ? listeners[i].heard : want, want) << "step " << step << ": " << i;
+            EXPECT_EQ(extraWatching[i] ? extra[i].heard : want, want) << "step " << step << ": " << i;
+        }
+        if (HasFailure()) return;
+    }
+}
+
+}  // namespace
