@@ -102,13 +102,14 @@ float DistanceToBox(engine::Vec3 p, const engine::Transform& t, engine::Vec3 cen
 struct Seen {
     std::string result;
     skycrowd::app::LevelRecord record;  // what the bot measured
-    std::vector<std::string> faults;  // one line each
+    std::vector<std::string> faults;    // one line each
     int counterFramesInFlight = 0;
     int counterShownFrames = 0;
     int fights = 0;
     int coinsArrived = 0;
     int bossBarFrames = 0;
-    int coinsAtTheCounter = 0;  // drawn over the on-screen counter as they arrived
+    int counterBossFightFrames = 0;  // frames of the boss fight at which the crowd's count was looked at
+    int coinsAtTheCounter = 0;       // drawn over the on-screen counter as they arrived
     bool winScreenShown = false;
     float nearestToCamera = 1e9f;
     std::string nearestWhat;
@@ -186,6 +187,7 @@ class LevelRun {
         if (event == "OnFirstPlanerEndedFly") flying_ = false;
         if (event == "OnFlyEnded") arena_ = true;
         if (event == "OnLevelEnd") ended_ = true;
+        if (event == "OnBossfightStarted") bossFight_ = true;
         if (event == "CoinArrived") {
             ++seen_.coinsArrived;
             if (!started_) Fault("a coin arrived before the start, at frame " + line["frame"].dump());
@@ -207,7 +209,7 @@ class LevelRun {
         if (flying_ && !ended_) CheckCrowdCounter();
         if (arena_ && !ended_) {
             CheckBossBar();
-            CheckCrowdCounterInArena();
+            if (bossFight_) CheckCrowdCounterInBossFight();
         }
         if (started_) CheckCoins();
     }
@@ -331,23 +333,30 @@ class LevelRun {
         if (text->color().a > 0.9f) ++seen_.counterShownFrames;
     }
 
-    // Once the crowd has landed the count stays readable over the fight: shown, telling the crowd's size,
-    // and inside the end camera's picture.
-    void CheckCrowdCounterInArena() {
-        if (++arenaFrames_ < 120 || counterShownInArena_) return;
+    // Through the boss fight the count stays readable: shown, and whole inside the end camera's picture at
+    // every frame (a label behind the camera has no rectangle on the screen, and counts as off it). Before
+    // the fight the crowd lands under the end camera and walks into its picture; the label gets a moment to
+    // reach a unit there.
+    void CheckCrowdCounterInBossFight() {
+        if (++bossFightFrames_ < 30) return;
         auto* counter = world_->FindObjectOfType<skycrowd::CrowdCounter>();
-        const engine::Text* text = counter ? counter->counterText.get() : nullptr;
+        engine::Text* text = counter ? counter->counterText.get() : nullptr;
         skycrowd::CrowdHart* crowd = skycrowd::CrowdHart::Instance();
         if (!text || !crowd || crowd->Count() == 0) return;
-        counterShownInArena_ = true;  // one look is enough; a fault is told once
-        if (text->color().a < 0.9f)
-            Fault("the crowd counter is not shown in the arena (alpha " + std::to_string(text->color().a) + ")");
+        ++seen_.counterBossFightFrames;
+        if (counterFaultTold_) return;  // a fault is told once
+        std::string fault;
+        if (text->color().a < 0.9f) fault = "not shown (alpha " + std::to_string(text->color().a) + ")";
         auto* rt = text->gameObject().GetComponent<engine::RectTransform>();
-        if (!rt) return;
-        const engine::UiRect r = rt->ScreenRect();
-        if (r.x < 0 || r.y < 0 || r.x + r.width > float(engine::Screen::width()) ||
-            r.y + r.height > float(engine::Screen::height()))
-            Fault("the crowd counter is off the screen in the arena: " + Show(r));
+        const engine::UiRect r = rt ? rt->ScreenRect() : engine::UiRect{};
+        if (fault.empty() && (r.width <= 0 || r.height <= 0 || r.x < 0 || r.y < 0 ||
+                              r.x + r.width > float(engine::Screen::width()) ||
+                              r.y + r.height > float(engine::Screen::height())))
+            fault = "off the screen " + Show(r);
+        if (fault.empty()) return;
+        counterFaultTold_ = true;
+        Fault("the crowd counter is " + fault + " in the boss fight, " + std::to_string(bossFightFrames_) +
+              " frames in");
     }
 
     void CheckCameraDistances() {
@@ -416,8 +425,9 @@ class LevelRun {
     engine::World* world_ = nullptr;
     bool started_ = false, flying_ = false, arena_ = false, ended_ = false, groupsCounted_ = false;
     int refusals_ = 0;
-    int arenaFrames_ = 0;
-    bool counterShownInArena_ = false;
+    bool bossFight_ = false;
+    int bossFightFrames_ = 0;
+    bool counterFaultTold_ = false;
     std::vector<std::pair<std::string, int>> pendingFights_;
     std::vector<engine::Ref<engine::GameObject>> coins_;  // flying in the last frame
 };
@@ -451,6 +461,8 @@ TEST_P(ShippedLevel, WhatThePlayerSeesHoldsForTheSmallestAndTheLargestCrowd) {
         if (seen.result == "won") {
             EXPECT_GT(seen.counterShownFrames, 60) << "the crowd counter was hardly shown in flight";
             EXPECT_GT(seen.bossBarFrames, 60) << "the boss's bar was hardly looked at";
+            EXPECT_GT(seen.counterBossFightFrames, 60)
+                << "the crowd's count was hardly looked at in the fight";
             EXPECT_GT(seen.coinsArrived, 0) << "no coin was seen";
             EXPECT_GT(seen.coinsAtTheCounter, 0) << "no coin was seen reaching the counter";
             EXPECT_TRUE(seen.winScreenShown) << "no win screen within four seconds of the win";
