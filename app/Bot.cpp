@@ -322,7 +322,11 @@ void Bot::Steer() {
     float target = root.y;
     // A group ahead of the row whose volume leaves part of the band free is flown past, on the side with
     // more room; a group across the whole band is met whatever the height.
-    if (Avoid(frontZ, rowZ, mover->MinY, mover->MaxY, target)) {
+    // A large crowd flies strung out over many units of z: a group is behind it only once its last unit is.
+    float backZ = frontZ;
+    for (const auto& s : crowd->Stickmen())
+        if (const Stickman* unit = s.get()) backZ = std::min(backZ, unit->transform().position().z);
+    if (Avoid(backZ, rowZ, mover->MinY, mover->MaxY, target)) {
         SteerTowards(target);
         return;
     }
@@ -364,7 +368,7 @@ void Bot::Steer() {
     SteerTowards(target);
 }
 
-bool Bot::Avoid(float frontZ, float rowZ, float minY, float maxY, float& target) {
+bool Bot::Avoid(float backZ, float rowZ, float minY, float maxY, float& target) {
     const EnemyGroup* next = nullptr;
     const engine::BoxCollider* volume = nullptr;
     float nextZ = rowZ;
@@ -378,7 +382,7 @@ bool Bot::Avoid(float frontZ, float rowZ, float minY, float maxY, float& target)
         for (const auto& e : group->Enemies())
             if (const Enemy* enemy = e.get(); enemy && enemy->IsAlive())
                 end = std::max(end, enemy->transform().position().z);
-        if (end < frontZ - 1.0f || z >= nextZ) return;
+        if (end < backZ - 1.0f || z >= nextZ) return;
         next = group;
         volume = box;
         nextZ = z;

@@ -71,8 +71,8 @@ private:
     void SteerTowards(float target);
     void SteerRandomly();
     /// The good skill: when the next thing ahead (before `rowZ`) is a group that leaves room above or
-    /// below it, the height to fly past it.
-    bool Avoid(float frontZ, float rowZ, float minY, float maxY, float& target);
+    /// below it, the height to fly past it, until the crowd's last unit (at `backZ`) is past it too.
+    bool Avoid(float backZ, float rowZ, float minY, float maxY, float& target);
     void HookLevel();
     void Steer();
     void Drag(float pixelsY);
