@@ -5,9 +5,8 @@
 // following the front-most unit from each EventManager::OnFlyStarted → from the first
 // EventManager::OnFirstPlanerEndedFly on, still shown, over the unit nearest the main camera over which the
 // whole label fits the picture (in the arena the front-most unit stands behind the boss, and the fight is
-// what the count is for). Moves in
-// LateUpdate, local position towards world positions: the label's object should have no transformed
-// parent.
+// what the count is for), kept while it fits. Moves in LateUpdate, local position towards world positions:
+// the label's object should have no transformed parent.
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/Object.h"
 #include "engine/scene/Component.h"
@@ -41,7 +40,7 @@ class CrowdCounter : public engine::Component {
     void GameStarted();
     /// Stops following, fades the label out over 1/sensetivity s, and stops listening to landings.
     void Hide();
-    /// On the first landing: the label stays and follows the unit nearest the main camera from now on;
+    /// On the first landing: the label stays and follows a unit in the main camera's picture from now on;
     /// stops listening to landings.
     void Landed();
     bool landed() const { return landed_; }
