@@ -9,27 +9,28 @@
 #include <limits>
 #include <sstream>
 
-#include "crowd/SlideController.h"
-#include "crowd/Stickman.h"
 #include "crowd/CrowdHart.h"
 #include "crowd/Mover.h"
+#include "crowd/SlideController.h"
+#include "crowd/Stickman.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/JsonText.h"
 #include "engine/input/PointerSystem.h"
+#include "engine/input/Screen.h"
+#include "engine/physics/Collider.h"
+#include "engine/scene/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiSystem.h"
+#include "game/EventManager.h"
+#include "game/GameC.h"
+#include "level/Boss.h"
+#include "level/Enemy.h"
+#include "level/EnemyGroup.h"
+#include "level/MultiplierGate.h"
 #include "merge/MergeManager.h"
 #include "merge/MergePlate.h"
 #include "merge/StartGameUI.h"
 #include "merge/StickmanMergeController.h"
-#include "engine/input/Screen.h"
-#include "engine/scene/World.h"
-#include "game/EventManager.h"
-#include "game/GameC.h"
-#include "level/Boss.h"
-#include "level/EnemyGroup.h"
-#include "engine/physics/Collider.h"
-#include "level/MultiplierGate.h"
 #include "save/SaveLoadSystem.h"
 
 namespace skycrowd::app {
@@ -45,6 +46,24 @@ constexpr float kMaxClimb = 25.0f;
 
 }  // namespace
 
+const char* SkillName(BotSkill skill) {
+    switch (skill) {
+        case BotSkill::Never:
+            return "never";
+        case BotSkill::Random:
+            return "random";
+        case BotSkill::Good:
+            break;
+    }
+    return "good";
+}
+
+std::optional<BotSkill> SkillFromName(std::string_view name) {
+    for (BotSkill s : {BotSkill::Never, BotSkill::Random, BotSkill::Good})
+        if (name == SkillName(s)) return s;
+    return std::nullopt;
+}
+
 Bot::Bot(engine::World& world, int levels) : world_(world), levels_(std::max(1, levels)), log_(world) {}
 
 Bot::~Bot() {
@@ -57,11 +76,12 @@ Bot::~Bot() {
 double Bot::now() const { return world_.time(); }
 
 void Bot::HookLevel() {
+    // The log first: its record of a level is there when the bot hears the level's end. It samples the
+    // course every frame.
+    log_.Hook();
     if (!hooked_) {
         GameC* g = GameC::Instance();
         if (!g) return;
-        // The log first: its record of a level is there when the bot hears the level's end.
-        log_.Hook();
         g->OnLevelStart.Add(this, &Bot::OnLevelStart);
         g->OnLevelEnd.Add(this, &Bot::OnLevelEnd);
         hooked_ = true;
@@ -70,7 +90,6 @@ void Bot::HookLevel() {
 
 void Bot::OnLevelStart(int) {
     gates_.clear();
-    gatesSearched_ = false;
     slide_.reset();
     phase_ = Phase::WaitLevel;
     phaseSince_ = now();
@@ -80,6 +99,18 @@ void Bot::OnLevelEnd(bool) {
     Release();
     phase_ = Phase::Ended;
     phaseSince_ = now();
+}
+
+void Bot::SetSkill(BotSkill skill, std::uint64_t seed) {
+    skill_ = skill;
+    random_.seed(seed);
+}
+
+void Bot::FindGates() {
+    gates_.clear();
+    world_.ForEachObject([&](engine::GameObject& go) {
+        if (auto* gate = go.GetComponent<MultiplierGate>()) gates_.emplace_back(gate);
+    });
 }
 
 void Bot::BeforeStep() {
@@ -99,6 +130,7 @@ void Bot::BeforeStep() {
                 break;
             }
             {
+                FindGates();
                 if (!Tap("ButtonStartGame")) EventManager::GameStarted();  // a level without the start panel
                 phase_ = Phase::Running;
                 phaseSince_ = now();
@@ -261,20 +293,22 @@ void Bot::Steer() {
         Release();
         return;
     }
+    switch (skill_) {
+        case BotSkill::Never:
+            return;
+        case BotSkill::Random:
+            SteerRandomly();
+            return;
+        case BotSkill::Good:
+            break;
+    }
     Mover* mover = crowd->gameObject().GetComponent<Mover>();
     Stickman* front = crowd->FirstZStickman();
     if (!mover || !front) return;
     const engine::Vec3 root = crowd->transform().position();
     const float frontZ = front->transform().position().z;
 
-    // The nearest row of open gates ahead, and in it the largest multiplier. The level's gates are found
-    // once; a gate never appears later.
-    if (gates_.empty() && !gatesSearched_) {
-        world_.ForEachObject([&](engine::GameObject& go) {
-            if (auto* gate = go.GetComponent<MultiplierGate>()) gates_.emplace_back(gate);
-        });
-        gatesSearched_ = true;
-    }
+    // The nearest row of open gates ahead, and in it the largest multiplier.
     float rowZ = std::numeric_limits<float>::infinity();
     std::vector<MultiplierGate*> gates;
     for (auto& ref : gates_) {
@@ -286,19 +320,111 @@ void Bot::Steer() {
         rowZ = std::min(rowZ, z);
     }
     float target = root.y;
-    int best = -1;
-    for (MultiplierGate* g : gates) {
-        // Aim at the middle of the gate's volume, not at its object's origin.
-        engine::Vec3 p = g->transform().position();
-        if (auto* box = g->gameObject().GetComponent<engine::BoxCollider>()) p = g->transform().TransformPoint(box->center);
-        if (p.z > rowZ + 4.0f) continue;
-        const bool better = g->Multiplier() > best ||
-                            (g->Multiplier() == best && std::abs(p.y - root.y) < std::abs(target - root.y));
-        if (better) {
-            best = g->Multiplier();
-            target = p.y;
-        }
+    // A group ahead of the row whose volume leaves part of the band free is flown past, on the side with
+    // more room; a group across the whole band is met whatever the height.
+    // A large crowd flies strung out over many units of z: a group is behind it only once its last unit is.
+    float backZ = frontZ;
+    for (const auto& s : crowd->Stickmen())
+        if (const Stickman* unit = s.get()) backZ = std::min(backZ, unit->transform().position().z);
+    if (Avoid(backZ, rowZ, mover->MinY, mover->MaxY, target)) {
+        SteerTowards(target);
+        return;
     }
+    // Each gate of the row as a height span (its volume's middle and half height).
+    struct Span {
+        MultiplierGate* gate;
+        float mid, half;
+    };
+    std::vector<Span> row;
+    for (MultiplierGate* g : gates) {
+        engine::Vec3 p = g->transform().position();
+        float half = 0;
+        if (auto* box = g->gameObject().GetComponent<engine::BoxCollider>()) {
+            p = g->transform().TransformPoint(box->center);
+            half = box->size.y * 0.5f * std::abs(g->transform().lossyScale().y);
+        }
+        if (p.z > rowZ + 4.0f) continue;
+        row.push_back({g, p.y, half});
+    }
+    const Span* pick = nullptr;
+    for (const Span& s : row) {
+        const bool better = !pick || s.gate->Multiplier() > pick->gate->Multiplier() ||
+                            (s.gate->Multiplier() == pick->gate->Multiplier() &&
+                             std::abs(s.mid - root.y) < std::abs(pick->mid - root.y));
+        if (better) pick = &s;
+    }
+    if (pick) {
+        // Gates of a row stand one on another, and the first a unit touches is the one taken: a crowd a few
+        // units tall keeps away from the seam with a neighbour, at the far side of the lowest or highest
+        // gate.
+        bool below = false, above = false;
+        for (const Span& s : row) {
+            below = below || s.mid < pick->mid;
+            above = above || s.mid > pick->mid;
+        }
+        target = pick->mid;
+        if (below != above) target = below ? pick->mid + pick->half - 1.0f : pick->mid - pick->half + 1.0f;
+    }
+    SteerTowards(target);
+}
+
+bool Bot::Avoid(float backZ, float rowZ, float minY, float maxY, float& target) {
+    const EnemyGroup* next = nullptr;
+    const engine::BoxCollider* volume = nullptr;
+    float nextZ = rowZ;
+    world_.ForEachObject([&](engine::GameObject& go) {
+        auto* group = go.GetComponent<EnemyGroup>();
+        auto* box = group ? dynamic_cast<engine::BoxCollider*>(group->TriggerCollider.get()) : nullptr;
+        if (!box || !box->enabled() || !go.activeInHierarchy()) return;
+        const float z = go.transform().position().z;
+        // The enemies wait beyond the volume: the group is behind the crowd once they are.
+        float end = z;
+        for (const auto& e : group->Enemies())
+            if (const Enemy* enemy = e.get(); enemy && enemy->IsAlive())
+                end = std::max(end, enemy->transform().position().z);
+        if (end < backZ - 1.0f || z >= nextZ) return;
+        next = group;
+        volume = box;
+        nextZ = z;
+    });
+    if (!next) return false;
+    const engine::Transform& t = next->transform();
+    const float y = t.TransformPoint(volume->center).y;
+    const float half = volume->size.y * 0.5f * std::abs(t.lossyScale().y);
+    // A crowd is a few units tall: a side narrower than this is no way past.
+    constexpr float kClearance = 2.5f;
+    const float below = (y - half) - minY, above = maxY - (y + half);
+    if (below < kClearance && above < kClearance) return false;
+    // As far from the volume as the band allows: a crowd is a few units tall.
+    target = below >= above ? minY : maxY;
+    return true;
+}
+
+void Bot::SteerRandomly() {
+    CrowdHart* crowd = CrowdHart::Instance();
+    Mover* mover = crowd ? crowd->gameObject().GetComponent<Mover>() : nullptr;
+    if (!mover) return;
+    const double t = now();
+    if (t >= nextSlideAt_) {
+        // A slide to a random height, held for a moment; then a pause of random length.
+        std::uniform_real_distribution<float> height(mover->MinY, mover->MaxY);
+        std::uniform_real_distribution<double> hold(0.3, 1.2), pause(0.2, 1.5);
+        slideTarget_ = height(random_);
+        slideUntil_ = t + hold(random_);
+        nextSlideAt_ = slideUntil_ + pause(random_);
+    }
+    if (t < slideUntil_)
+        SteerTowards(slideTarget_);
+    else
+        Release();
+}
+
+void Bot::SteerTowards(float target) {
+    CrowdHart* crowd = CrowdHart::Instance();
+    SlideController* slide = slide_.get();
+    Mover* mover = crowd ? crowd->gameObject().GetComponent<Mover>() : nullptr;
+    if (!mover || !slide) return;
+    const engine::Vec3 root = crowd->transform().position();
     target = std::clamp(target, mover->MinY, mover->MaxY);
     const float climb = std::clamp((target - root.y) * kSteerGain, -kMaxClimb, kMaxClimb);
     // The mover moves the root n × sensetivity × Mover::kSlideSeconds units for a drag of n pixels.

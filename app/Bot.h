@@ -1,10 +1,14 @@
 #pragma once
 // The headless player: starts each level, steers the flying crowd's height towards the best gate ahead
 // by drag events (as a finger would), and after each level end goes on to the next level or the retry.
-// Records what happened to the crowd for the report.
+// Records what happened to the crowd for the report. Three skills: `good` steers as above, `random` slides
+// at random moments by random amounts (seeded), `never` starts and never touches the glass again.
 #include <cstdint>
+#include <optional>
 #include <ostream>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -24,6 +28,12 @@ class SlideController;
 
 namespace skycrowd::app {
 
+enum class BotSkill { Never, Random, Good };
+
+/// "never", "random", "good".
+const char* SkillName(BotSkill skill);
+std::optional<BotSkill> SkillFromName(std::string_view name);
+
 class Bot {
 public:
     /// Plays until `levels` levels have ended.
@@ -34,6 +44,8 @@ public:
     void BeforeStep();
     /// Writes every tap and pointer event the bot makes as an input script.
     void SetRecorder(std::ostream* out) { record_ = out; }
+    /// How the bot steers in flight; `seed` drives the random skill's slides.
+    void SetSkill(BotSkill skill, std::uint64_t seed);
     /// Merges every pair of equal units before the start, not only to make room.
     void SetMergeEagerly(bool on) { mergeEagerly_ = on; }
     /// Set when the bot could not act (a control it needs is missing).
@@ -53,6 +65,14 @@ private:
 
     void OnLevelStart(int level);
     void OnLevelEnd(bool win);
+    /// The level's gates, found once at the start.
+    void FindGates();
+    /// Slides towards `target` height as a finger would.
+    void SteerTowards(float target);
+    void SteerRandomly();
+    /// The good skill: when the next thing ahead (before `rowZ`) is a group that leaves room above or
+    /// below it, the height to fly past it, until the crowd's last unit (at `backZ`) is past it too.
+    bool Avoid(float backZ, float rowZ, float minY, float maxY, float& target);
     void HookLevel();
     void Steer();
     void Drag(float pixelsY);
@@ -77,7 +97,11 @@ private:
     LevelLog log_;
     std::vector<BoardAction> board_;
     std::vector<engine::Ref<MultiplierGate>> gates_;
-    bool gatesSearched_ = false;
+    BotSkill skill_ = BotSkill::Good;
+    std::mt19937_64 random_{1};
+    double nextSlideAt_ = 0;  // random skill: when the next slide starts
+    double slideUntil_ = 0;   // and when the current one ends
+    float slideTarget_ = 0;
     engine::Ref<SlideController> slide_;
     double nextActionAt_ = 0;
     int boardRounds_ = 0;

@@ -87,6 +87,7 @@ bool Driver::Begin() {
     if (o_.bot) {
         bot_ = std::make_unique<Bot>(world, o_.levels);
         bot_->SetMergeEagerly(o_.botMerge);
+        bot_->SetSkill(SkillFromName(o_.botSkill).value_or(BotSkill::Good), o_.seed);
         if (!o_.recordPath.empty()) {
             record_.open(o_.recordPath);
             if (!record_) {

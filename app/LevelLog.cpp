@@ -4,7 +4,12 @@
 #include <cstdint>
 #include <sstream>
 
+#include <algorithm>
+
 #include "crowd/CrowdHart.h"
+#include "crowd/SlideController.h"
+#include "crowd/Stickman.h"
+#include "level/MultiplierGate.h"
 #include "engine/scene/World.h"
 #include "game/EventManager.h"
 #include "game/GameC.h"
@@ -42,10 +47,14 @@ LevelLog::~LevelLog() {
 }
 
 void LevelLog::Hook() {
-    if (game_) return;
+    if (game_) {
+        Sample();
+        return;
+    }
     GameC* g = GameC::Instance();
     if (!g) return;
     game_ = g;
+    EventManager::OnBossfightStarted.Add(this, &LevelLog::OnBossfightStarted);
     g->OnLevelStart.Add(this, &LevelLog::OnLevelStart);
     g->OnLevelEnd.Add(this, &LevelLog::OnLevelEnd);
     EventManager::OnGameStarted.Add(this, &LevelLog::OnGameStarted);
@@ -59,6 +68,7 @@ void LevelLog::Unhook() {
         g->OnLevelEnd.Remove(this, &LevelLog::OnLevelEnd);
     }
     EventManager::OnGameStarted.Remove(this, &LevelLog::OnGameStarted);
+    EventManager::OnBossfightStarted.Remove(this, &LevelLog::OnBossfightStarted);
     EventManager::OnMultiplie.Remove(this, &LevelLog::OnMultiplie);
     EventManager::OnFlyEnded.Remove(this, &LevelLog::OnFlyEnded);
     if (CrowdHart* c = crowd_.get()) c->OnStickmanCountChanged.Remove(this, &LevelLog::OnCountChanged);
@@ -84,6 +94,21 @@ void LevelLog::OnGameStarted() {
     current_.unitsAtStart = int(crowd->mergeManager ? crowd->mergeManager->GetUnits().size() : 0);
     crowd_ = crowd;
     lastCount_ = crowd->Count();
+    // One row: the gates within a few units of z of each other (a row's gates share a z).
+    rowZ_.clear();
+    world_.ForEachObject([this](engine::GameObject& go) {
+        if (go.GetComponent<MultiplierGate>()) rowZ_.push_back(go.transform().position().z);
+    });
+    std::sort(rowZ_.begin(), rowZ_.end());
+    std::vector<float> rows;
+    for (float z : rowZ_)
+        if (rows.empty() || z > rows.back() + 4.0f) rows.push_back(z);
+    rowZ_ = std::move(rows);
+    frontZ_ = -1e30f;
+    lastSampleAt_ = -1;
+    bossStartedAt_ = -1;
+    slide_.reset();
+    slideSearched_ = false;
     crowd->OnStickmanCountChanged.Add(this, &LevelLog::OnCountChanged);
     // Fights end on each group's own event; the groups go with the level, and their lists with them.
     world_.ForEachObject([this](engine::GameObject& go) {
@@ -100,6 +125,9 @@ void LevelLog::OnLevelEnd(bool win) {
     current_.coinsAfter = Coins();
     current_.seconds = started_ ? world_.time() - startTime_ : 0.0;
     if (boss) current_.bossHp = boss->HP();
+    current_.rows = int(rowZ_.size());
+    current_.rowsPassed = RowsBehind(frontZ_);
+    if (bossStartedAt_ >= 0) current_.bossFight = world_.time() - bossStartedAt_;
     if (CrowdHart* c = crowd_.get()) c->OnStickmanCountChanged.Remove(this, &LevelLog::OnCountChanged);
     crowd_.reset();
     records_.push_back(current_);
@@ -107,6 +135,12 @@ void LevelLog::OnLevelEnd(bool win) {
 
 void LevelLog::OnCountChanged(int count) {
     lastCount_ = count;
+    CrowdHart* crowd = crowd_.get();
+    if (current_.peakRow == 0 && crowd && count >= crowd->maxStickmansCount) {
+        // The gate that filled the crowd is at its front unit's z.
+        Stickman* front = crowd->FirstZStickman();
+        current_.peakRow = std::max(1, RowsBehind((front ? front->transform().position().z : frontZ_) + 2.0f));
+    }
     if (!countAfterGate_) return;
     // A gate's copies join over a few frames; the first count after the gate is the crowd it made.
     current_.sizes.push_back({"gate", count});
@@ -124,6 +158,32 @@ void LevelLog::OnFlyEnded() {
 
 void LevelLog::OnFightEnded() {
     current_.sizes.push_back({"fight", lastCount_});
+}
+
+void LevelLog::OnBossfightStarted() {
+    if (bossStartedAt_ < 0) bossStartedAt_ = world_.time();
+}
+
+void LevelLog::Sample() {
+    CrowdHart* crowd = crowd_.get();
+    if (!started_ || !crowd) return;
+    const double t = world_.time();
+    const double dt = lastSampleAt_ < 0 ? 0 : t - lastSampleAt_;
+    lastSampleAt_ = t;
+    if (Stickman* front = crowd->FirstZStickman()) frontZ_ = std::max(frontZ_, front->transform().position().z);
+    if (!slide_ && !slideSearched_) {
+        slide_ = world_.FindObjectOfType<SlideController>();
+        slideSearched_ = true;
+    }
+    // Steering has an effect from here on, whether or not anyone uses it.
+    if (SlideController* slide = slide_.get(); slide && slide->CanControl()) {
+        if (current_.takeoff < 0) current_.takeoff = t - startTime_;
+        current_.controlled += dt;
+    }
+}
+
+int LevelLog::RowsBehind(float z) const {
+    return int(std::count_if(rowZ_.begin(), rowZ_.end(), [z](float r) { return r < z; }));
 }
 
 nlohmann::ordered_json LevelLog::ReportJson() const {

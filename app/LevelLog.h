@@ -16,6 +16,7 @@ class World;
 namespace skycrowd {
 class CrowdHart;
 class GameC;
+class SlideController;
 }  // namespace skycrowd
 
 namespace skycrowd::app {
@@ -36,6 +37,13 @@ struct LevelRecord {
     int coinsBefore = 0;
     int coinsAfter = 0;
     double seconds = 0;  // game time from the start tap to the level's end
+    // The course as played, for the sweep's figures:
+    int rows = 0;           // rows of gates in the level
+    int rowsPassed = 0;     // rows the crowd's front had flown through when the level ended
+    int peakRow = 0;        // rows passed when the crowd first reached its maximum; 0 when it never did
+    double takeoff = -1;    // game seconds from the start tap until steering took hold; -1 never
+    double bossFight = -1;  // game seconds from the boss fight's start to the level's end; -1 no fight
+    double controlled = 0;  // game seconds in which steering had an effect, whoever steered
 
     std::vector<int> After(const std::string& kind) const;
     /// "won", "lost to the boss", "lost in flight", "unfinished".
@@ -49,7 +57,8 @@ class LevelLog {
     LevelLog(const LevelLog&) = delete;
     LevelLog& operator=(const LevelLog&) = delete;
 
-    /// Call once a frame (before World::Step): listens to the game controller as soon as there is one.
+    /// Call once a frame (before World::Step): listens to the game controller as soon as there is one, and
+    /// samples what events do not tell (the crowd's front, whether steering takes hold).
     void Hook();
     /// Every level that has ended, in order.
     const std::vector<LevelRecord>& records() const { return records_; }
@@ -66,6 +75,10 @@ class LevelLog {
     void OnMultiplie();
     void OnFlyEnded();
     void OnFightEnded();
+    void OnBossfightStarted();
+    void Sample();
+    /// Rows of gates whose z lies behind `z`.
+    int RowsBehind(float z) const;
     void Unhook();
 
     engine::World& world_;
@@ -75,6 +88,12 @@ class LevelLog {
     bool countAfterGate_ = false;
     int lastCount_ = 0;  // the crowd's count as last reported
     double startTime_ = 0;
+    std::vector<float> rowZ_;        // z of each row of gates of the level in play, along the track
+    float frontZ_ = -1e30f;          // the furthest the crowd's front unit has been
+    double lastSampleAt_ = -1;       // time of the previous sample
+    double bossStartedAt_ = -1;
+    engine::Ref<SlideController> slide_;
+    bool slideSearched_ = false;
     std::vector<LevelRecord> records_;
     LevelRecord current_;
 };

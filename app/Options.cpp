@@ -99,6 +99,11 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
                               ->needs(bot);
     cli.add_flag("--bot-merge", o.botMerge, "with --bot: merge every pair of equal units before each start")
         ->needs(bot);
+    cli.add_option("--bot-skill", o.botSkill,
+                   "with --bot: never (starts, never steers), random (slides at random, seeded by --seed) or "
+                   "good (steers for the best gates; the default)")
+        ->check(CLI::IsMember({"never", "random", "good"}))
+        ->needs(bot);
     CLI::Option* input =
         cli.add_option("--input", o.inputPath, "replay an input script (see docs/input-script.md)")
             ->check(CLI::ExistingFile);
@@ -136,6 +141,9 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
     cli.add_option("--sweep-seeds", o.sweepSeeds, "with --sweep: the seeds, e.g. 1 2 3")
         ->expected(1, 1000)
         ->check(Whole<std::uint64_t>(0, std::numeric_limits<std::uint64_t>::max()));
+    cli.add_option("--sweep-skills", o.sweepSkills, "with --sweep: the bot's skills, e.g. never random good")
+        ->expected(1, 3)
+        ->check(CLI::IsMember({"never", "random", "good"}));
     CLI::Option* sweepOut =
         cli.add_option("--sweep-out", o.sweepOut,
                        std::string("with --sweep or --sweep-merge: folder of ") + kSweepFiles + " and shards");
@@ -220,6 +228,12 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
                              static_cast<unsigned long long>(o.sweepSeeds[i]));
                 return kExitBadOptions;
             }
+    for (std::size_t i = 0; i < o.sweepSkills.size(); ++i)
+        if (std::find(o.sweepSkills.begin(), o.sweepSkills.begin() + std::ptrdiff_t(i), o.sweepSkills[i]) !=
+            o.sweepSkills.begin() + std::ptrdiff_t(i)) {
+            std::fprintf(stderr, "--sweep-skills: skill %s is given twice\n", o.sweepSkills[i].c_str());
+            return kExitBadOptions;
+        }
     if (!std::isfinite(o.maxSeconds)) {
         std::fprintf(stderr, "--max-seconds: %f is not a number of seconds\n", o.maxSeconds);
         return kExitBadOptions;

@@ -28,10 +28,12 @@ struct Options {
     std::string inputPath;        // an input script to replay
     std::string recordPath;       // with --bot: write the bot's input as a script
     bool botMerge = false;        // with --bot: merge every pair of equal units before each start
+    std::string botSkill = "good";  // with --bot: never, random or good (docs/command-line.md)
     bool validate = false;        // check the content folder and exit (docs/validate.md)
     bool sweep = false;           // play every level from 1..sweepUnits units per seed (docs/validate.md)
     int sweepUnits = 9;
     std::vector<std::uint64_t> sweepSeeds{1, 2, 3};
+    std::vector<std::string> sweepSkills{"good"};  // with --sweep: the bot's skills, in the order given
     std::string sweepOut = "sweep";
     int jobs = 0;                          // with --sweep: worker processes (0: one a usable core)
     std::string sweepShard;                // with --sweep: "K/N", play shard K of N (docs/sweep.md)

@@ -11,7 +11,9 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <tuple>
 
 #include <stb_image_write.h>
 
@@ -73,6 +75,7 @@ bool PlayOne(const SweepOptions& s, const fs::path& saves, const SweepRun& run, 
     game.SetSoundless();
     if (!game.Start(o, error)) return false;
     Bot bot(game.world(), 1);
+    bot.SetSkill(run.skill, run.seed);
     while (!bot.done() && game.world().time() < s.maxSeconds) {
         bot.BeforeStep();
         if (bot.done()) break;
@@ -99,31 +102,38 @@ bool PlayOne(const SweepOptions& s, const fs::path& saves, const SweepRun& run, 
 
 void WriteChart(const fs::path& file, const SweepTable& table) {
     const int levels = table.plan.levels, units = table.plan.maxUnits;
-    // One cell a (level, starting crowd): red for no win, green for wins in every seed, grey for no run.
-    const int cell = 40, gap = 4;
-    const int w = gap + units * (cell + gap), h = gap + levels * (cell + gap);
+    const int skills = int(table.plan.skills.size());
+    // One cell a (level, starting crowd): red for no win, green for wins in every seed, grey for no run; one
+    // block of cells a skill, in the sweep's order, a wider gap between the blocks.
+    const int cell = 40, gap = 4, blockGap = 24;
+    const int block = units * (cell + gap);
+    const int w = gap + skills * block + (skills - 1) * blockGap, h = gap + levels * (cell + gap);
     std::vector<unsigned char> pixels(std::size_t(w * h * 3), 255);
-    std::map<std::pair<int, int>, std::pair<int, int>> wins;  // (level, units) -> (wins, runs)
+    std::map<std::tuple<int, int, int>, std::pair<int, int>> wins;  // (skill, level, units) -> (wins, runs)
     for (const SweepRow& r : table.rows) {
-        auto& [won, runs] = wins[{r.run.level, r.run.units}];
+        const int k = int(std::find(table.plan.skills.begin(), table.plan.skills.end(), r.run.skill) -
+                          table.plan.skills.begin());
+        auto& [won, runs] = wins[{k, r.run.level, r.run.units}];
         won += r.record.result == "won";
         ++runs;
     }
-    for (int l = 1; l <= levels; ++l) {
-        for (int u = 1; u <= units; ++u) {
-            unsigned char rgb[3] = {200, 200, 200};
-            if (auto it = wins.find({l, u}); it != wins.end() && it->second.second > 0) {
-                const float share = float(it->second.first) / float(it->second.second);
-                rgb[0] = static_cast<unsigned char>(220 * (1 - share) + 30 * share);
-                rgb[1] = static_cast<unsigned char>(50 * (1 - share) + 180 * share);
-                rgb[2] = 50;
+    for (int k = 0; k < skills; ++k)
+        for (int l = 1; l <= levels; ++l) {
+            for (int u = 1; u <= units; ++u) {
+                unsigned char rgb[3] = {200, 200, 200};
+                if (auto it = wins.find({k, l, u}); it != wins.end() && it->second.second > 0) {
+                    const float share = float(it->second.first) / float(it->second.second);
+                    rgb[0] = static_cast<unsigned char>(220 * (1 - share) + 30 * share);
+                    rgb[1] = static_cast<unsigned char>(50 * (1 - share) + 180 * share);
+                    rgb[2] = 50;
+                }
+                const int x0 = gap + k * (block + blockGap) + (u - 1) * (cell + gap),
+                          y0 = gap + (l - 1) * (cell + gap);
+                for (int y = y0; y < y0 + cell; ++y)
+                    for (int x = x0; x < x0 + cell; ++x)
+                        std::copy(rgb, rgb + 3, pixels.begin() + std::ptrdiff_t((y * w + x) * 3));
             }
-            const int x0 = gap + (u - 1) * (cell + gap), y0 = gap + (l - 1) * (cell + gap);
-            for (int y = y0; y < y0 + cell; ++y)
-                for (int x = x0; x < x0 + cell; ++x)
-                    std::copy(rgb, rgb + 3, pixels.begin() + std::ptrdiff_t((y * w + x) * 3));
         }
-    }
     stbi_write_png(file.c_str(), w, h, 3, pixels.data(), w * 3);
 }
 
@@ -133,7 +143,7 @@ bool WriteSweepFiles(const fs::path& out, const SweepTable& table, std::string& 
     WriteChart(out / "sweep.png", table);
     const SweepPlan& plan = table.plan;
     return WriteSweepReport((out / "sweep.csv").string(),
-                            {plan.content, plan.seeds, plan.levels, plan.maxUnits}, error);
+                            {plan.content, plan.seeds, plan.levels, plan.maxUnits, plan.skills}, error);
 }
 
 void ReportFailure(const SweepFailure& f) {
@@ -196,6 +206,10 @@ SweepOptions SweepOptionsFrom(const Options& o) {
     s.outDir = o.sweepOut;
     s.maxUnits = o.sweepUnits;
     s.seeds = o.sweepSeeds;
+    s.skills.clear();
+    for (const std::string& name : o.sweepSkills)
+        if (const std::optional<BotSkill> skill = SkillFromName(name)) s.skills.push_back(*skill);
+    if (s.skills.empty()) s.skills.push_back(BotSkill::Good);
     s.jobs = o.jobs;
     s.shard = o.sweepShard;
     s.merge = o.sweepMerge;
@@ -228,6 +242,7 @@ int RunSweep(const SweepOptions& s) {
     table.plan.levels = int(content.buildList().size()) - 1;
     table.plan.maxUnits = s.maxUnits;
     table.plan.seeds = s.seeds;
+    table.plan.skills = s.skills;
     if (!ContentFingerprint(s.contentDir, table.plan.content, error)) {
         std::fprintf(stderr, "--sweep: %s\n", error.c_str());
         return 1;

@@ -1,13 +1,15 @@
 #pragma once
-// `skycrowd --sweep`: every level played by the bot from starting crowds of 1..N units, once per seed
-// (docs/sweep.md). Writes <out>/sweep.csv (one row a run), <out>/sweep.png (a chart of the share of wins,
-// one row of cells a level, one column a starting crowd) and the same chart labelled as sweep.svg and in
-// sweep.html; a progress bar on a terminal. The runs are
+// `skycrowd --sweep`: every level played by the bot from starting crowds of 1..N units, once per skill and
+// seed (docs/sweep.md). Writes <out>/sweep.csv (one row a run), <out>/sweep.png (a chart of the share of
+// wins, one row of cells a level, one column a starting crowd, one block a skill) and the same chart
+// labelled as sweep.svg and in sweep.html; a progress bar on a terminal. The runs are
 // played in worker processes (--jobs); a shard (--sweep-shard K/N) plays every N-th run into a shard file,
 // and --sweep-merge joins the shards of one sweep into the files of the whole run.
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "app/Bot.h"
 
 namespace skycrowd::app {
 
@@ -21,6 +23,7 @@ struct SweepOptions {
     std::string outDir = "sweep";
     int maxUnits = 9;  // 1..9: the board has 9 plates
     std::vector<std::uint64_t> seeds{1, 2, 3};
+    std::vector<BotSkill> skills{BotSkill::Good};
     double maxSeconds = 600;         // game time cap of one run
     int jobs = 0;                    // worker processes; 0: one a usable core
     std::string shard;               // "K/N": play only shard K of N into <out>/shard-K-of-N.csv

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
+#include <tuple>
 
 namespace skycrowd::app {
 namespace {
@@ -57,6 +59,12 @@ bool ReadSweepCsv(const std::string& path, std::vector<SweepChartRun>& runs, std
         error = path + ": cannot be read";
         return false;
     }
+    const auto split = [](const std::string& line) {
+        std::vector<std::string> f;
+        std::stringstream ss(line);
+        for (std::string cell; std::getline(ss, cell, ',');) f.push_back(cell);
+        return f;
+    };
     std::string line;
     int n = 1;
     std::getline(in, line);  // the sweep's description ("# skycrowd sweep: ...") or the column names
@@ -64,22 +72,38 @@ bool ReadSweepCsv(const std::string& path, std::vector<SweepChartRun>& runs, std
         std::getline(in, line);
         ++n;
     }
+    // Columns by name, so that columns added later leave the chart as it is.
+    const std::vector<std::string> names = split(line);
+    const auto column = [&](const char* name) {
+        return int(std::find(names.begin(), names.end(), name) - names.begin());
+    };
+    const int level = column("level"), units = column("units"), seed = column("seed"),
+              result = column("result"), landing = column("unitsAtLanding"), skill = column("skill");
+    const int count = int(names.size());
+    if (level >= count || units >= count || seed >= count || result >= count || landing >= count) {
+        error = path + ": line " + std::to_string(n) +
+                ": the column names lack level, units, seed, result or unitsAtLanding";
+        return false;
+    }
     for (++n; std::getline(in, line); ++n) {
         if (line.empty()) continue;
-        std::vector<std::string> f;
-        std::stringstream ss(line);
-        for (std::string cell; std::getline(ss, cell, ',');) f.push_back(cell);
+        const std::vector<std::string> f = split(line);
         SweepChartRun r;
         try {
-            if (f.size() < 5) throw std::invalid_argument("too few fields");
-            r.level = std::stoi(f[0]);
-            r.units = std::stoi(f[1]);
-            r.seed = std::stoull(f[2]);
-            r.result = f[3];
-            r.unitsAtLanding = std::stoi(f[4]);
+            if (int(f.size()) != count) throw std::invalid_argument("not the header's fields");
+            r.level = std::stoi(f[std::size_t(level)]);
+            r.units = std::stoi(f[std::size_t(units)]);
+            r.seed = std::stoull(f[std::size_t(seed)]);
+            r.result = f[std::size_t(result)];
+            r.unitsAtLanding = std::stoi(f[std::size_t(landing)]);
+            if (skill < count) {
+                const std::optional<BotSkill> k = SkillFromName(f[std::size_t(skill)]);
+                if (!k) throw std::invalid_argument("no skill");
+                r.skill = *k;
+            }
         } catch (const std::exception&) {
-            error = path + ": line " + std::to_string(n) +
-                    ": expected level,units,seed,result,unitsAtLanding,...";
+            error = path + ": line " + std::to_string(n) + ": expected " + std::to_string(count) +
+                    " fields as the columns name them (" + line.substr(0, 60) + ")";
             return false;
         }
         runs.push_back(r);
@@ -94,7 +118,27 @@ std::string SweepChartSvg(const std::vector<SweepChartRun>& runs, const SweepCha
     };
     std::map<std::pair<int, int>, Cell> cells;
     int levels = info.levels, units = info.units;
+    std::vector<BotSkill> skills = info.skills;
+    for (const SweepChartRun& r : runs)
+        if (std::find(skills.begin(), skills.end(), r.skill) == skills.end()) skills.push_back(r.skill);
+    if (skills.empty()) skills.push_back(BotSkill::Good);
+    // The grid shows the good bot when it was swept: the player who steers for the best gates.
+    const BotSkill shown = std::find(skills.begin(), skills.end(), BotSkill::Good) != skills.end()
+                               ? BotSkill::Good
+                               : skills.front();
+    // (skill, level) -> (wins, runs); (skill, level, units) -> (wins, runs)
+    std::map<std::pair<BotSkill, int>, std::pair<int, int>> byLevel;
+    std::map<std::tuple<BotSkill, int, int>, std::pair<int, int>> byBoard;
     for (const SweepChartRun& r : runs) {
+        levels = std::max(levels, r.level);
+        units = std::max(units, r.units);
+        auto& [lw, lr] = byLevel[{r.skill, r.level}];
+        lw += r.result == "won";
+        ++lr;
+        auto& [bw, br] = byBoard[{r.skill, r.level, r.units}];
+        bw += r.result == "won";
+        ++br;
+        if (r.skill != shown) continue;
         Cell& c = cells[{r.level, r.units}];
         ++c.runs;
         c.wins += r.result == "won";
@@ -102,11 +146,12 @@ std::string SweepChartSvg(const std::vector<SweepChartRun>& runs, const SweepCha
             ++c.landed;
             c.unitsAtLanding += r.unitsAtLanding;
         }
-        levels = std::max(levels, r.level);
-        units = std::max(units, r.units);
     }
     const int cw = 86, ch = 54, left = 90, top = 104, legendH = 86;
-    const int width = left + units * cw + 30, height = top + levels * ch + 56 + legendH;
+    const int gridW = left + units * cw + 30;
+    // The curves: two panels to the right of the grid, as tall as it.
+    const int panelW = 420, panelGap = 70, panelLeft = gridW + 50;
+    const int width = panelLeft + 2 * panelW + panelGap + 40, height = top + levels * ch + 56 + legendH;
     std::ostringstream s;
     s << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
       << "\" viewBox=\"0 0 " << width << ' ' << height << "\" font-family=\"DejaVu Sans, sans-serif\">\n";
@@ -115,10 +160,13 @@ std::string SweepChartSvg(const std::vector<SweepChartRun>& runs, const SweepCha
     for (std::uint64_t seed : info.seeds) seeds += (seeds.empty() ? "" : ", ") + std::to_string(seed);
     s << "<text x=\"" << width / 2
       << "\" y=\"28\" text-anchor=\"middle\" font-size=\"18\" font-weight=\"bold\">"
-      << "Wins by level and starting units</text>\n";
+      << "Wins by level and starting units (" << SkillName(shown) << " bot) and by skill</text>\n";
     s << "<text x=\"" << width / 2
       << "\" y=\"50\" text-anchor=\"middle\" font-size=\"13\" fill=\"#444\">content: " << Escape(info.content)
       << " · seeds: " << Escape(seeds) << " · " << runs.size() << " runs by the bot</text>\n";
+    s << "<text x=\"" << left + units * cw / 2 << "\" y=\"" << top - 44
+      << "\" text-anchor=\"middle\" font-size=\"13\" fill=\"#444\">the " << SkillName(shown)
+      << " bot</text>\n";
     // Axes: starting units across the top, levels down the side.
     s << "<text x=\"" << left + units * cw / 2 << "\" y=\"" << top - 22
       << "\" text-anchor=\"middle\" font-size=\"14\" font-weight=\"bold\">starting units</text>\n";
@@ -153,6 +201,75 @@ std::string SweepChartSvg(const std::vector<SweepChartRun>& runs, const SweepCha
               << (c.landed ? Num(c.unitsAtLanding / c.landed) + " at boss" : std::string("none at boss"))
               << "</text>\n";
         }
+    }
+    // The curves, one a skill, levels down the side as in the grid: the smallest starting crowd that wins in
+    // every seed (none: drawn past the largest), and the share of runs won.
+    const char* colours[] = {"#c0392b", "#e08e0b", "#1f7a3a"};
+    const auto colour = [&](BotSkill k) { return colours[std::min(2, int(k))]; };
+    const auto y = [&](int l) { return top + (l - 1) * ch + ch / 2; };
+    for (int panel = 0; panel < 2; ++panel) {
+        const int x0 = panelLeft + panel * (panelW + panelGap);
+        const int steps = panel == 0 ? units + 1 : 4;  // crowds 1..units and "none"; shares in quarters
+        const auto x = [&](double v) { return x0 + (panel == 0 ? (v - 1) / double(units) : v) * panelW; };
+        s << "<text x=\"" << x0 + panelW / 2 << "\" y=\"" << top - 44
+          << "\" text-anchor=\"middle\" font-size=\"14\" font-weight=\"bold\">"
+          << (panel == 0 ? "smallest crowd that wins every seed" : "share of runs won") << "</text>\n";
+        for (int i = 0; i <= steps; ++i) {
+            const double v = panel == 0 ? 1 + i : double(i) / steps;
+            if (panel == 0 && i == steps) break;
+            const double px = x(v);
+            s << "<line x1=\"" << px << "\" y1=\"" << top << "\" x2=\"" << px << "\" y2=\""
+              << top + levels * ch << "\" stroke=\"#e2e2e2\"/>\n";
+            s << "<text x=\"" << px << "\" y=\"" << top - 6 << "\" text-anchor=\"middle\" font-size=\"12\">"
+              << (panel == 0 ? (i == units ? std::string("none") : std::to_string(i + 1))
+                             : std::to_string(int(v * 100)) + "%")
+              << "</text>\n";
+        }
+        for (int l = 1; l <= levels; ++l)
+            s << "<text x=\"" << x0 - 8 << "\" y=\"" << y(l) + 4 << "\" text-anchor=\"end\" font-size=\"11\">"
+              << l << "</text>\n";
+        for (BotSkill k : skills) {
+            std::string points;
+            for (int l = 1; l <= levels; ++l) {
+                double v = 0;
+                if (panel == 0) {
+                    v = units + 1;  // none of the crowds wins every seed
+                    for (int u = 1; u <= units; ++u) {
+                        auto it = byBoard.find({k, l, u});
+                        if (it != byBoard.end() && it->second.second > 0 &&
+                            it->second.first == it->second.second) {
+                            v = u;
+                            break;
+                        }
+                    }
+                } else {
+                    auto it = byLevel.find({k, l});
+                    if (it == byLevel.end() || it->second.second == 0) continue;
+                    v = double(it->second.first) / it->second.second;
+                }
+                // One line a step from the level before, each point with its own tooltip: every SVG reader
+                // draws these alike.
+                if (!points.empty())
+                    s << "<line " << points << " x2=\"" << Num(x(v)) << "\" y2=\"" << y(l) << "\" stroke=\""
+                      << colour(k) << "\" stroke-width=\"2.5\"/>\n";
+                points = "x1=\"" + Num(x(v)) + "\" y1=\"" + std::to_string(y(l)) + "\"";
+                s << "<g><title>" << SkillName(k) << ", level " << l << "</title><circle cx=\"" << Num(x(v))
+                  << "\" cy=\"" << y(l) << "\" r=\"4\" fill=\"" << colour(k) << "\"/></g>\n";
+            }
+        }
+    }
+    {
+        const int lx = panelLeft, ly = top + levels * ch + 28;
+        int i = 0;
+        for (BotSkill k : skills) {
+            const int x = lx + i++ * 170;
+            s << "<line x1=\"" << x << "\" y1=\"" << ly + 17 << "\" x2=\"" << x + 30 << "\" y2=\"" << ly + 17
+              << "\" stroke=\"" << colour(k) << "\" stroke-width=\"3\"/><text x=\"" << x + 38 << "\" y=\""
+              << ly + 22 << "\" font-size=\"13\">" << SkillName(k) << " bot</text>\n";
+        }
+        s << "<text x=\"" << lx << "\" y=\"" << ly + 48
+          << "\" font-size=\"12\" fill=\"#333\">never: starts and never steers; random: slides at random "
+             "moments; good: steers for the best gate</text>\n";
     }
     // Legend: the colour scale and what the two lines of a cell say.
     const int ly = top + levels * ch + 28;

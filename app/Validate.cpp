@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Game.h"
+#include "app/LevelRules.h"
 #include "crowd/CrowdHart.h"
 #include "engine/content/Content.h"
 #include "engine/content/JsonValues.h"
@@ -271,7 +272,18 @@ void ValidateDocument(engine::Content& content, const std::string& file, const j
                                  " units from the origin, the extent of a level");
         }
 
-        if (level && isScene) TrackFaults(file, built, ids, hookFaults);
+        if (level && isScene) {
+            TrackFaults(file, built, ids, hookFaults);
+            std::vector<LevelPart> parts;
+            for (const Built& b : built) {
+                auto id = ids.find(b.path);
+                parts.push_back(
+                    {b.component,
+                     file + ": object '" + b.path + "'" +
+                         (id != ids.end() && !id->second.empty() ? " (id '" + id->second + "')" : "")});
+            }
+            LevelCourseFaults(file, parts, hookFaults);
+        }
 
         if (level && isScene) {
             for (const char* needed : {"CrowdHart", "Boss", "MergeManager"}) {

@@ -8,6 +8,8 @@
 #include "engine/scene/ValidationReport.h"
 #include "engine/scene/World.h"
 #include "engine/tween/Tween.h"
+#include "crowd/CrowdHart.h"
+#include "crowd/Stickman.h"
 #include "game/EventManager.h"
 #include "game/Extensions.h"
 
@@ -81,6 +83,13 @@ bool VirtualCameraController::CheckRig() {
     return true;
 }
 
+float VirtualCameraController::FlyersBelowRoot() const {
+    const CrowdHart* crowd = CrowdHart::Instance();
+    const Stickman* front = crowd ? crowd->FirstZStickman() : nullptr;
+    if (!front) return 0.0f;
+    return front->transform().position().y - crowd->transform().position().y;
+}
+
 float VirtualCameraController::FrameTime() const {
     return world().deltaTime();
 }
@@ -102,10 +111,13 @@ engine::Routine VirtualCameraController::FillingChanging() {
     }
     while (enabled()) {
         const float k = engine::Clamp01(FrameTime() * sensetivity);
+        // The camera keeps to the flyers' height, not the crowd's root: a slide moves the root at once and
+        // the units a moment later, and framed on the root they left the screen at the band's edges.
+        const engine::Vec3 lag(0.0f, FlyersBelowRoot(), 0.0f);
         if (engine::CameraLookAt* l = lookAt.get())
-            l->trackedObjectOffset += (bodyTargetPos - l->trackedObjectOffset) * k;
+            l->trackedObjectOffset += (bodyTargetPos + lag - l->trackedObjectOffset) * k;
         if (engine::CameraFollow* fo = follow.get())
-            fo->followOffset += (lookTargetPos - fo->followOffset) * k;
+            fo->followOffset += (lookTargetPos + lag - fo->followOffset) * k;
         co_await engine::NextFrame();
     }
 }

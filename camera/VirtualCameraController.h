@@ -105,6 +105,8 @@ class VirtualCameraController : public engine::Component {
 
   private:
     bool CheckRig();
+    /// The front flyer's height less the crowd root's (0 without one): how far the units trail a slide.
+    float FlyersBelowRoot() const;
     float FrameTime() const;
 
     bool rigValid_ = false;

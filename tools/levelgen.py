@@ -15,85 +15,196 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 SCENES = ROOT / "content" / "scenes"
 
-TAKEOFF_Z = 22.0          # take-off trigger
-FLIGHT_START_Z = 18.0     # where the vertical flight surface begins
+TAKEOFF_Z = 8.0           # take-off trigger: the crowd leaves the ground about 3 s after the start
+FLIGHT_START_Z = 4.0      # where the vertical flight surface begins
 BAND = (0.5, 14.0)        # the crowd root's height band in flight (Mover.MinY, MaxY)
+RUN_UP_SPEED = 5.0        # Mover.SlowSpeed: the run to the take-off
 
 CROWD_MAX = 40            # CrowdHart.maxStickmansCount
-GATE_SWING = 2.0          # a moving row's gates swing up together by this much
-# A row's two gates stand one on the other: every height of the band leads through one of them, at every
-# moment of a moving row's swing (the row's gates close each other, so a crowd across the seam takes one).
 GATE_VOLUME = 4.0         # height of the gate template's volume, from its object's origin up
-GATE_HEIGHT = (BAND[1] - BAND[0] + GATE_SWING) / 2   # each gate of a row, scaled from the template
-SPACING = 34.0            # z between two encounters
-FIRST_Z = 42.0            # the first encounter, just after take-off
+GATE_SWING = 2.0          # a moving row's gates swing up together by this much unless the row says otherwise
+# A row's gates stand one on another: every height of the band leads through one of them, at every moment of
+# a moving row's swing (the row's gates close each other, so a crowd across a seam takes one).
+SPACING = 34.0            # z between two encounters unless the level says otherwise
+FIRST_Z = 30.0            # the first encounter, once the crowd is in the air
+AFTER_LAST = 30.0         # flight from the last encounter to the lose-control trigger
+# The time a level takes no input: the run-up to the take-off and, after the lose-control trigger, the glide,
+# the landing and the run to the boss (seconds), then the boss fight. The flight, at about FLIGHT_SPEED
+# units a second, lasts at least twice that: steering fills two thirds of a level or more.
+# (Measured by the sweep: the crowd does not steer while it fights a group either, and the later levels'
+# larger groups take longer.)
+IDLE_BEFORE = 3.1
+FLIGHT_SPEED = 12.9
 
-# The campaign, one entry per level, easiest first. An encounter is one of
-#   ("row", low, high)         a row of two gates, multipliers of the low and the high gate
-#   ("moving", low, high)      the same, swinging up and down
-#   ("fixed", n)               an enemy group of n enemies
-#   ("computed", max, mult, placed)  a group of mult x (starting crowd - max) enemies, at most `placed`
-# A computed group meets only crowds of more than `max` units: smaller ones must have been stopped by an
-# earlier fixed group (every group a crowd meets has someone in it). The first fixed group before any gate
-# sets the smallest crowd that can win; the boss (health, loss per second) sets how many must land.
-LEVELS = [
-    {"boss": (18, 3), "theme": (0.45, 0.75, 0.4), "run": [   # 1: gates and one small group
-        ("row", 2, 3), ("fixed", 1), ("row", 3, 2), ("row", 2, 4)]},
-    {"boss": (24, 3), "theme": (0.55, 0.78, 0.35), "run": [  # 2: a moving row, a second group
-        ("row", 3, 2), ("moving", 2, 4), ("fixed", 2), ("row", 2, 3), ("fixed", 4)]},
-    {"boss": (30, 3), "theme": (0.75, 0.7, 0.4), "run": [    # 3: more rows, larger groups
-        ("row", 2, 3), ("fixed", 1), ("moving", 4, 2), ("row", 2, 3), ("fixed", 5), ("moving", 3, 2),
-        ("fixed", 6)]},
-    {"boss": (33, 3), "theme": (0.4, 0.65, 0.6), "run": [    # 4: a group before the first gate: two units
-        ("fixed", 1), ("row", 2, 3), ("moving", 3, 2), ("fixed", 4), ("row", 2, 4), ("fixed", 6)]},
-    {"boss": (36, 3), "theme": (0.7, 0.55, 0.45), "run": [   # 5: the first group sized by the crowd
-        ("fixed", 1), ("row", 2, 3), ("moving", 2, 4), ("computed", 1, 2, 8), ("row", 3, 2), ("fixed", 5)]},
-    {"boss": (39, 3), "theme": (0.5, 0.5, 0.7), "run": [     # 6: larger groups between the rows
-        ("fixed", 1), ("row", 3, 2), ("moving", 4, 2), ("fixed", 8), ("row", 2, 3), ("computed", 1, 3, 10),
-        ("moving", 2, 3), ("fixed", 6)]},
-    {"boss": (42, 3), "theme": (0.6, 0.7, 0.75), "run": [    # 7: three units to get through the start
-        ("fixed", 2), ("row", 2, 3), ("moving", 3, 2), ("computed", 2, 2, 10), ("row", 2, 4), ("fixed", 8),
-        ("moving", 3, 2), ("fixed", 8)]},
-    {"boss": (45, 3), "theme": (0.75, 0.5, 0.55), "run": [   # 8: two computed groups
-        ("fixed", 2), ("row", 2, 3), ("moving", 2, 4), ("fixed", 6), ("moving", 3, 2), ("computed", 2, 3, 12),
-        ("row", 2, 3), ("computed", 2, 2, 10), ("moving", 2, 3)]},
-    {"boss": (48, 3), "theme": (0.55, 0.72, 0.5), "run": [   # 9: a tougher boss behind a long run
-        ("fixed", 2), ("moving", 3, 2), ("row", 2, 4), ("computed", 2, 2, 10), ("moving", 3, 2), ("fixed", 12),
-        ("row", 2, 3), ("fixed", 10), ("moving", 2, 3)]},
-    {"boss": (51, 3), "theme": (0.65, 0.6, 0.4), "run": [    # 10: four units; every row moves
-        ("fixed", 3), ("moving", 2, 3), ("moving", 4, 2), ("fixed", 8), ("moving", 3, 2), ("computed", 3, 2, 12),
-        ("moving", 2, 3), ("fixed", 12), ("moving", 3, 2)]},
-    {"boss": (54, 3), "theme": (0.45, 0.6, 0.75), "run": [   # 11: groups back to back
-        ("fixed", 3), ("row", 2, 3), ("moving", 2, 4), ("fixed", 10), ("computed", 3, 3, 14), ("moving", 3, 2),
-        ("row", 2, 3), ("fixed", 12), ("moving", 2, 3)]},
-    {"boss": (57, 3), "theme": (0.7, 0.65, 0.55), "run": [   # 12: five units to get through the start
-        ("fixed", 4), ("moving", 2, 3), ("row", 3, 2), ("computed", 4, 2, 12), ("moving", 2, 4), ("fixed", 14),
-        ("row", 3, 2), ("fixed", 12), ("moving", 2, 3)]},
-    {"boss": (60, 3), "theme": (0.5, 0.7, 0.65), "run": [    # 13: ten rows' worth of choices
-        ("fixed", 4), ("row", 2, 3), ("moving", 3, 2), ("fixed", 8), ("moving", 2, 4), ("computed", 4, 3, 14),
-        ("row", 3, 2), ("fixed", 14), ("moving", 2, 3), ("fixed", 10), ("moving", 3, 2)]},
-    {"boss": (63, 3), "theme": (0.75, 0.55, 0.4), "run": [   # 14: larger groups again
-        ("fixed", 4), ("moving", 2, 3), ("moving", 4, 2), ("fixed", 16), ("moving", 2, 3), ("computed", 4, 3, 16),
-        ("row", 3, 2), ("fixed", 16), ("moving", 2, 3)]},
-    {"boss": (66, 3), "theme": (0.55, 0.55, 0.75), "run": [  # 15: six units to get through the start
-        ("fixed", 5), ("row", 2, 3), ("moving", 3, 2), ("computed", 5, 2, 14), ("moving", 2, 4), ("fixed", 16),
-        ("row", 3, 2), ("fixed", 14), ("moving", 2, 3)]},
-    {"boss": (69, 3), "theme": (0.6, 0.75, 0.6), "run": [    # 16: three computed groups
-        ("fixed", 5), ("moving", 2, 3), ("row", 4, 2), ("computed", 5, 3, 14), ("moving", 3, 2),
-        ("computed", 5, 4, 16), ("row", 2, 3), ("computed", 5, 2, 12), ("moving", 2, 3)]},
-    {"boss": (72, 3), "theme": (0.7, 0.6, 0.7), "run": [     # 17: seven units to get through the start
-        ("fixed", 6), ("moving", 2, 3), ("moving", 3, 2), ("fixed", 6), ("row", 2, 4), ("computed", 6, 3, 16),
-        ("moving", 3, 2), ("fixed", 18), ("row", 2, 3)]},
-    {"boss": (75, 3), "theme": (0.5, 0.65, 0.45), "run": [   # 18: the longest run of rows and groups
-        ("fixed", 6), ("row", 2, 3), ("moving", 3, 2), ("computed", 6, 2, 14), ("moving", 2, 4), ("fixed", 16),
-        ("moving", 3, 2), ("fixed", 14), ("row", 2, 3), ("fixed", 10), ("moving", 3, 2)]},
-    {"boss": (78, 3), "theme": (0.75, 0.7, 0.5), "run": [    # 19: eight units to get through the start
-        ("fixed", 7), ("moving", 2, 3), ("row", 3, 2), ("computed", 7, 4, 16), ("moving", 2, 4), ("fixed", 12),
-        ("row", 3, 2), ("fixed", 10), ("moving", 2, 3)]},
-    {"boss": (81, 3), "theme": (0.55, 0.5, 0.6), "run": [    # 20: the toughest boss of all
-        ("fixed", 7), ("moving", 3, 2), ("moving", 2, 4), ("fixed", 8), ("row", 3, 2), ("computed", 7, 4, 16),
-        ("moving", 2, 3), ("fixed", 12), ("row", 3, 2), ("computed", 7, 2, 10), ("moving", 2, 3)]},
+
+def idle_after(fight):
+    return min(8.0, 3.0 + fight)
+BOSS_LOSS = 3.0           # Boss.damagePerSecond: a fight of s seconds has 3 s of health
+BOSS_STEPS = 2            # Boss.takeTamagePerSecond
+
+# Heights of an enemy group's trigger volume (and of its enemies, inside it): across the whole band, or a
+# part of it that a crowd flies over, under or around.
+GROUP_HEIGHTS = {"all": (-2.0, 15.0), "low": (-2.0, 4.5), "high": (9.5, 16.0)}
+
+
+# Encounters, in the order the crowd meets them:
+def R(*mults):
+    """A row of gates standing one on another, multipliers from the lowest gate up (two or three)."""
+    return ("row", list(mults), 0.0, 0.0)
+
+
+def M(*mults, swing=GATE_SWING, dur=1.6):
+    """A row whose gates swing up and down together by `swing` over `dur` seconds: its best gate moves."""
+    return ("moving", list(mults), swing, dur)
+
+
+def G(n, where="all"):
+    """An enemy group of n enemies, its volume at a height of GROUP_HEIGHTS."""
+    return ("fixed", n, where)
+
+
+def C(most, mult, placed, where="all"):
+    """A group of mult x (starting crowd - most) enemies, at most `placed`: sized by the crowd the player
+    brings. Only crowds of more than `most` units may meet it (smaller ones were stopped by a fixed group
+    before it): every group a crowd meets has someone in it."""
+    return ("computed", most, mult, placed, where)
+
+
+def GAP(dz=20.0):
+    """More flight before the next encounter: room to climb back to the good gate after a group."""
+    return ("gap", dz)
+
+
+# Each chapter of five levels has a look of its own: sky, land far below, ground, track and arena colours,
+# and dressing.
+CHAPTERS = [
+    {"name": "meadow", "sky": ((0.30, 0.56, 0.93), (0.80, 0.90, 0.99)), "land": (0.50, 0.70, 0.52),
+     "ground": (0.45, 0.75, 0.40), "start": (0.90, 0.90, 0.95), "arena": (0.85, 0.80, 0.70),
+     "cloud": (1.0, 1.0, 1.0), "props": "windmills"},
+    {"name": "desert", "sky": ((0.85, 0.55, 0.30), (0.99, 0.88, 0.66)), "land": (0.82, 0.66, 0.42),
+     "ground": (0.90, 0.76, 0.48), "start": (0.98, 0.92, 0.78), "arena": (0.80, 0.55, 0.35),
+     "cloud": (1.0, 0.93, 0.82), "props": "cacti"},
+    {"name": "snow", "sky": ((0.55, 0.70, 0.85), (0.93, 0.96, 1.00)), "land": (0.88, 0.92, 0.96),
+     "ground": (0.95, 0.97, 1.00), "start": (0.70, 0.82, 0.95), "arena": (0.78, 0.85, 0.92),
+     "cloud": (0.92, 0.95, 1.0), "props": "pines"},
+    {"name": "dusk", "sky": ((0.35, 0.22, 0.50), (0.98, 0.62, 0.45)), "land": (0.45, 0.32, 0.42),
+     "ground": (0.55, 0.40, 0.45), "start": (0.98, 0.80, 0.55), "arena": (0.62, 0.42, 0.40),
+     "cloud": (1.0, 0.75, 0.65), "props": "lanterns"},
+    {"name": "night", "sky": ((0.04, 0.06, 0.18), (0.20, 0.26, 0.48)), "land": (0.10, 0.14, 0.26),
+     "ground": (0.20, 0.26, 0.42), "start": (0.55, 0.85, 0.95), "arena": (0.28, 0.30, 0.48),
+     "cloud": (0.55, 0.60, 0.80), "props": "rings"},
+    {"name": "storm", "sky": ((0.22, 0.22, 0.26), (0.58, 0.52, 0.50)), "land": (0.30, 0.20, 0.18),
+     "ground": (0.42, 0.30, 0.26), "start": (0.95, 0.45, 0.25), "arena": (0.45, 0.28, 0.24),
+     "cloud": (0.45, 0.45, 0.50), "props": "debris"},
 ]
+
+# The campaign, one entry per level, easiest first: what the level adds or combines (its idea), the boss
+# (seconds its health lasts, kicks a second), the z between two encounters, and the encounters. The
+# smallest board that can win rises from one unit to eight or nine; a crowd that never steers flies along
+# the bottom of the band, through the poor lowest gates and into the low groups.
+LEVELS = [
+    # Meadow
+    {"idea": "rows of two gates: take the better one, low or high", "boss": (3, 1), "spacing": 40,
+     "run": [R(2, 1), G(1), R(1, 2), GAP(), R(1, 3)]},
+    {"idea": "a moving row: the seam between its gates swings", "boss": (3, 1), "spacing": 40,
+     "run": [R(1, 2), M(2, 1), G(2), GAP(), R(1, 4)]},
+    {"idea": "a group low over the track: fly over it", "boss": (3.5, 1), "spacing": 40,
+     "run": [R(1, 2), G(3, "low"), R(2, 1), G(1), GAP(), M(1, 3)]},
+    {"idea": "a fixed group the crowd must meet, two units to win", "boss": (3.5, 1.5), "spacing": 40,
+     "run": [R(1, 2), M(1, 2), G(3), GAP(), R(1, 3), G(2)]},
+    {"idea": "a row of three gates at three heights", "boss": (4, 1.5), "spacing": 40,
+     "run": [R(1, 2), G(2, "low"), R(1, 1, 2), G(2), GAP(), R(1, 2, 3), G(2)]},
+    # Desert
+    {"idea": "a group sized by the crowd, behind a fixed group that stops the smallest", "boss": (4, 1.5),
+     "spacing": 38, "run": [R(1, 2), M(2, 1), G(4), GAP(), C(1, 2, 16), R(1, 3), G(2)]},
+    {"idea": "a poor gate beside a good one, all three swinging wide", "boss": (4.5, 1.5), "spacing": 38,
+     "run": [R(2, 1), G(2, "high"), GAP(), M(1, 1, 2, swing=3), G(10), C(2, 1, 8), R(1, 2), GAP(), R(1, 3)]},
+    {"idea": "gaps after the groups: time to climb back to the good gate", "boss": (5, 1.5), "spacing": 36,
+     "run": [R(1, 2), G(3, "low"), R(2, 1), G(9), GAP(30), C(2, 2, 14), M(1, 2), GAP(30), R(1, 3), G(3)]},
+    {"idea": "a faster swing over a wider range", "boss": (5, 2), "spacing": 36,
+     "run": [R(1, 2), M(1, 2, swing=3, dur=1), G(9), C(2, 2, 14), R(1, 3), G(4, "low"), GAP(),
+             M(1, 2, swing=3, dur=1), G(4)]},
+    {"idea": "a longer flight with groups at both heights", "boss": (5.5, 2), "spacing": 34,
+     "run": [R(1, 2), G(3, "high"), R(2, 1), G(12), GAP(), C(3, 2, 12), M(1, 3), G(4, "low"), GAP(),
+             R(1, 2, 3), G(5)]},
+    # Snow
+    {"idea": "groups high in the air: dive under them", "boss": (6, 2), "spacing": 34,
+     "run": [R(1, 2), G(4, "high"), M(1, 2), G(12), C(3, 2, 12), R(1, 3), G(6, "high"), GAP(), R(1, 3), G(6)]},
+    {"idea": "rows of three with the best gate in the middle", "boss": (6, 2), "spacing": 34,
+     "run": [R(1, 2, 1), G(4, "low"), R(1, 1, 2), G(12), GAP(), C(3, 3, 18), GAP(), R(1, 3, 2), R(2, 3, 1),
+             G(8)]},
+    {"idea": "a short flight and a hard boss", "boss": (7, 2), "spacing": 40,
+     "run": [R(1, 2), M(2, 1), G(16), C(4, 2, 10), R(1, 3), GAP(), R(1, 3), G(6)]},
+    {"idea": "a group low, then one high: over the first, under the second", "boss": (7, 2), "spacing": 34,
+     "run": [R(1, 2), G(4, "high"), M(1, 2), G(16), C(4, 2, 10), R(1, 3), G(6, "high"), GAP(), M(1, 3, swing=3),
+             G(8)]},
+    {"idea": "every row moves, each at its own pace", "boss": (7.5, 2), "spacing": 34,
+     "run": [M(1, 2, dur=1.2), M(2, 1, dur=2), G(16), C(4, 2, 10), M(1, 3, dur=0.9), G(5, "low"), GAP(),
+             M(1, 3, swing=3, dur=1.4), G(8)]},
+    # Dusk
+    {"idea": "a group sized by the crowd right after the first fixed one", "boss": (8, 2), "spacing": 34,
+     "run": [R(1, 2), M(2, 1), G(16), C(4, 2, 10), R(1, 3), G(5, "high"), GAP(), R(1, 2, 3), G(10)]},
+    {"idea": "three gates swinging: the best one climbs", "boss": (8, 2), "spacing": 34,
+     "run": [R(1, 2), M(2, 1), G(20), GAP(), C(5, 2, 8), M(1, 2, 3, swing=3), G(5, "low"), R(1, 3), G(10)]},
+    {"idea": "long gaps between the rows, groups at both heights", "boss": (8.5, 2), "spacing": 34,
+     "run": [R(1, 2), G(5, "low"), M(2, 1), G(20), GAP(40), C(5, 2, 8), R(1, 3), G(6, "high"), GAP(40),
+             R(1, 3), G(12)]},
+    {"idea": "the poor gate on top of the good one", "boss": (9, 2), "spacing": 34,
+     "run": [R(2, 1), M(1, 2), G(20), C(5, 2, 8), R(3, 1), G(6, "high"), GAP(), M(3, 1, swing=3), G(12)]},
+    {"idea": "the longest flight so far", "boss": (9, 2), "spacing": 34,
+     "run": [R(1, 2), G(5, "high"), M(2, 1), G(20), C(5, 3, 12), R(1, 3), G(6, "low"), GAP(), M(1, 2),
+             G(6, "high"), GAP(), R(1, 2, 3), G(12)]},
+    # Night
+    {"idea": "the first group waits behind two rows: seven to get through", "boss": (9.5, 1.6), "spacing": 34,
+     "run": [R(1, 2), M(2, 1), G(24), R(1, 3), C(6, 1, 8), G(6, "low"), GAP(), M(1, 3, swing=3), G(14)]},
+    {"idea": "rows of three, the best gate at the top and moving", "boss": (9.5, 1.6), "spacing": 34,
+     "run": [R(1, 1, 2), M(1, 2), G(24), GAP(), M(1, 1, 3, swing=3), C(6, 2, 16), G(6, "high"), R(1, 1, 3),
+             G(14)]},
+    {"idea": "a short flight with everything close together", "boss": (10, 1.8), "spacing": 28,
+     "run": [R(1, 2), M(2, 1), G(24), R(1, 3), G(6, "high"), C(6, 1, 8), R(1, 3), G(12)]},
+    {"idea": "groups low and high around each row", "boss": (10.5, 1.6), "spacing": 34,
+     "run": [R(1, 2), G(6, "low"), M(2, 1), G(6, "high"), G(24), R(1, 3), G(8, "low"), C(6, 2, 16), GAP(),
+             M(1, 3), G(8, "low"), G(14)]},
+    {"idea": "eight units to get through the start", "boss": (10.5, 1.6), "spacing": 34,
+     "run": [R(1, 2), M(2, 1), G(28), R(1, 3), C(7, 1, 8), G(8, "high"), GAP(), R(1, 2, 3), G(14)]},
+    # Storm
+    {"idea": "a fast swing on the last row", "boss": (11, 1.4), "spacing": 34,
+     "run": [R(1, 2), M(2, 1), G(28), R(1, 3), C(7, 2, 16), G(8, "low"), GAP(), M(1, 3, swing=3, dur=0.8), G(10)]},
+    {"idea": "rows of three, the poor gate in the middle", "boss": (11, 1.4), "spacing": 34,
+     "run": [R(2, 1, 1), M(1, 1, 2), G(28), R(3, 1, 2), G(8, "high"), C(7, 1, 8), GAP(), R(1, 1, 3), G(10)]},
+    {"idea": "long gaps and a group at every height", "boss": (11.5, 1.4), "spacing": 34,
+     "run": [R(1, 2), G(8, "low"), M(2, 1), G(28), GAP(40), R(1, 3), G(8, "high"), C(7, 2, 16), GAP(40), M(1, 3),
+             G(8, "high"), G(10)]},
+    {"idea": "every row moves and the groups fill the gaps", "boss": (11.5, 1.4), "spacing": 34,
+     "run": [M(1, 2, dur=1.0), M(2, 1, dur=1.4), G(28), M(1, 3, dur=0.8), G(8, "low"), C(7, 2, 16), G(8, "high"),
+             GAP(), M(1, 3, swing=3, dur=1.2), G(10)]},
+    {"idea": "all of it, and the toughest boss", "boss": (11.5, 1.4), "spacing": 34,
+     "run": [R(1, 2, 1), G(8, "high"), M(2, 1), G(28), R(1, 3), G(8, "high"), C(7, 2, 16), G(8, "low"), GAP(),
+             M(1, 2, 3, swing=3), G(10)]},
+]
+
+
+def spacing(desc):
+    """The level's z between two encounters: its own, or more where the flight would be too short."""
+    run = desc["run"]
+    gaps = sum(e[1] for e in run if e[0] == "gap")
+    steps = len([e for e in run if e[0] != "gap"]) - 1
+    idle = IDLE_BEFORE + idle_after(desc["boss"][0]) + desc["boss"][0]
+    needed = FLIGHT_SPEED * (2 * idle + 3.0) - (FIRST_Z - TAKEOFF_Z + gaps + AFTER_LAST)
+    return max(desc.get("spacing", SPACING), round(needed / max(1, steps)))
+
+
+def encounter_z(desc):
+    """The z of every encounter but the gaps, in order."""
+    z, out = FIRST_Z, []
+    step = spacing(desc)
+    for enc in desc["run"]:
+        if enc[0] == "gap":
+            z += enc[1]
+            continue
+        out.append((enc, z))
+        z += step
+    return out
 
 
 def placed_enemies(desc):
@@ -139,24 +250,176 @@ def trigger(id_, kind, z, height=18.0, depth=1.0):
         {"type": "BoxCollider", "isTrigger": True, "size": [12, height, depth]}])
 
 
+def rgba(c, a=1):
+    return [c[0], c[1], c[2], a]
+
+
+def gates(rows, enc, z):
+    """A row's gates, lowest first, standing one on another over the band (and the swing of a moving row)."""
+    kind, mults, swing, duration = enc
+    span = BAND[1] - BAND[0] + (swing if kind == "moving" else GATE_SWING)
+    height = span / len(mults)
+    low = BAND[0] - swing if kind == "moving" else (BAND[0] + BAND[1]) / 2 - span / 2
+    out = []
+    for g, mult in enumerate(mults):
+        others = [f"gate-{rows}{'abc'[o]}" for o in range(len(mults)) if o != g]
+        comps = [{"type": "MultiplierGate", "multiplier": mult,
+                  "rowGates": [{"ref": o, "component": "MultiplierGate"} for o in others]}]
+        if kind == "moving":
+            comps.append({"type": "GateMover", "enableYMove": True, "deltaYPos": swing,
+                          "yMoveDuration": duration, "yCurve": "easeInOut"})
+        letter = "abc"[g]
+        # Boundaries as the scene writes them (3 decimals), each gate reaching a hair into the next one's:
+        # no height between two of them is left without a gate.
+        bottom, top = round(low + g * height, 3), round(low + (g + 1) * height, 3)
+        out.append(obj(f"gate-{rows}{letter}", f"Gate {rows}{letter.upper()} x{mult}",
+                       [0, bottom, z], scale=[1, round((top - bottom + 0.002) / GATE_VOLUME, 6), 1],
+                       template="templates/gate.json", components=comps))
+    return out
+
+
+def enemy_group(groups, enc, z):
+    """An enemy group: a trigger volume at its height; the enemies wait ahead of it inside that height, and
+    its counter over them."""
+    gid = f"enemies-{groups}"
+    placed = enc[1] if enc[0] == "fixed" else enc[3]
+    lo, hi = GROUP_HEIGHTS[enc[-1]]
+    centre = (lo + hi) / 2
+    top, bottom = min(hi - 1, BAND[1] - 1), max(lo + 1, BAND[0] + 0.5)
+    enemies = []
+    for i in range(placed):
+        y = bottom + ((i * 3 + groups) % 5) / 4 * (top - bottom)
+        # Close behind the volume: a crowd that flew past has room left to climb or dive to the next row.
+        enemies.append(obj(f"{gid}-{i + 1}", f"Enemy {i + 1}", [0, round(y - centre, 3), 4 + (i % 3) * 1.2],
+                           template="templates/enemy.json", rotation=[0, 180, 0]))
+    sizing = {"type": "SmartEnemyGroup", "enemyGroup": {"ref": gid}, "enemies": [{"ref": x["id"]} for x in enemies]}
+    if enc[0] == "computed":
+        sizing.update({"CalculateCount": True, "MaxStickmans": enc[1], "StickmansMultiplierBeforeCollision": enc[2]})
+    else:
+        sizing.update({"CalculateCount": False, "StickmansWillCome": enc[1], "StickmansWillLeave": 0})
+    label = obj(f"{gid}-counter", "EnemyCounter", [0, 0, 5], layer="UI", components=[
+        {"type": "Canvas", "renderMode": "WorldSpace"},
+        {"type": "RectTransform", "sizeDelta": [4, 2]}],
+        children=[obj(f"{gid}-counter-text", "Count", layer="UI", components=[
+            {"type": "RectTransform", "sizeDelta": [4, 2]},
+            {"type": "Text", "text": "", "fontSize": 2, "color": [1, 0.55, 0.45, 1]}])])
+    return obj(gid, f"Enemy group {groups}", [0, centre, z], layer="Trigger", components=[
+        {"type": "EnemyGroup", "TriggerCollider": {"ref": gid, "component": "BoxCollider"}},
+        {"type": "BoxCollider", "isTrigger": True, "size": [12, hi - lo, 1]},
+        sizing,
+        {"type": "EnemyCounter", "counter": {"ref": f"{gid}-counter"},
+         "text": {"ref": f"{gid}-counter-text", "component": "Text"}, "group": {"ref": gid}}],
+        children=enemies + [label])
+
+
+def prop(id_, name, at, mesh, colour, scale, rotation=None, children=None, components=None):
+    return obj(id_, name, at, rotation=rotation, scale=scale, children=children,
+               components=([{"type": "Renderer", "mesh": mesh, "color": rgba(colour)}] if mesh else []) + (components or []))
+
+
+def spin(degrees, seconds):
+    """A prop that turns for ever (ObjectRotateControl): `degrees` (x, y, z) every `seconds`."""
+    return {"type": "ObjectRotateControl", "_isLoop": True, "_rotateEaseType": "Linear", "_rotateValue": degrees,
+            "_rotateSpeed": seconds}
+
+
+def dressing(look, length, arena_z):
+    """The chapter's dressing: props beside the run-up, some turning, clouds along the flight, pillars round
+    the arena, and far hills that lean with the phone's tilt (CameraParallax) from the dusk on."""
+    kind = look["props"]
+    ground = look["ground"]
+    out = []
+    spots = [(-7.5, -12), (7.5, -10), (-8, -2), (8.5, 3), (-7, 9), (7.5, 14), (-9, 18), (9, 20)]
+    for k, (x, z) in enumerate(spots):
+        h = 1.6 + (k % 3) * 0.5
+        i = f"prop-{k + 1}"
+        if kind == "windmills" and k % 3 == 1:
+            out.append(prop(i, f"Windmill {k + 1}", [x, 0, z], None, None, None, children=[
+                prop(f"{i}-tower", "Tower", [0, 1.8, 0], "box", (0.92, 0.9, 0.85), [0.6, 3.6, 0.6]),
+                prop(f"{i}-blades", "Blades", [0, 3.6, -0.4], None, None, None, components=[spin([0, 0, 360], 3)],
+                     children=[prop(f"{i}-blade-{b}", "Blade", [0, 0, 0], "box", (0.75, 0.35, 0.25), [0.25, 3.2, 0.08],
+                                    rotation=[0, 0, 60 * b]) for b in range(3)])]))
+        elif kind == "windmills" or kind == "pines":
+            crown = (ground[0] * 0.6, ground[1] * 0.75, ground[2] * 0.55) if kind == "windmills" else (0.2, 0.45, 0.3)
+            parts = [prop(f"{i}-trunk", "Trunk", [0, h / 2, 0], "box", (0.45, 0.3, 0.18), [0.35, h, 0.35])]
+            if kind == "windmills":
+                parts.append(prop(f"{i}-crown", "Crown", [0, h + 0.7, 0], "sphere", crown, [1.8, 1.8, 1.8]))
+            else:
+                parts += [prop(f"{i}-tier-{t}", "Tier", [0, h + 0.4 + t * 0.8, 0], "box", crown,
+                               [1.9 - t * 0.55, 0.8, 1.9 - t * 0.55], rotation=[0, 45, 0]) for t in range(3)]
+                # A snow crystal turning over the top of every other pine.
+                if k % 2 == 0:
+                    parts.append(prop(f"{i}-crystal", "Crystal", [0, h + 3.0, 0], "box", (0.9, 0.97, 1.0),
+                                      [0.5, 0.5, 0.5], rotation=[45, 0, 45], components=[spin([0, 360, 0], 3)]))
+            out.append(prop(i, f"Tree {k + 1}", [x, 0, z], None, None, None, children=parts))
+        elif kind == "cacti" and k % 3 == 1:
+            # A tumbleweed rolling on the spot.
+            out.append(prop(i, f"Tumbleweed {k + 1}", [x, 0.6, z], "sphere", (0.62, 0.48, 0.3), [1.2, 1.2, 1.2],
+                            components=[spin([360, 0, 0], 2.5)]))
+        elif kind == "cacti":
+            out.append(prop(i, f"Cactus {k + 1}", [x, 0, z], None, None, None, children=[
+                prop(f"{i}-stem", "Stem", [0, h / 2 + 0.3, 0], "box", (0.35, 0.6, 0.3), [0.5, h + 0.6, 0.5]),
+                prop(f"{i}-arm", "Arm", [0.45, h * 0.6, 0], "box", (0.35, 0.6, 0.3), [0.5, 0.3, 0.3])]))
+        elif kind == "lanterns":
+            out.append(prop(i, f"Lantern {k + 1}", [x, 0, z], None, None, None, children=[
+                prop(f"{i}-post", "Post", [0, 1.2, 0], "box", (0.25, 0.2, 0.22), [0.18, 2.4, 0.18]),
+                prop(f"{i}-light", "Light", [0, 2.6, 0], "sphere", (1.0, 0.8, 0.4), [0.6, 0.6, 0.6],
+                     components=[spin([0, 360, 0], 2)])]))
+        elif kind == "rings":
+            out.append(prop(i, f"Beacon {k + 1}", [x, 1.5 + (k % 2), z], None, None, None, children=[
+                prop(f"{i}-ring", "Ring", [0, 0, 0], "box", (0.5, 0.9, 1.0), [1.6, 0.12, 1.6],
+                     components=[spin([360, 0, 180], 4)]),
+                prop(f"{i}-core", "Core", [0, 0, 0], "sphere", (0.9, 0.95, 1.0), [0.5, 0.5, 0.5])]))
+        else:  # debris
+            out.append(prop(i, f"Debris {k + 1}", [x, 0.6 + (k % 3) * 0.5, z], "box", (0.35, 0.3, 0.3),
+                            [0.9, 0.7, 1.1], rotation=[10 * k, 25 * k, 0], components=[spin([0, 360, 90], 5 + k % 3)]))
+    for k, (x, z, sz) in enumerate([(-6.5, -6, 0.8), (6.8, 6, 1.1), (-6.2, 15, 0.6), (6.4, -14, 0.9)]):
+        out.append(prop(f"rock-{k + 1}", f"Rock {k + 1}", [x, sz * 0.4, z], "box", (0.55, 0.55, 0.58),
+                        [sz * 1.4, sz * 0.8, sz], rotation=[0, 25 * k, 8]))
+    for k in range(int(length / 30)):
+        z = 40 + k * 30
+        x = (-14 if k % 2 else 14) + (k % 3) * 2
+        c = look["cloud"]
+        out.append(obj(f"cloud-{k + 1}", f"Cloud {k + 1}", [x, 9 + (k * 7) % 8, z], children=[
+            prop(f"cloud-{k + 1}-a", "Puff", [0, 0, 0], "sphere", c, [4, 2.2, 3]),
+            prop(f"cloud-{k + 1}-b", "Puff", [2.4, -0.3, 0.5], "sphere", (c[0] * 0.96, c[1] * 0.97, c[2]), [3, 1.7, 2.4])]))
+    for k, (x, dz) in enumerate([(-9, -12), (9, -12), (-9, 12), (9, 12)]):
+        out.append(prop(f"pillar-{k + 1}", f"Pillar {k + 1}", [x, 2, arena_z + dz], "box", look["arena"],
+                        [1.2, 4, 1.2]))
+    if kind in ("lanterns", "rings", "debris"):
+        # Far hills beyond the arena, leaning a few degrees with the phone's tilt: the scene gains depth.
+        hill = (look["land"][0] * 0.8, look["land"][1] * 0.8, look["land"][2] * 0.8)
+        out.append(obj("backdrop-turn", "BackdropTurn", [0, 0, arena_z + 60], children=[
+            obj("backdrop", "Backdrop", [0, 0, 0], components=[
+                {"type": "CameraParallax", "m_CameraParent": {"ref": "backdrop-turn"}, "smoothSpeed": 5,
+                 "m_XAngleMinMax": [-3, 3], "m_YAngleMinMax": [-3, 3]}],
+                children=[prop(f"hill-{k + 1}", "Hill", [-45 + k * 22, -4, (k % 2) * 8], "sphere", hill,
+                               [26, 14 + (k % 3) * 5, 10]) for k in range(5)])]))
+    return obj("dressing", "Dressing", children=out)
+
+
 def level(n, desc):
-    run = desc["run"]
-    L = FIRST_Z + SPACING * (len(run) - 1) + 40
+    look = CHAPTERS[(n - 1) // 5 % len(CHAPTERS)]
+    course = encounter_z(desc)
+    last_z = course[-1][1]
     capacity = surface_capacity(desc)
-    lose_z = L + 35
-    land_z = L + 45
+    lose_z = last_z + AFTER_LAST
+    land_z = lose_z + 10
     arena_z = land_z + 16
+    L = last_z
     objects = []
 
     # Run-up: ground with the start area; the crowd runs along +z to the take-off.
     objects.append(obj("ground", "Ground", [0, 0, 5], layer="Ground", components=[
         {"type": "NavSurface", "size": [12, 40], "maxAgents": capacity},
         {"type": "BoxCollider", "size": [12, 1, 40], "center": [0, -0.5, 0]},
-        {"type": "Renderer", "mesh": "ground", "color": [0.45, 0.75, 0.4, 1]},
+        {"type": "Renderer", "mesh": "ground", "color": rgba(look["ground"])},
         {"type": "Floor"}]))
     objects.append(obj("start-area", "StartArea", [0, 0.01, -6], components=[
-        {"type": "Renderer", "mesh": "startArea", "color": [0.9, 0.9, 0.95, 1]},
+        {"type": "Renderer", "mesh": "startArea", "color": rgba(look["start"])},
         {"type": "Floor", "shadowTop": 0.01, "shadowHalf": 5.0}]))
+    objects.append(obj("sky", "Sky", components=[
+        {"type": "SkyLook", "top": rgba(look["sky"][0]), "horizon": rgba(look["sky"][1]), "land": rgba(look["land"])}]))
 
     # The crowd root and its steering.
     objects.append(obj("crowd", "Crowd", [0, 0, 0], layer="Crowd", tag="Player", components=[
@@ -164,9 +427,10 @@ def level(n, desc):
          "AccelerationLosingPerIndex": 0.5, "MaximumAcceleration": 40, "MinimumAcceleration": 20,
          "SlowingRadiusIncreasePerIndex": 0.05, "MaximumSlowingRadius": 6, "StartSlowDistance": 2,
          "DeltaBetweenMaxAndMin": 1, "AngularSpeedLosePerIndex": 1, "MaximumAngularSpeed": 720,
-         "MinimumAngularSpeed": 360, "finalBossYValue": 1.5, "goToBossfightDuration": 1.5,
-         "goToBossfightCurve": "easeInOut", "mergeManager": {"ref": "board"}, "maxStickmansCount": 40},
-        {"type": "Mover", "SlowSpeed": 3.5, "FastSpeed": 15, "controller": {"ref": "crowd", "component": "SlideController"},
+         "MinimumAngularSpeed": 360, "finalBossYValue": 1.5, "goToBossfightDuration": 1.0,
+         "goToBossfightCurve": "easeInOut", "mergeManager": {"ref": "board"}, "maxStickmansCount": CROWD_MAX},
+        {"type": "Mover", "SlowSpeed": RUN_UP_SPEED, "FastSpeed": 15,
+         "controller": {"ref": "crowd", "component": "SlideController"},
          "MinY": BAND[0], "MaxY": BAND[1], "MaxZDistanceFromPlaner": 3, "MaxYDistanceFromPlaner": 5},
         {"type": "SlideController", "sensetivity": 1},
         {"type": "SphereCollider", "isTrigger": True, "radius": 0.5}]))
@@ -177,62 +441,22 @@ def level(n, desc):
                        components=[{"type": "NavSurface", "size": [16, flight_len], "maxAgents": capacity}]))
     objects.append(trigger("takeoff", "StartFly", TAKEOFF_Z, height=6))
 
-    # The encounters, SPACING apart. A row is two gates, low and high, one on the other, meeting in the
-    # band's middle; a moving row's gates reach down below the band by its swing and swing up together.
+    # The encounters along the flight.
     rows = groups = 0
-    for k, enc in enumerate(run):
-        z = FIRST_Z + k * SPACING
+    for enc, z in course:
         if enc[0] in ("row", "moving"):
             rows += 1
-            low = (BAND[0] - GATE_SWING if enc[0] == "moving" else (BAND[0] + BAND[1]) / 2 - GATE_HEIGHT)
-            for g, mult in enumerate([enc[1], enc[2]]):
-                other = f"gate-{rows}{'ba'[g]}"
-                comps = [{"type": "MultiplierGate", "multiplier": mult,
-                          "rowGates": [{"ref": other, "component": "MultiplierGate"}]}]
-                if enc[0] == "moving":
-                    comps.append({"type": "GateMover", "enableYMove": True, "deltaYPos": GATE_SWING,
-                                  "yMoveDuration": 1.6, "yCurve": "easeInOut"})
-                objects.append(obj(f"gate-{rows}{'ab'[g]}", f"Gate {rows}{'AB'[g]} x{mult}",
-                                   [0, low + g * GATE_HEIGHT, z], scale=[1, GATE_HEIGHT / GATE_VOLUME, 1],
-                                   template="templates/gate.json", components=comps))
-            continue
-        # An enemy group: a trigger across the whole band; the enemies wait ahead of it on the flight surface,
-        # and its counter over them.
-        groups += 1
-        gid = f"enemies-{groups}"
-        placed = enc[1] if enc[0] == "fixed" else enc[3]
-        enemies = []
-        for i in range(placed):
-            # Around the middle of the band, so that the count 5 above the highest one stays in view.
-            y = 3 + (i * 3 + groups) % 5
-            enemies.append(obj(f"{gid}-{i + 1}", f"Enemy {i + 1}", [0, y - 6.5, 10 + (i % 3) * 1.2],
-                               template="templates/enemy.json", rotation=[0, 180, 0]))
-        sizing = {"type": "SmartEnemyGroup", "enemyGroup": {"ref": gid},
-                  "enemies": [{"ref": x["id"]} for x in enemies]}
-        if enc[0] == "computed":
-            sizing.update({"CalculateCount": True, "MaxStickmans": enc[1], "StickmansMultiplierBeforeCollision": enc[2]})
+            objects += gates(rows, enc, z)
         else:
-            sizing.update({"CalculateCount": False, "StickmansWillCome": enc[1], "StickmansWillLeave": 0})
-        label = obj(f"{gid}-counter", "EnemyCounter", [0, 0, 11], layer="UI", components=[
-            {"type": "Canvas", "renderMode": "WorldSpace"},
-            {"type": "RectTransform", "sizeDelta": [4, 2]}],
-            children=[obj(f"{gid}-counter-text", "Count", layer="UI", components=[
-                {"type": "RectTransform", "sizeDelta": [4, 2]},
-                {"type": "Text", "text": "", "fontSize": 2, "color": [1, 0.55, 0.45, 1]}])])
-        objects.append(obj(gid, f"Enemy group {groups}", [0, 6.5, z], layer="Trigger", components=[
-            {"type": "EnemyGroup", "TriggerCollider": {"ref": gid, "component": "BoxCollider"}},
-            {"type": "BoxCollider", "isTrigger": True, "size": [12, 17, 1]},
-            sizing,
-            {"type": "EnemyCounter", "counter": {"ref": f"{gid}-counter"},
-             "text": {"ref": f"{gid}-counter-text", "component": "Text"}, "group": {"ref": gid}}],
-            children=enemies + [label]))
+            groups += 1
+            objects.append(enemy_group(groups, enc, z))
 
     # The crowd's count over its front unit in flight, larger as the crowd fills. Coins are not placed:
     # they appear where they are earned (CoinDrop on the enemies and the boss).
     objects.append(obj("crowd-counter", "CrowdCounter", [0, 100, 0], layer="UI", components=[
         {"type": "Canvas", "renderMode": "WorldSpace"},
         {"type": "RectTransform", "sizeDelta": [3, 1.2]},
-        {"type": "CrowdCounter", "sensetivity": 5, "target": {"ref": "crowd"},
+        {"type": "CrowdCounter", "sensetivity": 8, "target": {"ref": "crowd"},
          "counterText": {"ref": "crowd-counter-text", "component": "Text"}},
         {"type": "CounterScaler", "Stats": [[0, 0.8], [1, 1.3]]}],
         children=[obj("crowd-counter-text", "Count", layer="UI", components=[
@@ -247,11 +471,15 @@ def level(n, desc):
     objects.append(obj("arena", "Arena", [0, 0, arena_z], layer="Ground", components=[
         {"type": "NavSurface", "size": [20, 32], "maxAgents": capacity},
         {"type": "BoxCollider", "size": [20, 1, 32], "center": [0, -0.5, 0]},
-        {"type": "Renderer", "mesh": "arena", "color": [0.85, 0.8, 0.7, 1]},
+        {"type": "Renderer", "mesh": "arena", "color": rgba(look["arena"])},
         {"type": "Floor"}]))
+    # The boss's health lasts the fight's seconds whatever the crowd; its fight animation kicks once a loop,
+    # so the animator's speed is its kicks a second: a larger crowd lives through more of them.
+    fight, kicks = desc["boss"]
     objects.append(obj("boss", "Boss", [0, 0, arena_z + 4], rotation=[0, 180, 0], template="templates/boss.json",
-                       components=[{"type": "Boss", "startHP": desc["boss"][0], "damagePerSecond": desc["boss"][1],
-                                    "takeTamagePerSecond": 2, "fightRange": 2.5}]))
+                       components=[{"type": "Boss", "startHP": fight * BOSS_LOSS, "damagePerSecond": BOSS_LOSS,
+                                    "takeTamagePerSecond": BOSS_STEPS, "fightRange": 2.5},
+                                   {"type": "Animator", "speed": kicks}]))
     objects.append(obj("confetti", "Confetti", [0, 4, arena_z + 4], components=[
         {"type": "BlowConfettiOnEndLevel", "Confetti": [{"ref": "confetti-left", "component": "ParticleEffect"},
                                                         {"ref": "confetti-right", "component": "ParticleEffect"}]}],
@@ -260,33 +488,7 @@ def level(n, desc):
                   obj("confetti-right", "ConfettiRight", [4, 0, 0], components=[
                       {"type": "ParticleEffect", "duration": 2, "color": [0.3, 0.6, 1, 1], "size": 0.2}])]))
 
-    # Dressing: trees and rocks beside the run-up, clouds along the flight, pillars round the arena.
-    theme = desc.get("theme", (0.45, 0.75, 0.4))
-    objects[0]["components"][2]["color"] = [theme[0], theme[1], theme[2], 1]
-    dressing = []
-    for k, (x, z) in enumerate([(-7.5, -12), (7.5, -10), (-8, -2), (8.5, 3), (-7, 9), (7.5, 14), (-9, 18), (9, 20)]):
-        h = 1.6 + (k % 3) * 0.5
-        dressing.append(obj(f"tree-{k + 1}", f"Tree {k + 1}", [x, 0, z], children=[
-            obj(f"tree-{k + 1}-trunk", "Trunk", [0, h / 2, 0], scale=[0.35, h, 0.35], components=[
-                {"type": "Renderer", "mesh": "box", "color": [0.45, 0.3, 0.18, 1]}]),
-            obj(f"tree-{k + 1}-crown", "Crown", [0, h + 0.7, 0], scale=[1.8, 1.8, 1.8], components=[
-                {"type": "Renderer", "mesh": "sphere", "color": [theme[0] * 0.6, theme[1] * 0.75, theme[2] * 0.55, 1]}])]))
-    for k, (x, z, sz) in enumerate([(-6.5, -6, 0.8), (6.8, 6, 1.1), (-6.2, 15, 0.6), (6.4, -14, 0.9)]):
-        dressing.append(obj(f"rock-{k + 1}", f"Rock {k + 1}", [x, sz * 0.4, z], rotation=[0, 25 * k, 8],
-                            scale=[sz * 1.4, sz * 0.8, sz], components=[
-                                {"type": "Renderer", "mesh": "box", "color": [0.55, 0.55, 0.58, 1]}]))
-    for k in range(int(L / 30)):
-        z = 40 + k * 30
-        x = (-14 if k % 2 else 14) + (k % 3) * 2
-        dressing.append(obj(f"cloud-{k + 1}", f"Cloud {k + 1}", [x, 9 + (k * 7) % 8, z], children=[
-            obj(f"cloud-{k + 1}-a", "Puff", [0, 0, 0], scale=[4, 2.2, 3], components=[
-                {"type": "Renderer", "mesh": "sphere", "color": [1, 1, 1, 0.95]}]),
-            obj(f"cloud-{k + 1}-b", "Puff", [2.4, -0.3, 0.5], scale=[3, 1.7, 2.4], components=[
-                {"type": "Renderer", "mesh": "sphere", "color": [0.96, 0.97, 1, 0.95]}])]))
-    for k, (x, dz) in enumerate([(-9, -12), (9, -12), (-9, 12), (9, 12)]):
-        dressing.append(obj(f"pillar-{k + 1}", f"Pillar {k + 1}", [x, 2, arena_z + dz], scale=[1.2, 4, 1.2], components=[
-            {"type": "Renderer", "mesh": "box", "color": [0.8, 0.72, 0.6, 1]}]))
-    objects.append(obj("dressing", "Dressing", children=dressing))
+    objects.append(dressing(look, L, arena_z))
 
     # The camera rig: start (the board), game (behind the flying crowd) and end (the arena) cameras. The game
     # camera flies a little to one side, clear of the gates' frames (x within 2 of the track's middle):
@@ -304,7 +506,7 @@ def level(n, desc):
          # edge, or sit under the level label in the run-up.
          "StartCameraPos": [-2, 6, -11], "StartCameraLook": [0, 3, 14],
          "MinCameraPos": [-5, 3, -15], "MaxCameraPos": [-6, 8, -24],
-         "MinCameraLook": [0, 2, 6], "MaxCameraLook": [0, 1, 6],
+         "MinCameraLook": [0, 2.5, 6], "MaxCameraLook": [0, 1, 6],
          "StartGameFov": 60, "MultiplierDeltaFov": 8, "HeightDeltaFov": 10, "MultiplierFovChangingDuration": 2}],
         children=[vcam("cam-start", "StartCamera", True, "board", [0, 9, -9], "board", [0, 0, 2], 55),
                   vcam("cam-game", "GameCamera", False, "crowd", [-2, 6, -11], "crowd", [0, 3, 14], 60),

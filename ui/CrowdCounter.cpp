@@ -11,6 +11,7 @@
 #include "engine/core/Format.h"
 #include "engine/scene/World.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/EventManager.h"
 #include "game/Extensions.h"
@@ -82,17 +83,7 @@ void CrowdCounter::LateUpdate() {
     const engine::Camera* camera = engine::Camera::main();
     if (crowd && crowd->FirstStickman()) {
         if (landed_ && camera) {
-            const engine::Vec3 eye = camera->transform().position();
-            Stickman* nearest = nullptr;
-            float best = 0.0f;
-            for (const auto& s : crowd->Stickmen()) {
-                Stickman* unit = s.get();
-                if (!unit) continue;
-                const engine::Vec3 d = unit->transform().position() - eye;
-                const float d2 = glm::dot(d, d);
-                if (!nearest || d2 < best) nearest = unit, best = d2;
-            }
-            if (nearest) target = &nearest->gameObject();
+            target = ArenaUnit(*crowd, *camera);
         } else if (Stickman* front = crowd->FirstZStickman()) {
             target = &front->gameObject();
         }
@@ -102,6 +93,51 @@ void CrowdCounter::LateUpdate() {
         self.SetLocalPosition(p + (followed->transform().position() - p) * k);
     }
     self.SetRotation(engine::Quat(1.0f, 0.0f, 0.0f, 0.0f));
+}
+
+bool CrowdCounter::LabelFitsOver(const engine::GameObject& unit, const engine::Camera& camera) const {
+    const engine::Text* text = counterText.get();
+    auto* rt = text ? text->gameObject().GetComponent<engine::RectTransform>() : nullptr;
+    if (!rt) return false;
+    // The label's corners where they will be once it stands over the unit (it moves as a whole, unturned).
+    const engine::Vec3 shift = unit.transform().position() - transform().position();
+    const engine::Vec2 lo = -rt->pivot * rt->size(), hi = lo + rt->size();
+    const float width = float(camera.pixelWidth());
+    // Below the top row of the screen, where the level's own controls are.
+    const float height = kBelowTheControls * float(camera.pixelHeight());
+    for (const engine::Vec2 c : {lo, engine::Vec2(hi.x, lo.y), hi, engine::Vec2(lo.x, hi.y)}) {
+        const engine::Vec3 at =
+            camera.WorldToScreenPoint(text->transform().TransformPoint(engine::Vec3(c, 0.0f)) + shift);
+        if (at.z <= 0.0f || at.x < 0.0f || at.x > width || at.y < 0.0f || at.y > height) return false;
+    }
+    return true;
+}
+
+engine::GameObject* CrowdCounter::ArenaUnit(CrowdHart& crowd, const engine::Camera& camera) const {
+    // The unit followed so far while its label still fits the picture: the count does not hop about.
+    engine::GameObject* current = target.get();
+    if (current && current->GetComponent<Stickman>() && LabelFitsOver(*current, camera))
+        for (const auto& s : crowd.Stickmen())
+            if (s.get() && &s->gameObject() == current) return current;
+    // Else the nearest unit to the camera over which the whole label fits, then the nearest the camera sees
+    // at all (while the crowd walks in under the camera no label fits), then the nearest.
+    const engine::Vec3 eye = camera.transform().position();
+    engine::GameObject* best = nullptr;
+    int bestRank = -1;
+    float bestD2 = 0.0f;
+    for (const auto& s : crowd.Stickmen()) {
+        Stickman* unit = s.get();
+        if (!unit) continue;
+        const engine::Vec3 p = unit->transform().position();
+        const engine::Vec3 at = camera.WorldToScreenPoint(p);
+        const bool seen = at.z > 0.0f && at.x >= 0.0f && at.x <= float(camera.pixelWidth()) && at.y >= 0.0f &&
+                          at.y <= kBelowTheControls * float(camera.pixelHeight());
+        const int rank = seen ? (LabelFitsOver(unit->gameObject(), camera) ? 2 : 1) : 0;
+        const float d2 = glm::dot(p - eye, p - eye);
+        if (rank > bestRank || (rank == bestRank && d2 < bestD2))
+            best = &unit->gameObject(), bestRank = rank, bestD2 = d2;
+    }
+    return best;
 }
 
 void CrowdCounter::OnDestroy() {

@@ -3,15 +3,16 @@
 //
 // hidden and parked 100 units above the crowd (alpha 0, gameEnded) from its first frame → fading in and
 // following the front-most unit from each EventManager::OnFlyStarted → from the first
-// EventManager::OnFirstPlanerEndedFly on, still shown, over the unit nearest the main camera (in the arena
-// the front-most unit stands behind the boss, and the fight is what the count is for). Moves in
-// LateUpdate, local position towards world positions: the label's object should have no transformed
-// parent.
+// EventManager::OnFirstPlanerEndedFly on, still shown, over the unit nearest the main camera over which the
+// whole label fits the picture (in the arena the front-most unit stands behind the boss, and the fight is
+// what the count is for), kept while it fits. Moves in LateUpdate, local position towards world positions:
+// the label's object should have no transformed parent.
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/Object.h"
 #include "engine/scene/Component.h"
 
 namespace engine {
+class Camera;
 class GameObject;
 class Text;
 }  // namespace engine
@@ -39,7 +40,7 @@ class CrowdCounter : public engine::Component {
     void GameStarted();
     /// Stops following, fades the label out over 1/sensetivity s, and stops listening to landings.
     void Hide();
-    /// On the first landing: the label stays and follows the unit nearest the main camera from now on;
+    /// On the first landing: the label stays and follows a unit in the main camera's picture from now on;
     /// stops listening to landings.
     void Landed();
     bool landed() const { return landed_; }
@@ -50,7 +51,14 @@ class CrowdCounter : public engine::Component {
     void OnDestroy() override;
 
   private:
+    /// The share of the picture's height under the screen's top row of controls.
+    static constexpr float kBelowTheControls = 0.8f;
+
     void FadeTo(float alpha);
+    /// Whether the label, moved over `unit`, lies whole inside the camera's picture below the controls.
+    bool LabelFitsOver(const engine::GameObject& unit, const engine::Camera& camera) const;
+    /// The unit the label follows in the arena.
+    engine::GameObject* ArenaUnit(CrowdHart& crowd, const engine::Camera& camera) const;
 
     engine::Ref<CrowdHart> crowd_;  // whose count is shown
     bool landed_ = false;

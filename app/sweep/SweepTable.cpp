@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -10,13 +11,18 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace skycrowd::app {
 namespace {
 
 constexpr const char* kHeaderPrefix = "# skycrowd sweep: ";
-constexpr const char* kColumns = "level,units,seed,result,unitsAtLanding,bossHp,seconds";
+constexpr const char* kColumns =
+    "level,units,skill,seed,result,unitsAtLanding,bossHp,seconds,rows,rowsPassed,peakRow,takeoff,bossFight,"
+    "controlled";
+constexpr std::size_t kRunFieldCount = 4;
+constexpr std::size_t kRecordFieldCount = 10;
 constexpr const char* kFailedPrefix = "# failed ";
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -74,17 +80,6 @@ bool ParseDouble(const std::string& s, double& out) {
     return !*end;
 }
 
-// A run's three leading fields "level,units,seed".
-bool ParseRunFields(const std::vector<std::string>& f, SweepRun& run) {
-    long long level = 0, units = 0;
-    if (f.size() < 3 || !ParseInt(f[0], 1, 1000000, level) || !ParseInt(f[1], 1, 9, units) ||
-        !ParseSeed(f[2], run.seed))
-        return false;
-    run.level = int(level);
-    run.units = int(units);
-    return true;
-}
-
 std::string Line(const std::string& name, std::size_t lineIndex) {
     return name + ": line " + std::to_string(lineIndex + 1) + ": ";
 }
@@ -92,9 +87,13 @@ std::string Line(const std::string& name, std::size_t lineIndex) {
 // Where a run stands in SweepPlan::Runs(), or -1 for a run the sweep does not have.
 long long RunIndex(const SweepPlan& plan, const SweepRun& run) {
     if (run.level < 1 || run.level > plan.levels || run.units < 1 || run.units > plan.maxUnits) return -1;
+    const auto skill = std::find(plan.skills.begin(), plan.skills.end(), run.skill);
+    if (skill == plan.skills.end()) return -1;
     for (std::size_t s = 0; s < plan.seeds.size(); ++s)
         if (plan.seeds[s] == run.seed)
-            return ((long long)(run.level - 1) * plan.maxUnits + (run.units - 1)) *
+            return (((long long)(run.level - 1) * plan.maxUnits + (run.units - 1)) *
+                        (long long)plan.skills.size() +
+                    (long long)(skill - plan.skills.begin())) *
                        (long long)plan.seeds.size() +
                    (long long)s;
     return -1;
@@ -106,41 +105,108 @@ std::string SeedsText(const std::vector<std::uint64_t>& seeds) {
     return s;
 }
 
+std::string SkillsText(const std::vector<BotSkill>& skills) {
+    std::string s;
+    for (BotSkill skill : skills) s += (s.empty() ? "" : " ") + std::string(SkillName(skill));
+    return s;
+}
+
 // Which part of two different sweeps differs, for the message that refuses a foreign shard.
 std::string Difference(const SweepPlan& a, const SweepPlan& b) {
     if (a.content != b.content) return "content " + a.content + ", not " + b.content;
     if (a.levels != b.levels) return std::to_string(a.levels) + " levels, not " + std::to_string(b.levels);
     if (a.maxUnits != b.maxUnits)
         return "units 1-" + std::to_string(a.maxUnits) + ", not 1-" + std::to_string(b.maxUnits);
-    return "seeds " + SeedsText(a.seeds) + ", not " + SeedsText(b.seeds);
+    if (a.seeds != b.seeds) return "seeds " + SeedsText(a.seeds) + ", not " + SeedsText(b.seeds);
+    return "skills " + SkillsText(a.skills) + ", not " + SkillsText(b.skills);
 }
 
 }  // namespace
 
 std::string Describe(const SweepRun& run) {
     return "level " + std::to_string(run.level) + ", " + std::to_string(run.units) +
-           (run.units == 1 ? " unit" : " units") + ", seed " + std::to_string(run.seed);
+           (run.units == 1 ? " unit" : " units") + ", skill " + SkillName(run.skill) + ", seed " +
+           std::to_string(run.seed);
+}
+
+std::string RunFieldsText(const SweepRun& run, char sep) {
+    return std::to_string(run.level) + sep + std::to_string(run.units) + sep + SkillName(run.skill) + sep +
+           std::to_string(run.seed);
+}
+
+bool ParseRunFields(const std::vector<std::string>& f, SweepRun& run) {
+    long long level = 0, units = 0;
+    const std::optional<BotSkill> skill = f.size() >= kRunFieldCount ? SkillFromName(f[2]) : std::nullopt;
+    if (!skill || !ParseInt(f[0], 1, 1000000, level) || !ParseInt(f[1], 1, 9, units) ||
+        !ParseSeed(f[3], run.seed))
+        return false;
+    run.level = int(level);
+    run.units = int(units);
+    run.skill = *skill;
+    return true;
+}
+
+std::string RecordFieldsText(const LevelRecord& r, char sep, bool exact) {
+    std::ostringstream s;
+    if (exact) s.precision(17);
+    const auto real = [&](double v, int digits) {
+        // bossHp is a float: 9 digits read it back; the times are doubles.
+        if (exact) s.precision(digits);
+        s << v;
+    };
+    s << (r.result.empty() ? "unfinished" : r.result) << sep << r.atLanding << sep;
+    real(double(r.bossHp), 9);
+    s << sep;
+    real(r.seconds, 17);
+    s << sep << r.rows << sep << r.rowsPassed << sep << r.peakRow << sep;
+    real(r.takeoff, 17);
+    s << sep;
+    real(r.bossFight, 17);
+    s << sep;
+    real(r.controlled, 17);
+    return s.str();
+}
+
+bool ParseRecordFields(const std::vector<std::string>& f, std::size_t at, LevelRecord& r) {
+    long long atLanding = 0, rows = 0, passed = 0, peak = 0;
+    double bossHp = 0;
+    if (f.size() != at + kRecordFieldCount || f[at].empty() ||
+        !ParseInt(f[at + 1], -1, 1000000000, atLanding) || !ParseDouble(f[at + 2], bossHp) ||
+        !ParseDouble(f[at + 3], r.seconds) || !ParseInt(f[at + 4], 0, 1000000, rows) ||
+        !ParseInt(f[at + 5], 0, 1000000, passed) || !ParseInt(f[at + 6], 0, 1000000, peak) ||
+        !ParseDouble(f[at + 7], r.takeoff) || !ParseDouble(f[at + 8], r.bossFight) ||
+        !ParseDouble(f[at + 9], r.controlled))
+        return false;
+    r.result = f[at];
+    r.atLanding = int(atLanding);
+    r.bossHp = float(bossHp);
+    r.rows = int(rows);
+    r.rowsPassed = int(passed);
+    r.peakRow = int(peak);
+    return true;
 }
 
 std::vector<SweepRun> SweepPlan::Runs() const {
     std::vector<SweepRun> runs;
-    runs.reserve(std::size_t(levels) * std::size_t(maxUnits) * seeds.size());
+    runs.reserve(std::size_t(levels) * std::size_t(maxUnits) * skills.size() * seeds.size());
     for (int level = 1; level <= levels; ++level)
         for (int units = 1; units <= maxUnits; ++units)
-            for (std::uint64_t seed : seeds) runs.push_back({level, units, seed});
+            for (BotSkill skill : skills)
+                for (std::uint64_t seed : seeds) runs.push_back({level, units, skill, seed});
     return runs;
 }
 
 std::string SweepPlan::HeaderLine() const {
     return std::string(kHeaderPrefix) + "content " + content + ", levels " + std::to_string(levels) +
-           ", units 1-" + std::to_string(maxUnits) + ", seeds " + SeedsText(seeds);
+           ", units 1-" + std::to_string(maxUnits) + ", seeds " + SeedsText(seeds) + ", skills " +
+           SkillsText(skills);
 }
 
 bool SweepPlan::ParseHeaderLine(const std::string& line, SweepPlan& out, std::string& error) {
     error = "not a sweep file (its first line is not \"" + std::string(kHeaderPrefix) + "content ...\")";
     if (line.rfind(kHeaderPrefix, 0) != 0) return false;
     const std::vector<std::string> parts = SplitFields(line.substr(std::strlen(kHeaderPrefix)), ',');
-    if (parts.size() != 4) return false;
+    if (parts.size() != 5) return false;
     auto value = [&](std::size_t i, const char* key, std::string& v) {
         std::string p = parts[i];
         if (!p.empty() && p[0] == ' ') p.erase(0, 1);
@@ -149,9 +215,9 @@ bool SweepPlan::ParseHeaderLine(const std::string& line, SweepPlan& out, std::st
         v = p.substr(k.size());
         return true;
     };
-    std::string content, levels, units, seeds;
+    std::string content, levels, units, seeds, skills;
     if (!value(0, "content", content) || !value(1, "levels", levels) || !value(2, "units", units) ||
-        !value(3, "seeds", seeds))
+        !value(3, "seeds", seeds) || !value(4, "skills", skills))
         return false;
     SweepPlan s;
     s.content = content;
@@ -164,6 +230,12 @@ bool SweepPlan::ParseHeaderLine(const std::string& line, SweepPlan& out, std::st
         std::uint64_t seed = 0;
         if (!ParseSeed(f, seed)) return false;
         s.seeds.push_back(seed);
+    }
+    s.skills.clear();
+    for (const std::string& f : SplitFields(skills, ' ')) {
+        const std::optional<BotSkill> skill = SkillFromName(f);
+        if (!skill || std::find(s.skills.begin(), s.skills.end(), *skill) != s.skills.end()) return false;
+        s.skills.push_back(*skill);
     }
     out = std::move(s);
     error.clear();
@@ -190,8 +262,7 @@ std::string SweepCsv(const SweepTable& table) {
     std::ostringstream csv;
     csv << table.plan.HeaderLine() << '\n' << kColumns << '\n';
     for (const SweepRow& r : table.rows)
-        csv << r.run.level << ',' << r.run.units << ',' << r.run.seed << ',' << r.record.result << ','
-            << r.record.atLanding << ',' << r.record.bossHp << ',' << r.record.seconds << '\n';
+        csv << RunFieldsText(r.run, ',') << ',' << RecordFieldsText(r.record, ',', false) << '\n';
     return csv.str();
 }
 
@@ -199,22 +270,13 @@ std::string ShardFileText(const SweepTable& table, const SweepShard& shard) {
     // Exact values (they read back bit for bit), so a merge writes what the whole run would have written.
     std::string text = table.plan.HeaderLine() + "\n# shard " + std::to_string(shard.index) + "/" +
                        std::to_string(shard.count) + "\n" + kColumns + "\n";
-    char buf[160];
-    for (const SweepRow& r : table.rows) {
-        std::snprintf(buf, sizeof buf, "%d,%d,%llu,", r.run.level, r.run.units,
-                      (unsigned long long)r.run.seed);
-        text += buf + r.record.result;
-        std::snprintf(buf, sizeof buf, ",%d,%.9g,%.17g\n", r.record.atLanding, double(r.record.bossHp),
-                      r.record.seconds);
-        text += buf;
-    }
+    for (const SweepRow& r : table.rows)
+        text += RunFieldsText(r.run, ',') + ',' + RecordFieldsText(r.record, ',', true) + '\n';
     for (const SweepFailure& f : table.failures) {
         std::string why = f.error;
         for (char& c : why)
             if (c == '\n' || c == '\r') c = ' ';
-        std::snprintf(buf, sizeof buf, "%s%d,%d,%llu: ", kFailedPrefix, f.run.level, f.run.units,
-                      (unsigned long long)f.run.seed);
-        text += buf + why + "\n";
+        text += kFailedPrefix + RunFieldsText(f.run, ',') + ": " + why + "\n";
     }
     return text;
 }
@@ -245,7 +307,7 @@ bool ParseShardFile(const std::string& text, const std::string& name, SweepTable
             SweepFailure f;
             if (colon == std::string::npos ||
                 !ParseRunFields(SplitFields(rest.substr(0, colon), ','), f.run)) {
-                error = Line(name, i) + "a failed run is not \"# failed level,units,seed: why\"";
+                error = Line(name, i) + "a failed run is not \"# failed level,units,skill,seed: why\"";
                 return false;
             }
             f.error = rest.substr(colon + 2);
@@ -254,30 +316,36 @@ bool ParseShardFile(const std::string& text, const std::string& name, SweepTable
         }
         const std::vector<std::string> f = SplitFields(l, ',');
         SweepRow row;
-        long long atLanding = 0;
-        double bossHp = 0;
-        if (f.size() != 7 || !ParseRunFields(f, row.run) || f[3].empty() ||
-            !ParseInt(f[4], -1, 1000000000, atLanding) || !ParseDouble(f[5], bossHp) ||
-            !ParseDouble(f[6], row.record.seconds)) {
+        if (!ParseRunFields(f, row.run) || !ParseRecordFields(f, kRunFieldCount, row.record)) {
             error = Line(name, i) + "not a row of " + kColumns;
             return false;
         }
         // What no run can end with: a table built on it would chart nonsense.
-        if (f[3] != "won" && f[3] != "lost" && f[3] != "unfinished") {
-            error = Line(name, i) + "result '" + f[3] + "' is not won, lost or unfinished";
+        const std::string& result = f[kRunFieldCount];
+        if (result != "won" && result != "lost" && result != "unfinished") {
+            error = Line(name, i) + "result '" + result + "' is not won, lost or unfinished";
             return false;
         }
-        if (!std::isfinite(bossHp)) {
-            error = Line(name, i) + "bossHp '" + f[5] + "' is not a finite number";
+        if (!std::isfinite(row.record.bossHp)) {
+            error = Line(name, i) + "bossHp '" + f[kRunFieldCount + 2] + "' is not a finite number";
             return false;
         }
-        if (!std::isfinite(row.record.seconds) || row.record.seconds < 0) {
-            error = Line(name, i) + "seconds '" + f[6] + "' is not a finite number of seconds (0 or more)";
-            return false;
+        struct Seconds {
+            const char* column;
+            double value;
+            std::size_t field;  // after the run's fields
+            double least;       // takeoff and bossFight are -1 for "never"
+        };
+        for (const Seconds& t : {Seconds{"seconds", row.record.seconds, 3, 0.0},
+                                 Seconds{"takeoff", row.record.takeoff, 7, -1.0},
+                                 Seconds{"bossFight", row.record.bossFight, 8, -1.0},
+                                 Seconds{"controlled", row.record.controlled, 9, 0.0}}) {
+            if (!std::isfinite(t.value) || t.value < t.least) {
+                error = Line(name, i) + t.column + " '" + f[kRunFieldCount + t.field] +
+                        "' is not a finite number of seconds (" + (t.least < 0 ? "-1" : "0") + " or more)";
+                return false;
+            }
         }
-        row.record.result = f[3];
-        row.record.atLanding = int(atLanding);
-        row.record.bossHp = float(bossHp);
         row.record.level = row.run.level - 1;
         table.rows.push_back(std::move(row));
     }

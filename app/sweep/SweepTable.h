@@ -11,15 +11,17 @@
 
 namespace skycrowd::app {
 
-/// One run of a sweep: `level` from 1, `units` the starting crowd (1..9), `seed` the run's seed.
+/// One run of a sweep: `level` from 1, `units` the starting crowd (1..9), the bot's skill, `seed` the
+/// run's seed.
 struct SweepRun {
     int level = 1;
     int units = 1;
+    BotSkill skill = BotSkill::Good;
     std::uint64_t seed = 0;
     bool operator==(const SweepRun&) const = default;
 };
 
-/// "level 3, 2 units, seed 7": how messages name a run.
+/// "level 3, 2 units, skill good, seed 7": how messages name a run.
 std::string Describe(const SweepRun& run);
 
 /// What a sweep measures. Two shards belong to one sweep when their SweepPlans are equal.
@@ -28,9 +30,10 @@ struct SweepPlan {
     int levels = 0;                    // levels 1..levels of the build list
     int maxUnits = 9;                  // starting crowds 1..maxUnits
     std::vector<std::uint64_t> seeds;  // in the order given
+    std::vector<BotSkill> skills{BotSkill::Good};  // in the order given
     bool operator==(const SweepPlan&) const = default;
 
-    /// Every run, level by level, then crowd, then seed in the given order.
+    /// Every run, level by level, then crowd, then skill, then seed, skills and seeds in the given order.
     std::vector<SweepRun> Runs() const;
     /// The first line of the CSV and of a shard file ("# skycrowd sweep: content ..., levels ...").
     std::string HeaderLine() const;
@@ -65,6 +68,16 @@ struct SweepTable {
     std::vector<SweepRow> rows;          // runs that played to a level end, in SweepPlan::Runs() order
     std::vector<SweepFailure> failures;  // runs without a result, in the same order
 };
+
+/// A run's "level<sep>units<sep>skill<sep>seed".
+std::string RunFieldsText(const SweepRun& run, char sep);
+/// Reads RunFieldsText back from f[0..3]; false when a field does not fit.
+bool ParseRunFields(const std::vector<std::string>& f, SweepRun& run);
+/// What a run measured, "result<sep>unitsAtLanding<sep>bossHp<sep>seconds<sep>rows<sep>...": the columns
+/// after the run's own; `exact` gives the digits that read back bit for bit, otherwise a reader's six.
+std::string RecordFieldsText(const LevelRecord& record, char sep, bool exact);
+/// Reads RecordFieldsText back from f[at..]; false when a field does not fit or some are missing or extra.
+bool ParseRecordFields(const std::vector<std::string>& f, std::size_t at, LevelRecord& record);
 
 /// sweep.csv: the header line, the column names, one row a run.
 std::string SweepCsv(const SweepTable& table);

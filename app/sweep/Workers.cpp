@@ -24,7 +24,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::string RunFields(const SweepRun& r) {
-    return std::to_string(r.level) + " " + std::to_string(r.units) + " " + std::to_string(r.seed);
+    return RunFieldsText(r, ' ');
+}
+
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -112,23 +119,24 @@ std::string HowItEnded(int status) {
     return "the worker ended";
 }
 
-// Reads "ok level units seed result atLanding bossHp seconds" or "error level units seed why".
+// Reads "ok level units skill seed result atLanding bossHp seconds rows ..." or "error level units skill seed
+// why".
 bool ParseAnswer(const std::string& line, SweepRun& run, RunOutcome& outcome) {
-    std::istringstream in(line);
-    std::string kind;
-    in >> kind >> run.level >> run.units >> run.seed;
-    if (!in) return false;
-    if (kind == "ok") {
-        std::string bossHp, seconds;
-        in >> outcome.record.result >> outcome.record.atLanding >> bossHp >> seconds;
-        if (!in) return false;
-        outcome.record.bossHp = std::strtof(bossHp.c_str(), nullptr);
-        outcome.record.seconds = std::strtod(seconds.c_str(), nullptr);
+    const std::vector<std::string> words = Words(line);
+    if (words.size() < 5) return false;
+    const std::vector<std::string> fields(words.begin() + 1, words.end());
+    if (!ParseRunFields(fields, run)) return false;
+    if (words[0] == "ok") {
+        if (!ParseRecordFields(fields, 4, outcome.record)) return false;
         outcome.record.level = run.level - 1;
         outcome.ok = true;
         return true;
     }
-    if (kind != "error") return false;
+    if (words[0] != "error") return false;
+    // The reason as written, spaces and all, after the run's four fields.
+    std::istringstream in(line);
+    std::string skip;
+    for (int i = 0; i < 5; ++i) in >> skip;
     std::getline(in >> std::ws, outcome.error);
     outcome.ok = false;
     return true;
@@ -304,18 +312,12 @@ int ServeSweepRuns(const PlayRun& play) {
     char line[256];
     while (std::fgets(line, sizeof line, stdin)) {
         SweepRun run;
-        unsigned long long seed = 0;
-        if (std::sscanf(line, "%d %d %llu", &run.level, &run.units, &seed) != 3) return 1;
-        run.seed = seed;
+        if (!ParseRunFields(Words(line), run)) return 1;
         LevelRecord record;
         std::string error;
         std::string answer;
         if (play(run, record, error)) {
-            char values[96];
-            std::snprintf(values, sizeof values, " %d %.9g %.17g", record.atLanding, double(record.bossHp),
-                          record.seconds);
-            answer = "ok " + RunFields(run) + " " + (record.result.empty() ? "unfinished" : record.result) +
-                     values;
+            answer = "ok " + RunFields(run) + " " + RecordFieldsText(record, ' ', true);
         } else {
             for (char& c : error)
                 if (c == '\n' || c == '\r') c = ' ';

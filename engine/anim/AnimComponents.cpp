@@ -4,6 +4,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/anim/ParticleEffect.h"
 #include "engine/anim/Renderer.h"
+#include "engine/anim/SkyLook.h"
 #include "engine/anim/Trail.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/Methods.h"
@@ -16,6 +17,7 @@ void RegisterAnimComponents() {
     r.Register<ParticleEffect>("ParticleEffect");
     r.Register<Trail>("Trail");
     r.Register<Renderer>("Renderer");
+    r.Register<SkyLook>("SkyLook");
 
     Methods::Register<ParticleEffect>("ParticleEffect", "Play", &ParticleEffect::Play);
     Methods::Register<ParticleEffect>("ParticleEffect", "Stop", &ParticleEffect::Stop);

@@ -1,5 +1,6 @@
 #include "engine/anim/Renderer.h"
 
+#include "engine/anim/SkyLook.h"
 #include "engine/content/Fields.h"
 #include "engine/scene/GameObject.h"
 
@@ -74,6 +75,20 @@ void Renderer::SetFloor(float top, float half) {
 
 void Renderer::Refresh() {
     if (Drawable* d = Registered()) *d = Proxy();
+}
+
+void SkyLook::Reflect(Fields& f) {
+    f.Field("top", top);
+    f.Field("horizon", horizon);
+    f.Field("land", land);
+}
+
+void SkyLook::OnEnable() {
+    Drawables::Of(world()).skies.Add(this);
+}
+
+void SkyLook::OnDisable() {
+    if (Drawables* d = world().GetSystem<Drawables>()) d->skies.Remove(this);
 }
 
 }  // namespace engine

@@ -21,6 +21,8 @@ struct UiRect;
 namespace engine::render {
 
 struct WorldRenderer::Impl : Gathering {
+    // This frame's sky and land: the level's SkyLook, or the defaults of Shaders.h.
+    Vec3 skyTopColor{0.0f}, skyHorizonColor{0.0f}, landColor{0.0f};
     GLuint meshProgram = 0, skyProgram = 0, flatProgram = 0, tracedProgram = 0;
     GLuint emptyVao = 0;
     // The traced parts' rectangle (four corners, two triangles).

@@ -15,9 +15,11 @@
 #include <array>
 #include <chrono>
 
+#include "engine/anim/SkyLook.h"
 #include "engine/camera/Camera.h"
 #include "engine/render/RendererImpl.h"
 #include "engine/render/Shaders.h"
+#include "engine/scene/Drawables.h"
 #include "engine/scene/World.h"
 
 namespace engine::render {
@@ -209,7 +211,7 @@ void WorldRenderer::Impl::DrawTraced(const std::vector<TracedInstance>& parts, S
     const Vec3 sun = glm::mat3(view) * kSunDir, up = glm::mat3(view) * Vec3(0, 1, 0);
     glUniform3fv(tracedSun, 1, &sun[0]);
     glUniform3fv(tracedUp, 1, &up[0]);
-    glUniform3fv(tracedFog, 1, &kSkyHorizon[0]);
+    glUniform3fv(tracedFog, 1, &skyHorizonColor[0]);
     glUniform1f(tracedFogDensity, kFogDensity);
     glBindVertexArray(tracedVao);
     const auto field = [](std::size_t offset) { return reinterpret_cast<void*>(offset); };
@@ -327,6 +329,15 @@ void WorldRenderer::Render(World& world, int width, int height) {
     Impl& m = *impl_;
     stats_ = FrameStats{};
     m.stats = &stats_;
+    m.skyTopColor = kSkyTop;
+    m.skyHorizonColor = kSkyHorizon;
+    m.landColor = kLandColor;
+    if (const auto& skies = Drawables::Of(world).skies.items; !skies.empty()) {
+        const SkyLook& look = static_cast<const SkyLook&>(*skies.front());
+        m.skyTopColor = Vec3(look.top);
+        m.skyHorizonColor = Vec3(look.horizon);
+        m.landColor = Vec3(look.land);
+    }
 
     glViewport(0, 0, width, height);
     glDisable(GL_CULL_FACE);
@@ -335,7 +346,7 @@ void WorldRenderer::Render(World& world, int width, int height) {
     // outside is clockwise on screen.
     glFrontFace(GL_CW);
     glDepthMask(GL_TRUE);
-    glClearColor(kSkyHorizon.r, kSkyHorizon.g, kSkyHorizon.b, 1.0f);
+    glClearColor(m.skyHorizonColor.r, m.skyHorizonColor.g, m.skyHorizonColor.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     Camera* cam = Camera::main();
@@ -361,7 +372,7 @@ void WorldRenderer::Render(World& world, int width, int height) {
         const std::size_t landFirst = all.size();
         const Mat4 land = glm::scale(glm::translate(Mat4(1.0f), Vec3(m.eye.x, -kLandDepth - 0.5f, m.eye.z)),
                                      Vec3(6000.0f, 1.0f, 6000.0f));
-        all.push_back({land, Color(kLandColor, 1.0f), 0.0f});
+        all.push_back({land, Color(m.landColor, 1.0f), 0.0f});
         Stream(m.instanceBuffers[m.slot], all.data(), GLsizeiptr(all.size() * sizeof(Instance)));
         m.instanceVbo = m.instanceBuffers[m.slot].vbo;
 
@@ -371,7 +382,7 @@ void WorldRenderer::Render(World& world, int width, int height) {
         glUniformMatrix4fv(m.meshViewProj, 1, GL_FALSE, &m.viewProj[0][0]);
         glUniform3fv(m.meshEye, 1, &m.eye[0]);
         glUniform3fv(m.meshSun, 1, &kSunDir[0]);
-        glUniform3fv(m.meshFog, 1, &kSkyHorizon[0]);
+        glUniform3fv(m.meshFog, 1, &m.skyHorizonColor[0]);
 
         // 3. The figures' traced parts, then the opaque meshes, one instanced draw per kind, the nearest
         // first (OpaqueDrawOrder): what they hide fails the depth test before it is shaded.
@@ -400,9 +411,9 @@ void WorldRenderer::Render(World& world, int width, int height) {
         glUseProgram(m.skyProgram);
         glUniformMatrix4fv(m.skyInv, 1, GL_FALSE, &glm::inverse(m.viewProj)[0][0]);
         glUniform3fv(m.skyEye, 1, &m.eye[0]);
-        glUniform3fv(m.skyTop, 1, &kSkyTop[0]);
-        glUniform3fv(m.skyHorizon, 1, &kSkyHorizon[0]);
-        const Vec3 below = glm::mix(kLandColor, kSkyHorizon, 0.55f);
+        glUniform3fv(m.skyTop, 1, &m.skyTopColor[0]);
+        glUniform3fv(m.skyHorizon, 1, &m.skyHorizonColor[0]);
+        const Vec3 below = glm::mix(m.landColor, m.skyHorizonColor, 0.55f);
         glUniform3fv(m.skyBelow, 1, &below[0]);
         glBindVertexArray(m.emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);

@@ -70,7 +70,7 @@ class Drawables : public WorldSystem {
         void Add(Component* c) { items.push_back(c); }
         void Remove(Component* c) { std::erase(items, c); }
     };
-    List trails, effects, bars;  // Trail, ParticleEffect, Slider
+    List trails, effects, bars, skies;  // Trail, ParticleEffect, Slider, SkyLook
 
   private:
     struct Slot {

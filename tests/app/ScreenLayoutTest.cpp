@@ -24,6 +24,7 @@
 #include "crowd/Stickman.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/Log.h"
+#include "engine/core/Trace.h"
 #include "engine/input/Screen.h"
 #include "engine/platform/KeyValueStore.h"
 #include "engine/scene/GameObject.h"
@@ -32,9 +33,12 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
 #include "game/GameC.h"
+#include "level/Boss.h"
+#include "level/BossHP.h"
 #include "level/MultiplierGate.h"
 #include "merge/MergeManager.h"
 #include "merge/MergePlate.h"
@@ -153,15 +157,15 @@ class ScreenLayout : public ::testing::TestWithParam<Shape> {
         engine::Log::SetStderr(true);
     }
 
-    // Starts the shipped game on the saved level `level` (zero-based) with `coins` and one unit on the
-    // board, and plays until the level is in view.
-    void Start(int level, int coins, bool tutorialShown) {
+    // Starts the shipped game on the saved level `level` (zero-based) with `coins` and `units` level-0
+    // units on the board, and plays until the level is in view.
+    void Start(int level, int coins, bool tutorialShown, int units = 1) {
         nlohmann::json cells = nlohmann::json::array();
-        for (int i = 0; i < 9; ++i) cells.push_back({{"Value", i == 0 ? 0 : -1}});
+        for (int i = 0; i < 9; ++i) cells.push_back({{"Value", i < units ? 0 : -1}});
         const std::string doc = nlohmann::json{{"Game",
                                                 {{"Level", {{"Value", level}}},
                                                  {"Coins", {{"Value", coins}}},
-                                                 {"StickmansBought", {{"Value", 1}}},
+                                                 {"StickmansBought", {{"Value", units}}},
                                                  {"TutorialShown", {{"Value", tutorialShown}}},
                                                  {"SecondStickmanBought", {{"Value", tutorialShown}}}}},
                                                {"MergeData", {{"SkinsIndexes", cells}}}}
@@ -441,6 +445,54 @@ TEST_P(ScreenLayout, NextRowsGateLabelsAreInSightWhileTheCrowdCanSteerToThem) {
         EXPECT_EQ(faults, 0) << "frames with a label of the next row out of sight";
         EXPECT_GT(looked, 60) << "the next row was hardly looked at";
         EXPECT_TRUE(hintLooked) << "the steering hint was never shown";
+    }
+}
+
+// Through the boss fight the crowd's count is read whole on the screen, clear of the boss's bar, from the
+// smallest crowd to the full one (the widest ring round the boss and the largest label).
+TEST_P(ScreenLayout, CrowdsCountIsOnTheScreenThroughTheBossFight) {
+    Font font;
+    if (!font.ok()) GTEST_SKIP() << "the game's font is not installed";
+    for (const int units : {1, 9}) {
+        SCOPED_TRACE(std::to_string(units) + " units");
+        game_.reset();
+        bool fight = false;
+        const int sink = engine::Trace::AddSink([&](const nlohmann::json& line) {
+            if (line["event"] == "OnBossfightStarted") fight = true;
+        });
+        Start(0, 0, true, units);
+        skycrowd::app::Bot bot(world(), 1);
+        int looked = 0, faults = 0, fightFrames = 0;
+        for (int frame = 0; frame < 60 * 120 && !bot.done(); ++frame) {
+            bot.BeforeStep();
+            Step();
+            if (!fight || !skycrowd::GameC::isGameActive) continue;
+            // The label's moment to come from where the crowd landed, under the camera, to a unit in sight.
+            if (++fightFrames < 30) continue;
+            auto* counter = world().FindObjectOfType<skycrowd::CrowdCounter>();
+            engine::Text* t = counter ? counter->counterText.get() : nullptr;
+            skycrowd::CrowdHart* crowd = skycrowd::CrowdHart::Instance();
+            if (!t || !crowd || crowd->Count() == 0) continue;
+            ++looked;
+            const UiRect ink = Ink(font, *t);
+            std::string fault;
+            if (t->color().a < 0.9f)
+                fault = "is not shown";
+            else if (ink.width <= 0 || !Inside(ink, Screen(), 0.0f))
+                fault = "is off the screen";
+            if (skycrowd::Boss* boss = skycrowd::Boss::Instance())
+                if (auto* hp = boss->gameObject().GetComponentInChildren<skycrowd::BossHP>();
+                    hp && hp->gameObject().activeInHierarchy() && hp->slider)
+                    if (auto* rt = hp->slider->gameObject().GetComponent<engine::RectTransform>();
+                        rt && fault.empty() && Overlap(ink, rt->ScreenRect()))
+                        fault = "is over the boss's bar " + Show(rt->ScreenRect());
+            if (!fault.empty() && faults++ < 4)
+                ADD_FAILURE() << "the crowd's count '" << t->text() << "' at " << Show(ink) << " " << fault
+                              << ", " << fightFrames << " frames into the fight";
+        }
+        engine::Trace::RemoveSink(sink);
+        EXPECT_TRUE(fight) << "no boss fight";
+        EXPECT_GT(looked, 60) << "the count was hardly looked at in the fight";
     }
 }
 

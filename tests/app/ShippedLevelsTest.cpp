@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -100,13 +101,15 @@ float DistanceToBox(engine::Vec3 p, const engine::Transform& t, engine::Vec3 cen
 // What one run showed.
 struct Seen {
     std::string result;
-    std::vector<std::string> faults;  // one line each
+    skycrowd::app::LevelRecord record;  // what the bot measured
+    std::vector<std::string> faults;    // one line each
     int counterFramesInFlight = 0;
     int counterShownFrames = 0;
     int fights = 0;
     int coinsArrived = 0;
     int bossBarFrames = 0;
-    int coinsAtTheCounter = 0;  // drawn over the on-screen counter as they arrived
+    int counterBossFightFrames = 0;  // frames of the boss fight at which the crowd's count was looked at
+    int coinsAtTheCounter = 0;       // drawn over the on-screen counter as they arrived
     bool winScreenShown = false;
     float nearestToCamera = 1e9f;
     std::string nearestWhat;
@@ -158,7 +161,10 @@ class LevelRun {
                     AfterFrame();
                 }
                 CheckRows();
-                if (!bot.records().empty()) seen_.result = bot.records().front().result;
+                if (!bot.records().empty()) {
+                    seen_.result = bot.records().front().result;
+                    seen_.record = bot.records().front();
+                }
                 world_ = nullptr;
             }
         }
@@ -181,6 +187,7 @@ class LevelRun {
         if (event == "OnFirstPlanerEndedFly") flying_ = false;
         if (event == "OnFlyEnded") arena_ = true;
         if (event == "OnLevelEnd") ended_ = true;
+        if (event == "OnBossfightStarted") bossFight_ = true;
         if (event == "CoinArrived") {
             ++seen_.coinsArrived;
             if (!started_) Fault("a coin arrived before the start, at frame " + line["frame"].dump());
@@ -202,7 +209,7 @@ class LevelRun {
         if (flying_ && !ended_) CheckCrowdCounter();
         if (arena_ && !ended_) {
             CheckBossBar();
-            CheckCrowdCounterInArena();
+            if (bossFight_) CheckCrowdCounterInBossFight();
         }
         if (started_) CheckCoins();
     }
@@ -326,23 +333,30 @@ class LevelRun {
         if (text->color().a > 0.9f) ++seen_.counterShownFrames;
     }
 
-    // Once the crowd has landed the count stays readable over the fight: shown, telling the crowd's size,
-    // and inside the end camera's picture.
-    void CheckCrowdCounterInArena() {
-        if (++arenaFrames_ < 120 || counterShownInArena_) return;
+    // Through the boss fight the count stays readable: shown, and whole inside the end camera's picture at
+    // every frame (a label behind the camera has no rectangle on the screen, and counts as off it). Before
+    // the fight the crowd lands under the end camera and walks into its picture; the label gets a moment to
+    // reach a unit there.
+    void CheckCrowdCounterInBossFight() {
+        if (++bossFightFrames_ < 30) return;
         auto* counter = world_->FindObjectOfType<skycrowd::CrowdCounter>();
-        const engine::Text* text = counter ? counter->counterText.get() : nullptr;
+        engine::Text* text = counter ? counter->counterText.get() : nullptr;
         skycrowd::CrowdHart* crowd = skycrowd::CrowdHart::Instance();
         if (!text || !crowd || crowd->Count() == 0) return;
-        counterShownInArena_ = true;  // one look is enough; a fault is told once
-        if (text->color().a < 0.9f)
-            Fault("the crowd counter is not shown in the arena (alpha " + std::to_string(text->color().a) + ")");
+        ++seen_.counterBossFightFrames;
+        if (counterFaultTold_) return;  // a fault is told once
+        std::string fault;
+        if (text->color().a < 0.9f) fault = "not shown (alpha " + std::to_string(text->color().a) + ")";
         auto* rt = text->gameObject().GetComponent<engine::RectTransform>();
-        if (!rt) return;
-        const engine::UiRect r = rt->ScreenRect();
-        if (r.x < 0 || r.y < 0 || r.x + r.width > float(engine::Screen::width()) ||
-            r.y + r.height > float(engine::Screen::height()))
-            Fault("the crowd counter is off the screen in the arena: " + Show(r));
+        const engine::UiRect r = rt ? rt->ScreenRect() : engine::UiRect{};
+        if (fault.empty() && (r.width <= 0 || r.height <= 0 || r.x < 0 || r.y < 0 ||
+                              r.x + r.width > float(engine::Screen::width()) ||
+                              r.y + r.height > float(engine::Screen::height())))
+            fault = "off the screen " + Show(r);
+        if (fault.empty()) return;
+        counterFaultTold_ = true;
+        Fault("the crowd counter is " + fault + " in the boss fight, " + std::to_string(bossFightFrames_) +
+              " frames in");
     }
 
     void CheckCameraDistances() {
@@ -411,8 +425,9 @@ class LevelRun {
     engine::World* world_ = nullptr;
     bool started_ = false, flying_ = false, arena_ = false, ended_ = false, groupsCounted_ = false;
     int refusals_ = 0;
-    int arenaFrames_ = 0;
-    bool counterShownInArena_ = false;
+    bool bossFight_ = false;
+    int bossFightFrames_ = 0;
+    bool counterFaultTold_ = false;
     std::vector<std::pair<std::string, int>> pendingFights_;
     std::vector<engine::Ref<engine::GameObject>> coins_;  // flying in the last frame
 };
@@ -446,6 +461,8 @@ TEST_P(ShippedLevel, WhatThePlayerSeesHoldsForTheSmallestAndTheLargestCrowd) {
         if (seen.result == "won") {
             EXPECT_GT(seen.counterShownFrames, 60) << "the crowd counter was hardly shown in flight";
             EXPECT_GT(seen.bossBarFrames, 60) << "the boss's bar was hardly looked at";
+            EXPECT_GT(seen.counterBossFightFrames, 60)
+                << "the crowd's count was hardly looked at in the fight";
             EXPECT_GT(seen.coinsArrived, 0) << "no coin was seen";
             EXPECT_GT(seen.coinsAtTheCounter, 0) << "no coin was seen reaching the counter";
             EXPECT_TRUE(seen.winScreenShown) << "no win screen within four seconds of the win";
@@ -458,10 +475,95 @@ TEST_P(ShippedLevel, WhatThePlayerSeesHoldsForTheSmallestAndTheLargestCrowd) {
             EXPECT_EQ(seen.result, "won") << "a full board must win every level";
             EXPECT_GT(seen.fights, 0);
         }
+        // The course as played: the crowd is in the air soon after the start, it fills up, if at all, only
+        // at the last row, and the boss's fight ends in time (its death ends the level a frame later).
+        const skycrowd::app::LevelRecord& r = seen.record;
+        EXPECT_GE(r.takeoff, 0.0) << "steering never took hold";
+        EXPECT_LE(r.takeoff, 4.0) << "the crowd took off " << r.takeoff << " s after the start";
+        EXPECT_TRUE(r.peakRow == 0 || r.peakRow == r.rows)
+            << "the crowd was full after row " << r.peakRow << " of " << r.rows;
+        EXPECT_LE(r.bossFight, 12.0 + 1.5 / 60.0) << "the boss fight lasted " << r.bossFight << " s";
         std::printf("level %d, %d units: %s, %d fights, %d coins, nearest to the camera %.2f (%s)\n",
                     GetParam(), units, seen.result.c_str(), seen.fights, seen.coinsArrived,
                     double(seen.nearestToCamera), seen.nearestWhat.c_str());
     }
+}
+
+// The course as written, level by level: a row of gates comes before the first enemy group (the player
+// chooses before anything can be lost), and the boss's health runs out within 12 s of the fight's start.
+TEST_P(ShippedLevel, TheFirstRowComesBeforeTheFirstGroupAndTheBossFallsWithinTwelveSeconds) {
+    const nlohmann::json build =
+        nlohmann::json::parse(std::ifstream(fs::path(SKYCROWD_CONTENT) / "build.json"));
+    const std::string file = build["scenes"][std::size_t(GetParam())];
+    const nlohmann::json scene = nlohmann::json::parse(std::ifstream(fs::path(SKYCROWD_CONTENT) / file));
+    double firstGate = 1e30, firstGroup = 1e30;
+    int bosses = 0;
+    std::function<void(const nlohmann::json&, double)> walk = [&](const nlohmann::json& objects, double z0) {
+        for (const nlohmann::json& o : objects) {
+            const double z = z0 + (o.contains("position") ? o["position"][2].get<double>() : 0.0);
+            for (const nlohmann::json& c : o.value("components", nlohmann::json::array())) {
+                const std::string type = c.value("type", "");
+                if (type == "MultiplierGate") firstGate = std::min(firstGate, z);
+                if (type == "EnemyGroup") firstGroup = std::min(firstGroup, z);
+                if (type == "Boss") {
+                    ++bosses;
+                    // The health drops by damagePerSecond / takeTamagePerSecond at each step, one step every
+                    // 1 / takeTamagePerSecond seconds; the step that reaches 0 ends the fight.
+                    const double hp = c.at("startHP"), loss = c.at("damagePerSecond"),
+                                 steps = c.at("takeTamagePerSecond");
+                    ASSERT_GT(loss, 0) << file;
+                    ASSERT_GT(steps, 0) << file;
+                    const double seconds = std::ceil(hp / (loss / steps) - 1e-9) / steps;
+                    EXPECT_LE(seconds, 12.0) << file << ": the boss's health lasts " << seconds << " s";
+                }
+            }
+            if (o.contains("children")) walk(o["children"], z);
+        }
+    };
+    walk(scene["objects"], 0.0);
+    EXPECT_EQ(bosses, 1) << file;
+    ASSERT_LT(firstGate, 1e30) << file << " has no gate";
+    EXPECT_LT(firstGate, firstGroup) << file << ": the first enemy group (z " << firstGroup
+                                     << ") comes before the first row of gates (z " << firstGate << ")";
+}
+
+// Each chapter of five levels has a look of its own: one sky (SkyLook) and ground colour for its five
+// levels, none shared with another chapter, and turning props (ObjectRotateControl) beside every run-up.
+TEST(ShippedChapters, EachChapterHasALookOfItsOwn) {
+    const nlohmann::json build =
+        nlohmann::json::parse(std::ifstream(fs::path(SKYCROWD_CONTENT) / "build.json"));
+    std::map<int, std::set<std::string>> looks;  // chapter -> the looks of its levels
+    for (std::size_t i = 1; i < build["scenes"].size(); ++i) {
+        const std::string file = build["scenes"][i];
+        const nlohmann::json scene = nlohmann::json::parse(std::ifstream(fs::path(SKYCROWD_CONTENT) / file));
+        int skies = 0, turning = 0;
+        std::string look;
+        std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& objects) {
+            for (const nlohmann::json& o : objects) {
+                for (const nlohmann::json& c : o.value("components", nlohmann::json::array())) {
+                    if (c.value("type", "") == "SkyLook") {
+                        ++skies;
+                        look += c["top"].dump() + c["horizon"].dump();
+                    }
+                    if (c.value("type", "") == "ObjectRotateControl") ++turning;
+                    if (o.value("id", "") == "ground" && c.value("type", "") == "Renderer")
+                        look += c["color"].dump();
+                }
+                if (o.contains("children")) walk(o["children"]);
+            }
+        };
+        walk(scene["objects"]);
+        EXPECT_EQ(skies, 1) << file;
+        EXPECT_GT(turning, 0) << file << ": nothing turns";
+        looks[int(i - 1) / 5].insert(look);
+    }
+    std::set<std::string> all;
+    for (const auto& [chapter, set] : looks) {
+        EXPECT_EQ(set.size(), 1u) << "chapter " << chapter + 1 << " has more than one look";
+        all.insert(set.begin(), set.end());
+    }
+    EXPECT_EQ(all.size(), looks.size()) << "two chapters share a look";
+    EXPECT_GE(looks.size(), 6u);
 }
 
 // A crowd held at one height through the whole flight (the bot buys and starts; the root is kept at that

@@ -27,6 +27,7 @@ SweepPlan Plan() {
     s.levels = 3;
     s.maxUnits = 4;
     s.seeds = {7, 2, 9};
+    s.skills = {BotSkill::Never, BotSkill::Good};
     return s;
 }
 
@@ -45,6 +46,12 @@ SweepTable WholeRun() {
         r.record.atLanding = i % 3 ? int(i) : -1;
         r.record.bossHp = float(i) / 3.0f - 1.0f;
         r.record.seconds = double(i) * 17.0 / 60.0 + 1e-13;
+        r.record.rows = 5;
+        r.record.rowsPassed = int(i % 6);
+        r.record.peakRow = i % 4 ? 0 : 5;
+        r.record.takeoff = 3.0 + double(i) / 7.0;
+        r.record.bossFight = i % 3 ? double(i) / 9.0 : -1;
+        r.record.controlled = double(i) * 0.1 + 1e-12;
         t.rows.push_back(r);
     }
     return t;
@@ -75,15 +82,17 @@ std::vector<ShardInput> Shards(const SweepTable& whole, int count) {
     return out;
 }
 
-TEST(SweepTable, RunsAreInLevelCrowdSeedOrderAndShardsCutThemWithoutGapOrOverlap) {
+TEST(SweepTable, RunsAreInLevelCrowdSkillSeedOrderAndShardsCutThemWithoutGapOrOverlap) {
+    constexpr BotSkill never = BotSkill::Never, good = BotSkill::Good;
     const std::vector<SweepRun> runs = Plan().Runs();
-    ASSERT_EQ(runs.size(), 36u);
-    EXPECT_EQ(runs[0], (SweepRun{1, 1, 7}));
-    EXPECT_EQ(runs[1], (SweepRun{1, 1, 2}));
-    EXPECT_EQ(runs[3], (SweepRun{1, 2, 7}));
-    EXPECT_EQ(runs[12], (SweepRun{2, 1, 7}));
-    EXPECT_EQ(runs.back(), (SweepRun{3, 4, 9}));
-    for (int count : {1, 2, 5, 36, 50}) {
+    ASSERT_EQ(runs.size(), 72u);
+    EXPECT_EQ(runs[0], (SweepRun{1, 1, never, 7}));
+    EXPECT_EQ(runs[1], (SweepRun{1, 1, never, 2}));
+    EXPECT_EQ(runs[3], (SweepRun{1, 1, good, 7}));
+    EXPECT_EQ(runs[6], (SweepRun{1, 2, never, 7}));
+    EXPECT_EQ(runs[24], (SweepRun{2, 1, never, 7}));
+    EXPECT_EQ(runs.back(), (SweepRun{3, 4, good, 9}));
+    for (int count : {1, 2, 5, 36, 72, 100}) {
         std::vector<int> holders(runs.size(), 0);
         for (int k = 0; k < count; ++k)
             for (std::size_t i = 0; i < runs.size(); ++i) holders[i] += SweepShard{k, count}.Holds(i);
@@ -129,6 +138,12 @@ TEST(SweepTable, AShardFileReadsBackBitForBit) {
         EXPECT_EQ(back.rows[i].record.atLanding, whole.rows[i].record.atLanding);
         EXPECT_EQ(back.rows[i].record.bossHp, whole.rows[i].record.bossHp);
         EXPECT_EQ(back.rows[i].record.seconds, whole.rows[i].record.seconds);
+        EXPECT_EQ(back.rows[i].record.rows, whole.rows[i].record.rows);
+        EXPECT_EQ(back.rows[i].record.rowsPassed, whole.rows[i].record.rowsPassed);
+        EXPECT_EQ(back.rows[i].record.peakRow, whole.rows[i].record.peakRow);
+        EXPECT_EQ(back.rows[i].record.takeoff, whole.rows[i].record.takeoff);
+        EXPECT_EQ(back.rows[i].record.bossFight, whole.rows[i].record.bossFight);
+        EXPECT_EQ(back.rows[i].record.controlled, whole.rows[i].record.controlled);
     }
     ASSERT_EQ(back.failures.size(), 1u);
     EXPECT_EQ(back.failures[0].error, whole.failures[0].error);
@@ -151,8 +166,9 @@ TEST(SweepTable, ShardsMergeIntoTheWholeRunInAnyOrder) {
 
 TEST(SweepTable, MergeRefusesWhatIsNotOneWholeSweepNamingTheFile) {
     const SweepTable whole = WholeRun();
-    SweepTable otherContent = whole, otherSeeds = whole, otherLevels = whole;
+    SweepTable otherContent = whole, otherSeeds = whole, otherLevels = whole, otherSkills = whole;
     otherContent.plan.content = "fnv1a64:fedcba9876543210";
+    otherSkills.plan.skills = {BotSkill::Good, BotSkill::Never};
     otherSeeds.plan.seeds = {7, 2};
     otherLevels.plan.levels = 4;
     auto replaceShard1 = [&](const SweepTable& t) {
@@ -188,8 +204,10 @@ TEST(SweepTable, MergeRefusesWhatIsNotOneWholeSweepNamingTheFile) {
         for (const std::string& l : lines) s[2].text += l + "\n";
         return std::make_pair(s, "out/shard-2-of-3.csv: line " + std::to_string(row + 1) + ": ");
     };
-    const auto banana = rowField(3, "banana"), nanHp = rowField(5, "nan"), infHp = rowField(5, "-inf"),
-               negative = rowField(6, "-2.5"), nanSeconds = rowField(6, "nan"), empty = rowField(3, "");
+    // After level, units, skill and seed: result, unitsAtLanding, bossHp, seconds, ..., takeoff, bossFight.
+    const auto banana = rowField(4, "banana"), nanHp = rowField(6, "nan"), infHp = rowField(6, "-inf"),
+               negative = rowField(7, "-2.5"), nanSeconds = rowField(7, "nan"), empty = rowField(4, ""),
+               beforeNever = rowField(11, "-3"), infFight = rowField(12, "inf");
     struct Case {
         const char* what;
         std::vector<ShardInput> shards;
@@ -203,6 +221,8 @@ TEST(SweepTable, MergeRefusesWhatIsNotOneWholeSweepNamingTheFile) {
         {"boss hp infinite", infHp.first, {infHp.second, "bossHp '-inf'"}},
         {"negative seconds", negative.first, {negative.second, "seconds '-2.5'"}},
         {"seconds not a number", nanSeconds.first, {nanSeconds.second, "seconds 'nan'"}},
+        {"a take-off before never", beforeNever.first, {beforeNever.second, "takeoff '-3'"}},
+        {"an endless boss fight", infFight.first, {infFight.second, "bossFight 'inf'"}},
         {"no result", empty.first, {empty.second, "not a row"}},
         {"missing", edit([](auto& s) { s.erase(s.begin() + 1); }), {"shards missing: shard-1-of-3.csv"}},
         {"doubled",
@@ -215,13 +235,18 @@ TEST(SweepTable, MergeRefusesWhatIsNotOneWholeSweepNamingTheFile) {
          {"elsewhere/shard-1-of-3.csv", "another sweep", "content"}},
         {"other seeds", replaceShard1(otherSeeds), {"elsewhere/shard-1-of-3.csv", "seeds 7 2, not 7 2 9"}},
         {"other levels", replaceShard1(otherLevels), {"elsewhere/shard-1-of-3.csv", "4 levels, not 3"}},
+        {"other skills",
+         replaceShard1(otherSkills),
+         {"elsewhere/shard-1-of-3.csv", "skills good never, not never good"}},
         {"other shard count",
          edit([&](auto& s) { s[0] = Shards(whole, 2)[0]; }),
          {"out/shard-0-of-2.csv", "one of 3 shards"}},
         {"cut short", edit([&](auto& s) { s[1].text = lastRowOf1; }), {"out/shard-1-of-3.csv", "missing"}},
         {"a run of another shard",
-         edit([&](auto& s) { s[1].text += Shards(whole, 3)[0].text.substr(s[0].text.find("\n1,1,7,") + 1); }),
-         {"out/shard-1-of-3.csv", "level 1, 1 unit, seed 7 belongs to shard 0/3"}},
+         edit([&](auto& s) {
+             s[1].text += Shards(whole, 3)[0].text.substr(s[0].text.find("\n1,1,never,7,") + 1);
+         }),
+         {"out/shard-1-of-3.csv", "level 1, 1 unit, skill never, seed 7 belongs to shard 0/3"}},
         {"a whole sweep's CSV",
          edit([&](auto& s) { s[0].text = SweepCsv(whole); }),
          {"out/shard-0-of-3.csv: line 2", "not a shard"}},
@@ -229,7 +254,13 @@ TEST(SweepTable, MergeRefusesWhatIsNotOneWholeSweepNamingTheFile) {
          edit([](auto& s) { s[2].text = "level,units\n1,2\n"; }),
          {"out/shard-2-of-3.csv: line 1"}},
         {"a broken row",
-         edit([](auto& s) { s[2].text += "2,1,7,won,12,abc,3\n"; }),
+         edit([](auto& s) { s[2].text += "2,1,good,7,won,12,abc,3,5,2,0,3.5,-1,20\n"; }),
+         {"out/shard-2-of-3.csv: line ", "not a row"}},
+        {"a row of an unknown skill",
+         edit([](auto& s) { s[2].text += "2,1,clever,7,won,12,0,3,5,2,0,3.5,-1,20\n"; }),
+         {"out/shard-2-of-3.csv: line ", "not a row"}},
+        {"a row without the newer columns",
+         edit([](auto& s) { s[2].text += "2,1,good,7,won,12,0,3\n"; }),
          {"out/shard-2-of-3.csv: line ", "not a row"}},
         {"nothing", {}, {"no shard files"}},
     };
@@ -245,16 +276,24 @@ TEST(SweepTable, MergeRefusesWhatIsNotOneWholeSweepNamingTheFile) {
 TEST(SweepTable, TheCsvNamesWhatWasMeasuredAndRoundsLikeTheStream) {
     SweepTable t;
     t.plan = Plan();
-    SweepRow r{{2, 3, 9}, {}};
+    SweepRow r{{2, 3, BotSkill::Good, 9}, {}};
     r.record.result = "won";
     r.record.atLanding = 40;
     r.record.bossHp = -0.5f;
     r.record.seconds = 2253.0 / 60.0;
+    r.record.rows = 6;
+    r.record.rowsPassed = 6;
+    r.record.peakRow = 6;
+    r.record.takeoff = 211.0 / 60.0;
+    r.record.bossFight = 4.0 + 1.0 / 60.0;
+    r.record.controlled = 1500.0 / 60.0;
     t.rows.push_back(r);
     EXPECT_EQ(SweepCsv(t),
-              "# skycrowd sweep: content fnv1a64:0123456789abcdef, levels 3, units 1-4, seeds 7 2 9\n"
-              "level,units,seed,result,unitsAtLanding,bossHp,seconds\n"
-              "2,3,9,won,40,-0.5,37.55\n");
+              "# skycrowd sweep: content fnv1a64:0123456789abcdef, levels 3, units 1-4, seeds 7 2 9, skills "
+              "never good\n"
+              "level,units,skill,seed,result,unitsAtLanding,bossHp,seconds,rows,rowsPassed,peakRow,takeoff,"
+              "bossFight,controlled\n"
+              "2,3,good,9,won,40,-0.5,37.55,6,6,6,3.51667,4.01667,25\n");
     SweepPlan back;
     std::string error;
     ASSERT_TRUE(SweepPlan::ParseHeaderLine(t.plan.HeaderLine(), back, error)) << error;

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -290,20 +291,26 @@ TEST_F(StopAndReport, TheMergeRefusesAShardRowNoRunCanProduce) {
     const std::vector<std::string> lines = proof::Lines(text);
     ASSERT_EQ(lines.size(), 4u) << text;  // header, shard line, columns, the one run
     const std::string row = lines[3];
-    const std::size_t result = row.find(",", row.find(",", row.find(",") + 1) + 1) + 1;
-    const std::size_t end = row.find(",", result);
+    // The row with one field replaced: level,units,skill,seed,result,unitsAtLanding,bossHp,seconds,...
+    const auto with = [&row](std::size_t field, const std::string& value) {
+        std::vector<std::string> fields;
+        std::istringstream cells(row);
+        for (std::string f; std::getline(cells, f, ',');) fields.push_back(f);
+        fields.at(field) = value;
+        std::string out;
+        for (std::size_t i = 0; i < fields.size(); ++i) out += (i ? "," : "") + fields[i];
+        return out;
+    };
     struct Case {
         const char* what;
         std::string row;
         const char* says;
     };
-    const std::string head = row.substr(0, result), tail = row.substr(end);
-    const std::size_t lastComma = row.rfind(',');
     const Case cases[] = {
         {"as played", row, "shards missing"},
-        {"banana", head + "banana" + tail, "line 4: result 'banana' is not won, lost or unfinished"},
-        {"negative seconds", row.substr(0, lastComma) + ",-3", "line 4: seconds '-3'"},
-        {"nan seconds", row.substr(0, lastComma) + ",nan", "line 4: seconds 'nan'"},
+        {"banana", with(4, "banana"), "line 4: result 'banana' is not won, lost or unfinished"},
+        {"negative seconds", with(7, "-3"), "line 4: seconds '-3'"},
+        {"nan seconds", with(7, "nan"), "line 4: seconds 'nan'"},
     };
     for (const Case& c : cases) {
         std::ofstream(shard, std::ios::binary | std::ios::trunc) << lines[0] << "\n"

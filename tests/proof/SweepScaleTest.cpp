@@ -215,7 +215,7 @@ TEST_F(SweepScale, AWorkerKilledOrHungMidRunIsReportedWithItsRunAndTheSweepEnds)
         const std::string said = proof::ReadText(log);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.what << ": " << said;
 
-        // "--sweep: level L, U unit(s), seed S: why"
+        // "--sweep: level L, U unit(s), skill K, seed S: why"
         const std::size_t at = said.find("--sweep: level ");
         ASSERT_NE(at, std::string::npos) << c.what << ": " << said;
         const std::string line = said.substr(at, said.find('\n', at) - at);
@@ -229,12 +229,16 @@ TEST_F(SweepScale, AWorkerKilledOrHungMidRunIsReportedWithItsRunAndTheSweepEnds)
         EXPECT_THAT(said, testing::HasSubstr("1 of " + std::to_string(c.runs) + " runs gave no result"))
             << c.what;
         // Every other run has its row; the lost one has none.
-        const std::string lost = std::to_string(level) + "," + std::to_string(units) + "," + seed + ",";
+        const std::string lost = std::to_string(level) + "," + std::to_string(units) + ",good," + seed + ",";
         std::set<std::string> runs;
         const std::vector<std::string> rows = proof::Lines(proof::ReadText(out / "sweep.csv"));
-        for (std::size_t i = 2; i < rows.size(); ++i)
-            runs.insert(
-                rows[i].substr(0, rows[i].find(',', rows[i].find(',', rows[i].find(',') + 1) + 1) + 1));
+        for (std::size_t i = 2; i < rows.size(); ++i) {
+            // The run's own four fields: level, units, skill, seed.
+            std::size_t end = 0;
+            for (int f = 0; f < 4 && end != std::string::npos; ++f)
+                end = rows[i].find(',', end + (f ? 1 : 0));
+            runs.insert(rows[i].substr(0, end + 1));
+        }
         EXPECT_EQ(runs.size(), std::size_t(c.runs - 1)) << c.what;
         EXPECT_EQ(runs.count(lost), 0u) << c.what << ": " << lost;
         EXPECT_TRUE(fs::exists(out / "sweep.png")) << c.what;

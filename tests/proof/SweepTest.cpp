@@ -1,5 +1,6 @@
 // `skycrowd --sweep` on a content copy cut down to its first level: one CSV row a run, a chart of the runs.
 #include <gmock/gmock.h>
+#include <algorithm>
 #include <fstream>
 #include <set>
 
@@ -22,11 +23,14 @@ TEST_F(Sweep, WritesOneRowARunAndAChart) {
     const std::vector<std::string> rows = proof::Lines(proof::ReadText(out / "sweep.csv"));
     ASSERT_EQ(rows.size(), 6u) << r.out;
     // What was measured heads the table: the content's fingerprint, the levels, crowds and seeds.
-    EXPECT_THAT(rows[0],
-                testing::MatchesRegex(
-                    "# skycrowd sweep: content fnv1a64:[0-9a-f]{16}, levels 1, units 1-2, seeds 4 5"));
-    EXPECT_EQ(rows[1], "level,units,seed,result,unitsAtLanding,bossHp,seconds");
-    const char* starts[] = {"1,1,4,", "1,1,5,", "1,2,4,", "1,2,5,"};
+    EXPECT_THAT(
+        rows[0],
+        testing::MatchesRegex(
+            "# skycrowd sweep: content fnv1a64:[0-9a-f]{16}, levels 1, units 1-2, seeds 4 5, skills good"));
+    EXPECT_EQ(rows[1],
+              "level,units,skill,seed,result,unitsAtLanding,bossHp,seconds,rows,rowsPassed,peakRow,takeoff,"
+              "bossFight,controlled");
+    const char* starts[] = {"1,1,good,4,", "1,1,good,5,", "1,2,good,4,", "1,2,good,5,"};
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(rows[i + 2].rfind(starts[i], 0), 0u) << rows[i + 2];
         EXPECT_TRUE(rows[i + 2].find(",won,") != std::string::npos ||
@@ -67,6 +71,61 @@ TEST_F(Sweep, WritesOneRowARunAndAChart) {
     EXPECT_EQ(named(help.substr(line, help.find('\n', line) - line)), written) << help;
 }
 
+// The bot's skills are an axis of their own: one row a skill in the order given, one block of cells each.
+TEST_F(Sweep, PlaysEachSkillInTheOrderGiven) {
+    const proof::fs::path content = CopyContent();
+    nlohmann::json build = proof::ReadJson(content / "build.json");
+    build["scenes"] = nlohmann::json::array({build["scenes"][0], build["scenes"][1]});
+    proof::WriteJson(content / "build.json", build);
+    const proof::fs::path out = dir / "sweep";
+    proof::RunResult r = proof::Skycrowd(
+        "--sweep --sweep-units 1 --sweep-seeds 4 --sweep-skills random never good "
+        "--content " +
+        content.string() + " --sweep-out " + out.string());
+    ASSERT_EQ(r.code, 0) << r.out;
+    const std::vector<std::string> rows = proof::Lines(proof::ReadText(out / "sweep.csv"));
+    ASSERT_EQ(rows.size(), 5u) << r.out;
+    EXPECT_THAT(rows[0], testing::EndsWith(", skills random never good"));
+    const char* starts[] = {"1,1,random,4,", "1,1,never,4,", "1,1,good,4,"};
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(rows[i + 2].rfind(starts[i], 0), 0u) << rows[i + 2];
+    // Every row has all fourteen columns, whatever the skill.
+    for (std::size_t i = 2; i < 5; ++i)
+        EXPECT_EQ(std::count(rows[i].begin(), rows[i].end(), ','), 13) << rows[i];
+    const std::string png = proof::ReadText(out / "sweep.png");
+    ASSERT_GE(png.size(), 24u);
+    const unsigned width = (unsigned(std::uint8_t(png[16])) << 24) | (unsigned(std::uint8_t(png[17])) << 16) |
+                           (unsigned(std::uint8_t(png[18])) << 8) | unsigned(std::uint8_t(png[19]));
+    EXPECT_EQ(width, 4u + 3u * 44u + 2u * 24u);  // three blocks of one cell, wider gaps between them
+    EXPECT_THAT(proof::ReadText(out / "sweep.svg"), testing::HasSubstr(">random bot</text>"));
+}
+
+// The bot's skills as a player would show them on the glass: `never` touches it once (the start), the
+// random one slides as its seed says, the same for the same seed and otherwise for another.
+TEST_F(Sweep, EachSkillSteersItsOwnWayAndTheRandomOneByItsSeed) {
+    auto record = [&](const std::string& skill, int seed) {
+        const proof::fs::path file = dir / ("input-" + skill + "-" + std::to_string(seed) + ".jsonl");
+        const proof::RunResult r = proof::Skycrowd(
+            "--headless --bot --quiet --bot-skill " + skill + " --seed " + std::to_string(seed) +
+            " --save-dir " + (dir / ("save-" + skill + std::to_string(seed))).string() + " --content " +
+            std::string(SKYCROWD_CONTENT) + " --record " + file.string());
+        EXPECT_EQ(r.code, 0) << r.out;
+        return proof::Lines(proof::ReadText(file));
+    };
+    const auto moves = [](const std::vector<std::string>& lines) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::string& l) { return l.find("\"move\"") != std::string::npos; });
+    };
+    const std::vector<std::string> never = record("never", 3), good = record("good", 3);
+    const std::vector<std::string> random3 = record("random", 3), again = record("random", 3),
+                                   random4 = record("random", 4);
+    EXPECT_EQ(moves(never), 0) << "the never bot slid its finger";
+    EXPECT_GT(moves(good), 0);
+    EXPECT_GT(moves(random3), 0);
+    EXPECT_EQ(random3, again) << "one seed, two different games";
+    EXPECT_NE(random3, random4) << "two seeds, the same slides";
+    EXPECT_NE(random3, good);
+}
+
 // A level that cannot be loaded is skipped by the game for the next one; the sweep says so and records
 // nothing for it, rather than the next level's play under its number.
 TEST_F(Sweep, ALevelThatCannotBeLoadedIsReportedAndNotRecordedAsTheNextOne) {
@@ -79,11 +138,12 @@ TEST_F(Sweep, ALevelThatCannotBeLoadedIsReportedAndNotRecordedAsTheNextOne) {
     proof::RunResult r = proof::Skycrowd("--sweep --sweep-units 1 --sweep-seeds 4 --content " +
                                          content.string() + " --sweep-out " + out.string());
     EXPECT_NE(r.code, 0) << r.out;
-    EXPECT_NE(r.out.find("level 1, 1 unit, seed 4: level 1 could not be loaded: "), std::string::npos)
+    EXPECT_NE(r.out.find("level 1, 1 unit, skill good, seed 4: level 1 could not be loaded: "),
+              std::string::npos)
         << r.out;
     const std::vector<std::string> rows = proof::Lines(proof::ReadText(out / "sweep.csv"));
     ASSERT_EQ(rows.size(), 3u) << r.out;
-    EXPECT_EQ(rows[2].rfind("2,1,4,", 0), 0u) << "only level 2's own run: " << rows[2];
+    EXPECT_EQ(rows[2].rfind("2,1,good,4,", 0), 0u) << "only level 2's own run: " << rows[2];
 }
 
 }  // namespace

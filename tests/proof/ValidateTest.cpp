@@ -190,6 +190,58 @@ TEST_F(Validate, BrokenCopyNamesEveryFault) {
     }
 }
 
+// The rules of a level's course: one level broken each way, and a boss whose fight lasts exactly 12 s that
+// passes.
+TEST_F(Validate, ALevelsCourseKeepsTheFirstChoiceFirstTheBossFightShortAndTheFullCrowdLast) {
+    const path content = CopyContent();
+    auto edit = [&](int level, auto change) {
+        const path file = content / ("scenes/level" + std::to_string(level) + ".json");
+        json scene = proof::ReadJson(file);
+        change(scene["objects"]);
+        proof::WriteJson(file, scene);
+    };
+    auto boss = [](json& objects) -> json& {
+        return proof::ComponentOf(*proof::FindObject(objects, "boss"), "Boss");
+    };
+    // Level 1: the first group moved before the first row (z 30), just after the take-off.
+    edit(1, [](json& objects) { (*proof::FindObject(objects, "enemies-1"))["position"][2] = 20; });
+    // Level 2: a boss of 39 health losing 3 a second: 13 s.
+    edit(2, [&](json& objects) { boss(objects)["startHP"] = 39; });
+    // Level 3: 36 health at 3 a second is 12 s, the longest fight allowed.
+    edit(3, [&](json& objects) { boss(objects)["startHP"] = 36; });
+    // Level 4: a first row of x5 fills a full board's crowd at once.
+    edit(4, [](json& objects) {
+        proof::ComponentOf(*proof::FindObject(objects, "gate-1b"), "MultiplierGate")["multiplier"] = 5;
+    });
+
+    proof::RunResult r = proof::Skycrowd("--validate --quiet --content " + content.string());
+    EXPECT_EQ(r.code, 1) << r.out;
+    const std::vector<std::string> lines = proof::Lines(r.out);
+    struct Expected {
+        const char* what;
+        std::vector<std::string> parts;  // all in one line
+    } expected[] = {
+        {"a group before the first row",
+         {"scenes/level1.json: object 'Enemy group 1' (id 'enemies-1'): EnemyGroup: at z 20",
+          "before the first row of gates (z 30)"}},
+        {"a boss fight over 12 s",
+         {"scenes/level2.json: object 'Boss' (id 'boss'): Boss: the fight lasts 13 s"}},
+        {"the crowd full before the last row",
+         {"scenes/level4.json: scene: MultiplierGate: a crowd of 9 taking the best gates reaches its maximum "
+          "(40) at "
+          "row 1 of "}},
+    };
+    for (const Expected& e : expected) {
+        const bool found = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return std::all_of(e.parts.begin(), e.parts.end(),
+                               [&](const std::string& p) { return line.find(p) != std::string::npos; });
+        });
+        EXPECT_TRUE(found) << e.what << " is not reported; output:\n" << r.out;
+    }
+    EXPECT_EQ(lines.size(), std::size(expected)) << "only the three faults; output:\n" << r.out;
+    for (const std::string& line : lines) EXPECT_EQ(line.find("level3.json"), std::string::npos) << line;
+}
+
 // Every height of the crowd's band leads through one gate of each row, at every moment of a moving row's
 // swing, and the gates of a row name each other (collecting one closes the rest). Each broken row is told
 // once, on its first gate, with the heights that reach no gate.
@@ -206,18 +258,18 @@ TEST_F(Validate, EveryRowOfGatesSpansTheCrowdsBand) {
         {"scenes/level4.json",
          "gate-1a",
          [](json& g) { g["position"][1] = g["position"][1].get<double>() - 2; },
-         {"scenes/level4.json: object 'Gate 1A x2' (id 'gate-1a'): MultiplierGate: field 'rowGates': "
-          "heights 5.25 to 7.25 of the crowd's band (0.5 to 14, Mover on 'Crowd') lead through no gate"}},
+         {"scenes/level4.json: object 'Gate 1A x1' (id 'gate-1a'): MultiplierGate: field 'rowGates': "
+          "heights 5.252 to 7.25 of the crowd's band (0.5 to 14, Mover on 'Crowd') lead through no gate"}},
         // A moving row whose gates no longer swing together: only what each spans all the time counts.
         {"scenes/level4.json",
          "gate-2b",
          [](json& g) { proof::ComponentOf(g, "GateMover")["deltaYPos"] = 4; },
-         {"(id 'gate-2a'): MultiplierGate: field 'rowGates': heights 6.25 to 10.25 of the crowd's band"}},
+         {"(id 'gate-2a'): MultiplierGate: field 'rowGates': heights 6.252 to 10.25 of the crowd's band"}},
         // A gate that forgets its partner: collecting the partner would leave it open.
         {"scenes/level4.json",
          "gate-3b",
          [](json& g) { proof::ComponentOf(g, "MultiplierGate")["rowGates"] = json::array(); },
-         {"(id 'gate-3a'): MultiplierGate: field 'rowGates': gate 'Gate 3B x4' does not name this one"}},
+         {"(id 'gate-3a'): MultiplierGate: field 'rowGates': gate 'Gate 3B x3' does not name this one"}},
         // Two gates side by side that know nothing of each other: a crowd across both takes both.
         {"scenes/level5.json",
          "gate-1a",
@@ -226,10 +278,10 @@ TEST_F(Validate, EveryRowOfGatesSpansTheCrowdsBand) {
         {"scenes/level5.json",
          "gate-1b",
          [](json& g) { proof::ComponentOf(g, "MultiplierGate")["rowGates"] = json::array(); },
-         {"(id 'gate-1a'): MultiplierGate: field 'rowGates': gate 'Gate 1B x3' stands in the same row (z "
-          "76)"}},
+         {"(id 'gate-1a'): MultiplierGate: field 'rowGates': gate 'Gate 1B x2' stands in the same row (z "
+          "30)"}},
         // The top gate of a moving row at its template's size: the top of the band reaches nothing.
-        {"scenes/level5.json",
+        {"scenes/level2.json",
          "gate-2b",
          [](json& g) {
              g["scale"] = json::array({1, 1, 1});

@@ -10,6 +10,8 @@
 #include "engine/camera/Camera.h"
 #include "engine/curve/AnimationCurve.h"
 #include "engine/nav/NavAgent.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/EventManager.h"
 #include "game/GameC.h"
@@ -219,6 +221,45 @@ TEST_F(Hud, CrowdCounterShowsZeroFirstThenFollowsTheFrontUnitInFlightAndStaysThr
     StepSeconds(0.25f);
     EXPECT_FALSE(counter->gameEnded);
     EXPECT_FLOAT_EQ(text->color().a, 1.0f);
+}
+
+// In the arena the label goes over the nearest unit over which it fits the picture whole, and keeps to it
+// while it fits: a nearer unit walking in does not make it hop.
+TEST_F(Hud, LandedCrowdCounterKeepsToAUnitOverWhichTheWholeLabelIsInThePicture) {
+    StartLevel();
+    engine::GameObject* eye = Make("Eye", &Level());
+    eye->SetTag("MainCamera");
+    eye->transform().SetPosition({0, 6, -20});
+    eye->AddComponent<engine::Camera>();
+    engine::GameObject* labelGo = Make("Crowd counter", &Level());
+    auto* canvas = labelGo->AddComponent<engine::Canvas>();
+    canvas->renderMode = engine::RenderMode::WorldSpace;
+    labelGo->AddComponent<engine::RectTransform>()->sizeDelta = {3.0f, 1.2f};
+    auto* text = labelGo->AddComponent<engine::Text>();
+    auto* counter = labelGo->AddComponent<CrowdCounter>();
+    counter->counterText = text;
+    CrowdHart* crowd = MakeCrowd({0, 0, 40});
+    // The nearest unit stands at the picture's right edge: seen, but half the label would be off it.
+    const engine::Camera* camera = engine::Camera::main();
+    ASSERT_NE(camera, nullptr);
+    const float edge = 0.98f * float(camera->pixelWidth());
+    float x = 0.0f;
+    while (camera->WorldToScreenPoint({x, 0, 40}).x < edge) x += 0.1f;
+    std::vector<Stickman*> units = AddUnits(*crowd, {{x, 0, 40}, {-1, 0, 42}});
+    EventManager::FirstPlanerEndedFly();
+    StepSeconds(3.0f);
+    ExpectNear(labelGo->transform().position(), {-1, 0, 42}, 0.01f, "over the unit it fits over");
+    std::vector<Stickman*> nearer = AddUnits(*crowd, {{0.5f, 0, 41}});
+    StepSeconds(3.0f);
+    ExpectNear(labelGo->transform().position(), {-1, 0, 42}, 0.01f, "still there while it fits");
+    GameC::isGameActive = false;
+    crowd->DeleteStickman(units[1]);
+    StepSeconds(3.0f);
+    ExpectNear(labelGo->transform().position(), {0.5f, 0, 41}, 0.01f, "over the nearest that it fits over");
+    // No unit leaves room for the whole label: over the nearest one seen.
+    crowd->DeleteStickman(nearer[0]);
+    StepSeconds(3.0f);
+    ExpectNear(labelGo->transform().position(), {x, 0, 40}, 0.01f, "over the one seen");
 }
 
 TEST_F(Hud, EnemyCounterSitsFiveAboveTheHighestEnemyThenRisesTo80WhenTheGroupFights) {
