@@ -111,6 +111,17 @@ int Reap(pid_t pid) {
     return status;
 }
 
+// True once `pid` has ended and been reaped; false if it is still running at `until`.
+bool ReapBy(pid_t pid, Clock::time_point until) {
+    while (true) {
+        int status = 0;
+        const pid_t got = ::waitpid(pid, &status, WNOHANG);
+        if (got == pid || (got < 0 && errno != EINTR)) return true;
+        if (Clock::now() >= until) return false;
+        ::usleep(2000);
+    }
+}
+
 std::string HowItEnded(int status) {
     if (WIFSIGNALED(status))
         return "the worker died of signal " + std::to_string(WTERMSIG(status)) + " (" +
@@ -288,11 +299,17 @@ std::vector<RunOutcome> PlayInWorkers(const WorkerPoolOptions& o, const std::vec
         }
         fill();
     }
-    // The end of their input ends the idle workers.
+    // The end of their input ends the idle workers. One that has not ended within a run's bound (stopped, or
+    // stuck on its way out) is killed: the sweep ends whatever its workers do.
+    for (Worker& w : workers)
+        if (w.pid > 0) CloseWorker(w);
+    const Clock::time_point until = Clock::now() + bound;
     for (Worker& w : workers) {
         if (w.pid <= 0) continue;
-        CloseWorker(w);
-        Reap(w.pid);
+        if (!ReapBy(w.pid, until)) {
+            ::kill(w.pid, SIGKILL);
+            Reap(w.pid);
+        }
     }
     ::sigaction(SIGPIPE, &before, nullptr);
     return outcomes;

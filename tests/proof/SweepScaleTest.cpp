@@ -170,15 +170,21 @@ TEST_F(SweepScale, AWorkerKilledOrHungMidRunIsReportedWithItsRunAndTheSweepEnds)
         {"killed", SIGKILL, "3", "300", "the worker died of signal 9", 6},
         // Stopped, the worker hangs: the bound of a run ends it. The bound is one that a run of level 1 never
         // nears, even in a sanitizer build on a loaded machine; the other worker's run ends well within it.
-        {"hung", SIGSTOP, "1", "20", "no result within 20 s of wall time: the worker was killed", 2},
+        // Four runs on two workers, so that the worker first seen still has a run to come even when this test
+        // was slow to see it (one stopped when idle would give no "no result" to check).
+        {"hung", SIGSTOP, "1", "20", "no result within 20 s of wall time: the worker was killed", 4},
     };
     for (const Case& c : cases) {
         const fs::path out = dir / c.what;
         const std::string log = (dir / (std::string(c.what) + ".log")).string();
-        std::vector<std::string> args = {
-            SKYCROWD_BIN, "--sweep",   "--sweep-units",  c.units,       "--sweep-seeds",
-            "1",          "2",         "--jobs",         "2",           "--sweep-timeout",
-            c.timeout,    "--content", content.string(), "--sweep-out", out.string()};
+        std::vector<std::string> args = {SKYCROWD_BIN, "--sweep", "--sweep-units", c.units, "--sweep-seeds"};
+        // The killed case has three unit counts of two seeds each; the hung one one unit count.
+        const int seeds = c.runs / std::atoi(c.units);
+        for (int s = 1; s <= seeds; ++s) args.push_back(std::to_string(s));
+        for (const std::string a : {"--jobs", "2", "--sweep-timeout"}) args.push_back(a);
+        for (const std::string& a : {std::string(c.timeout), std::string("--content"), content.string(),
+                                     std::string("--sweep-out"), out.string()})
+            args.push_back(a);
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
