@@ -3,7 +3,9 @@
 // persistent scene is left, so every handler list, every count of live things and the memory in use must be
 // back where they were after the first level. The long form is switched on by SKYCROWD_SOAK_LEVELS.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,17 +63,25 @@ namespace {
 namespace fs = std::filesystem;
 using Counts = std::map<std::string, std::size_t>;
 
-// The CI form: enough levels to visit every level scene more than once and to see memory settle.
-constexpr int kDefaultLevels = 10;
+// The CI form: every level scene once (what they build first is kept: parsed templates, their prototypes,
+// each scene's origins for the editor), then a few more to see memory settle.
+constexpr int kLevelsAfterWarmUp = 5;
 // Objects that may come and go in the persistent scene between two unloads (none are expected).
 constexpr std::size_t kLiveSlack = 8;
 // Growth of the memory figure (MemoryMb) from warm-up to the end that still counts as flat.
 constexpr double kMemorySlackMb = 4.0;
 
+/// The level scenes of the shipped build (all its scenes but the persistent one).
+int LevelScenes() {
+    std::ifstream in(std::string(SKYCROWD_CONTENT) + "/build.json");
+    const nlohmann::json build = nlohmann::json::parse(in, nullptr, false);
+    return build.is_object() && build.contains("scenes") ? int(build["scenes"].size()) - 1 : 0;
+}
+
 int LevelsToPlay() {
     const char* v = std::getenv("SKYCROWD_SOAK_LEVELS");
     const int n = v ? std::atoi(v) : 0;
-    return n > 0 ? n : kDefaultLevels;
+    return n > 0 ? n : LevelScenes() + kLevelsAfterWarmUp;
 }
 
 double RssMb() {
@@ -81,19 +91,20 @@ double RssMb() {
     return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-/// The memory figure that must stay flat: the resident set, or under a sanitizer the heap in use.
+/// The memory figure that must stay flat: the heap in use. Not the resident set, which keeps the high-water
+/// mark of the largest level played so far (later levels are larger) and so grows without a leak.
 double MemoryMb() {
 #ifdef SKYCROWD_SOAK_SANITIZED
     return double(__sanitizer_get_current_allocated_bytes()) / (1024.0 * 1024.0);
 #else
-    return RssMb();
+    return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
 #endif
 }
 
 #ifdef SKYCROWD_SOAK_SANITIZED
 constexpr const char* kMemoryName = "heap in use";
 #else
-constexpr const char* kMemoryName = "RSS";
+constexpr const char* kMemoryName = "heap in use";
 #endif
 
 /// Handlers on every callback that outlives a level: the event hub, the game and level controllers, the
@@ -246,7 +257,10 @@ struct SoakTest : ::testing::Test {
 
 TEST_F(SoakTest, EveryUnloadLeavesHandlersObjectsAndMemoryWhereTheyWere) {
     const int levels = LevelsToPlay();
-    const int warmUp = std::min(10, levels / 2);
+    const int scenes = LevelScenes();
+    ASSERT_GT(scenes, 0) << "no level scenes in " << SKYCROWD_CONTENT << "/build.json";
+    // Memory is compared from the first unload after every scene was played once (a shorter run: its middle).
+    const int warmUp = levels > scenes ? scenes : levels / 2;
     const std::size_t liveBefore = engine::Object::LiveCount();
     {
         skycrowd::app::Options o;
