@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -432,6 +436,36 @@ TEST_F(TransformTest, WatchersHearEveryMoveAtOrAboveThemAndNoOther) {
             EXPECT_EQ(extraWatching[i] ? extra[i].heard : want, want) << "step " << step << ": " << i;
         }
         if (HasFailure()) return;
+    }
+}
+
+// The world matrix is glm's translate × rotate × scale, times the parent's, to the last bit: traces and
+// replays compare poses exactly. Signed zeros, negative scales and a chain three deep included.
+TEST_F(TransformTest, WorldMatricesAreBitForBitGlmsProduct) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> any(-20.0f, 20.0f);
+    const float pick[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -3.25f};
+    auto value = [&](int i) { return i % 3 == 0 ? pick[rng() % 6] : any(rng); };
+    auto bits = [](const engine::Mat4& m) {
+        std::vector<std::uint32_t> out(16);
+        std::memcpy(out.data(), &m, sizeof m);
+        return out;
+    };
+    for (int round = 0; round < 200; ++round) {
+        const engine::Mat4* above = nullptr;
+        for (Transform* t : {root, mid, leaf}) {
+            const Vec3 p(value(round), value(round + 1), value(round + 2));
+            const Quat q = round % 4 == 0 ? Quat(1, 0, 0, 0) : EulerToQuat({any(rng), any(rng), any(rng)});
+            const Vec3 s(value(round + 3), value(round), round % 5 == 0 ? -2.0f : value(round + 2));
+            t->SetLocalPosition(p);
+            t->SetLocalRotation(q);
+            t->SetLocalScale(s);
+            const engine::Mat4 local = glm::translate(engine::Mat4(1.0f), p) *
+                                       glm::mat4_cast(t->localRotation()) * glm::scale(engine::Mat4(1.0f), s);
+            const engine::Mat4 want = above ? *above * local : local;
+            ASSERT_EQ(bits(t->localToWorld()), bits(want)) << "round " << round;
+            above = &t->localToWorld();
+        }
     }
 }
 
