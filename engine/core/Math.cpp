@@ -58,7 +58,11 @@ Quat Nlerp(Quat a, Quat b, float t) {
 Quat NormalizeSafe(Quat q) {
     const float len = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
     if (len < 1e-12f) return kIdentity;
-    return Quat(q.w / len, q.x / len, q.y / len, q.z / len);
+    // The four divisions in one instruction (each lane exactly the scalar quotient): every pose change and
+    // world pose normalises.
+    using Lanes = float __attribute__((vector_size(16)));
+    const Lanes r = Lanes{q.w, q.x, q.y, q.z} / len;
+    return Quat(r[0], r[1], r[2], r[3]);
 }
 
 }  // namespace engine

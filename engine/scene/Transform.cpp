@@ -37,6 +37,12 @@ Mat4 Multiply(const Mat4& a, const Mat4& b) {
     return r;
 }
 
+// glm's m * (p, 1) as a point: (m0 p.x + m1 p.y) + (m2 p.z + m3).
+Vec3 MultiplyPoint(const Mat4& m, Vec3 p) {
+    const Lanes r = (Load(m[0]) * p.x + Load(m[1]) * p.y) + (Load(m[2]) * p.z + Load(m[3]) * 1.0f);
+    return Vec3(r[0], r[1], r[2]);
+}
+
 // glm::translate(Mat4(1), p) * glm::mat4_cast(q) * glm::scale(Mat4(1), s), computed as glm computes it.
 Mat4 LocalMatrix(Vec3 p, Quat q, Vec3 s) {
     const Mat4 identity(1.0f);
@@ -154,7 +160,7 @@ Vec3 Transform::position() const {
 }
 
 void Transform::SetPosition(Vec3 p) {
-    if (parent_) p = Vec3(parent_->worldToLocal() * Vec4(p, 1.0f));
+    if (parent_) p = MultiplyPoint(parent_->worldToLocal(), p);
     SetLocalPosition(p);
 }
 
@@ -171,7 +177,7 @@ void Transform::SetRotation(Quat q) {
 // One change, not two: every move walks the whole subtree to mark it.
 void Transform::SetPositionAndRotation(Vec3 p, Quat q) {
     if (parent_) {
-        p = Vec3(parent_->worldToLocal() * Vec4(p, 1.0f));
+        p = MultiplyPoint(parent_->worldToLocal(), p);
         q = parent_->inverseRotation() * q;
     }
     localPosition_ = p;
@@ -186,10 +192,10 @@ Vec3 Transform::lossyScale() const {
 }
 
 Vec3 Transform::TransformPoint(Vec3 p) const {
-    return Vec3(localToWorld() * Vec4(p, 1.0f));
+    return MultiplyPoint(localToWorld(), p);
 }
 Vec3 Transform::InverseTransformPoint(Vec3 p) const {
-    return Vec3(worldToLocal() * Vec4(p, 1.0f));
+    return MultiplyPoint(worldToLocal(), p);
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
