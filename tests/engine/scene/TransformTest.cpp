@@ -491,4 +491,26 @@ TEST_F(TransformTest, WorldMatricesAreBitForBitGlmsProduct) {
     }
 }
 
+// Rotations are stored normalised, each component the quotient by the length, whether the length comes out
+// exactly 1 (most do, and skip the division) or not: around unit length, and far from it.
+TEST_F(TransformTest, StoredRotationsAreTheExactQuotients) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> any(-1.0f, 1.0f);
+    int unit = 0, other = 0;
+    for (int i = 0; i < 4000; ++i) {
+        Quat q(any(rng), any(rng), any(rng), any(rng));
+        const float len = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
+        if (i % 4 != 0) q = Quat(q.w / len, q.x / len, q.y / len, q.z / len);  // near unit length
+        const float s = q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z;
+        const float l = std::sqrt(s);
+        (l == 1.0f ? unit : other) += 1;
+        const Quat want(q.w / l, q.x / l, q.y / l, q.z / l);
+        leaf->SetLocalRotation(q);
+        const Quat got = leaf->localRotation();
+        ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0) << "case " << i << ", squared length " << s;
+    }
+    EXPECT_GT(unit, 100) << "lengths of exactly 1 seen";
+    EXPECT_GT(other, 100) << "other lengths seen";
+}
+
 }  // namespace
