@@ -55,18 +55,4 @@ Quat Nlerp(Quat a, Quat b, float t) {
     return NormalizeSafe(q);
 }
 
-Quat NormalizeSafe(Quat q) {
-    const float squared = q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z;
-    // Most rotations arrive at unit length (four in five of a frame's): for these two sums the square root
-    // is exactly 1 and the divisions would change no bit, so neither is waited for.
-    if (squared == 1.0f || squared == 0x1.000002p+0f) return q;
-    const float len = std::sqrt(squared);
-    if (len < 1e-12f) return kIdentity;
-    // The four divisions in one instruction (each lane exactly the scalar quotient): every pose change and
-    // world pose normalises.
-    using Lanes = float __attribute__((vector_size(16)));
-    const Lanes r = Lanes{q.w, q.x, q.y, q.z} / len;
-    return Quat(r[0], r[1], r[2], r[3]);
-}
-
 }  // namespace engine
