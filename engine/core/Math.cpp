@@ -55,10 +55,4 @@ Quat Nlerp(Quat a, Quat b, float t) {
     return NormalizeSafe(q);
 }
 
-Quat NormalizeSafe(Quat q) {
-    const float len = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
-    if (len < 1e-12f) return kIdentity;
-    return Quat(q.w / len, q.x / len, q.y / len, q.z / len);
-}
-
 }  // namespace engine

@@ -41,7 +41,15 @@ Quat Nlerp(Quat a, Quat b, float t);
 /// Quaternion components as (x, y, z, w).
 inline Vec4 QuatXYZW(Quat q) { return {q.x, q.y, q.z, q.w}; }
 inline Quat QuatFromXYZW(Vec4 v) { return Quat(v.w, v.x, v.y, v.z); }
-/// Normalised; identity when the length is zero.
-Quat NormalizeSafe(Quat q);
+/// Normalised; identity when the length is zero. Inline: every pose change and world pose normalises.
+inline Quat NormalizeSafe(Quat q) {
+    const float squared = q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z;
+    // Most rotations arrive at unit length (four in five of a frame's): for these two sums the square root
+    // is exactly 1 and the divisions would change no bit, so neither is waited for.
+    if (squared == 1.0f || squared == 0x1.000002p+0f) return q;
+    const float len = std::sqrt(squared);
+    if (len < 1e-12f) return kIdentity;
+    return Quat(q.w / len, q.x / len, q.y / len, q.z / len);
+}
 
 }  // namespace engine

@@ -114,6 +114,9 @@ class NavAgent final : public Component {
     // A stopped agent, and one that braked to a stop on arrival, holds its place against pushes.
     bool anchored_ = false;
     Vec3 anchor_{0.0f};
+    // The cosine of the last step's turning limit: the same limit every step while speed and step hold.
+    float turnLimit_ = -1.0f;
+    float cosTurnLimit_ = 1.0f;
 
     // The crowd parameters last handed to the crowd, to push only changes.
     float pushedSpeed_ = -1.0f;

@@ -51,6 +51,12 @@ struct NavSurfaceMesh {
     std::unique_ptr<dtTileCacheCompressor> compressor;
     std::unique_ptr<dtTileCacheMeshProcess> process;
 
+    // The tile cache has nothing left to do: no request since a call to its update that started with nothing
+    // queued (that call also settles the obstacles of the last tiles rebuilt), so further calls would change
+    // nothing. Obstacle requests clear it.
+    bool cacheSettled = false;
+    bool cacheUpToDate = false;  // the last update call left nothing queued, and no request came since
+
     std::vector<NavAgent*> members;  // agents in the crowd, in no particular order
     std::vector<NavAgent*> byIndex;  // crowd index -> agent
 

@@ -71,6 +71,7 @@ dtCrowdAgentParams ParamsOf(const NavAgent& a, float maxSpeed, unsigned char fla
 // Tile-cache requests queue up to a fixed number; when full, processing them makes room.
 template <class F>
 dtStatus WithRoom(NavSurfaceMesh& m, F request) {
+    m.cacheSettled = m.cacheUpToDate = false;
     dtStatus st = request();
     if (dtStatusFailed(st) && dtStatusDetail(st, DT_BUFFER_TOO_SMALL)) {
         m.cache->update(0.0f, m.mesh);
@@ -363,8 +364,13 @@ void NavSystem::StepSurface(NavSurface& s, float dt) {
     NavSurfaceMesh& m = *s.mesh_;
     dtCrowd& crowd = *m.crowd;
     // 1. Tiles touched by obstacle changes are rebuilt; the cache does one tile a call.
-    bool upToDate = false;
-    for (int i = 0; i < 256 && !upToDate; ++i) m.cache->update(dt, m.mesh, &upToDate);
+    for (int i = 0; i < 256 && !m.cacheSettled; ++i) {
+        bool upToDate = false;
+        m.cache->update(dt, m.mesh, &upToDate);
+        m.cacheSettled = upToDate && m.cacheUpToDate;
+        m.cacheUpToDate = upToDate;
+        if (upToDate) break;
+    }
     m.MeshMayHaveChanged();
 
     // 2. Parameters for this step: speed capped by braking, the crowd's own end slowdown undone.
@@ -478,7 +484,11 @@ void NavSystem::StepSurface(NavSurface& s, float dt) {
         if (speed > 1e-4f) {
             const Vec2 dir = v / speed;
             const float maxTurn = std::max(a->angularSpeed, 0.0f) * kDeg2Rad * dt;
-            if (maxTurn < kPi && glm::dot(a->heading_, dir) < std::cos(maxTurn)) {
+            if (maxTurn < kPi && maxTurn != a->turnLimit_) {
+                a->turnLimit_ = maxTurn;
+                a->cosTurnLimit_ = std::cos(maxTurn);
+            }
+            if (maxTurn < kPi && glm::dot(a->heading_, dir) < a->cosTurnLimit_) {
                 const Vec2 h = a->heading_;
                 const float turn = h.x * dir.y - h.y * dir.x >= 0.0f ? maxTurn : -maxTurn;
                 const float c = std::cos(turn), sn = std::sin(turn);

@@ -51,7 +51,8 @@ struct ColliderProxy final : MoveWatcher {
     bool trigger = false;
     bool moving = false;
     bool inWorld = false;
-    bool listed = false;  // in Impl::changedColliders
+    bool listed = false;        // in Impl::changedColliders
+    bool fieldsChanged = true;  // a field of the collider was assigned (or its layer set) since the last look
     int layer = 0;
     float thickness = 0.0f;  // moves longer than this in one step are swept
     ColliderShape desc;
@@ -589,6 +590,7 @@ void PhysicsSystem::Changed(Rigidbody& rb) {
 void PhysicsSystem::Changed(Collider& c) {
     ColliderProxy* p = c.proxy_;
     if (!p) return;
+    p->fieldsChanged = true;
     // A body's collider is looked at with its body.
     if (p->body)
         impl_->List(*p->body);
@@ -967,9 +969,14 @@ bool PhysicsSystem::Impl::SyncColliderParams(ColliderProxy& c, bool versionChang
             changed = true;
         }
     }
-    const ColliderShape desc = col.WorldShape(c.scale);
-    if (!(desc == c.desc) || col.center != c.centreLocal) changed = true;
-    if (col.isTrigger != c.trigger || col.gameObject().layer() != c.layer) changed = true;
+    // The fields tell when they are assigned: a collider that only moved, at the same scale, keeps its
+    // volume.
+    if (!changed && c.fieldsChanged) {
+        const ColliderShape desc = col.WorldShape(c.scale);
+        if (!(desc == c.desc) || col.center != c.centreLocal) changed = true;
+        if (col.isTrigger != c.trigger || col.gameObject().layer() != c.layer) changed = true;
+    }
+    c.fieldsChanged = false;
     if (changed) BuildShape(c);
     return changed;
 }

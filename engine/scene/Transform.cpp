@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <cstring>
 
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
@@ -12,6 +13,49 @@ namespace engine {
 namespace {
 // Worlds may be built on one thread and stepped on another: one counter for all.
 std::atomic<std::uint64_t> g_stamps{0};
+
+// A matrix column in one register. The products below make glm's multiplications and additions in glm's
+// order, lane by lane, so that every pose is bit for bit what glm gives, in far fewer instructions (glm's
+// own code stays scalar here).
+using Lanes = float __attribute__((vector_size(16)));
+
+Lanes Load(const Vec4& v) {
+    Lanes l;
+    std::memcpy(&l, &v, sizeof l);
+    return l;
+}
+
+// glm's a * b: column j is ((a0 b0j + a1 b1j) + a2 b2j) + a3 b3j.
+Mat4 Multiply(const Mat4& a, const Mat4& b) {
+    const Lanes a0 = Load(a[0]), a1 = Load(a[1]), a2 = Load(a[2]), a3 = Load(a[3]);
+    Mat4 r;
+    for (int j = 0; j < 4; ++j) {
+        const Vec4& c = b[j];
+        const Lanes col = a0 * c[0] + a1 * c[1] + a2 * c[2] + a3 * c[3];
+        std::memcpy(&r[j], &col, sizeof col);
+    }
+    return r;
+}
+
+// glm's m * (p, 1) as a point: (m0 p.x + m1 p.y) + (m2 p.z + m3).
+Vec3 MultiplyPoint(const Mat4& m, Vec3 p) {
+    const Lanes r = (Load(m[0]) * p.x + Load(m[1]) * p.y) + (Load(m[2]) * p.z + Load(m[3]) * 1.0f);
+    return Vec3(r[0], r[1], r[2]);
+}
+
+// glm::translate(Mat4(1), p) * glm::mat4_cast(q) * glm::scale(Mat4(1), s), computed as glm computes it.
+Mat4 LocalMatrix(Vec3 p, Quat q, Vec3 s) {
+    const Mat4 identity(1.0f);
+    Mat4 translate(identity);
+    const Lanes t =
+        Load(identity[0]) * p.x + Load(identity[1]) * p.y + Load(identity[2]) * p.z + Load(identity[3]);
+    std::memcpy(&translate[3], &t, sizeof t);
+    Mat4 scale(identity);
+    scale[0] = identity[0] * s.x;
+    scale[1] = identity[1] * s.y;
+    scale[2] = identity[2] * s.z;
+    return Multiply(Multiply(translate, glm::mat4_cast(q)), scale);
+}
 }  // namespace
 
 void Transform::MarkDirty() {
@@ -61,10 +105,9 @@ void Transform::MarkSubtreeDirty() {
 }
 
 void Transform::Recompute() const {
-    Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                 glm::scale(Mat4(1.0f), localScale_);
+    const Mat4 local = LocalMatrix(localPosition_, localRotation_, localScale_);
     if (parent_) {
-        world_ = parent_->localToWorld() * local;
+        world_ = Multiply(parent_->localToWorld(), local);
         worldRotation_ = NormalizeSafe(parent_->rotation() * localRotation_);
     } else {
         world_ = local;
@@ -117,7 +160,7 @@ Vec3 Transform::position() const {
 }
 
 void Transform::SetPosition(Vec3 p) {
-    if (parent_) p = Vec3(parent_->worldToLocal() * Vec4(p, 1.0f));
+    if (parent_) p = MultiplyPoint(parent_->worldToLocal(), p);
     SetLocalPosition(p);
 }
 
@@ -134,7 +177,7 @@ void Transform::SetRotation(Quat q) {
 // One change, not two: every move walks the whole subtree to mark it.
 void Transform::SetPositionAndRotation(Vec3 p, Quat q) {
     if (parent_) {
-        p = Vec3(parent_->worldToLocal() * Vec4(p, 1.0f));
+        p = MultiplyPoint(parent_->worldToLocal(), p);
         q = parent_->inverseRotation() * q;
     }
     localPosition_ = p;
@@ -149,10 +192,10 @@ Vec3 Transform::lossyScale() const {
 }
 
 Vec3 Transform::TransformPoint(Vec3 p) const {
-    return Vec3(localToWorld() * Vec4(p, 1.0f));
+    return MultiplyPoint(localToWorld(), p);
 }
 Vec3 Transform::InverseTransformPoint(Vec3 p) const {
-    return Vec3(worldToLocal() * Vec4(p, 1.0f));
+    return MultiplyPoint(worldToLocal(), p);
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {

@@ -78,8 +78,8 @@ void World::Step(float dt) {
     // 3. Start.
     RunStartPhase();
     // 4. Update. The list only grows in the Start phase; entries of destroyed components read null.
-    for (std::size_t i = 0, n = behaviours_.size(); i < n; ++i) {
-        const Behaviour& b = behaviours_[i];
+    for (std::size_t i = 0, n = updates_.size(); i < n; ++i) {
+        const Behaviour& b = updates_[i];
         if (b.update && b.component && Live(*b.component)) b.component->Update();
     }
     // 5. Routines.
@@ -89,10 +89,10 @@ void World::Step(float dt) {
     // 7. Navigation.
     for (WorldSystem* s : phases_[int(Phase::Navigation)]) s->Step(dt);
     // 8. LateUpdate.
-    for (std::size_t i = 0, n = behaviours_.size(); i < n; ++i) {
-        const Behaviour& b = behaviours_[i];
-        if (b.late && b.component && (drawn_ || !b.drawnOnly) && Live(*b.component))
-            b.component->LateUpdate();
+    const std::vector<Behaviour>& lates = drawn_ ? lates_ : undrawnLates_;
+    for (std::size_t i = 0, n = lates.size(); i < n; ++i) {
+        const Behaviour& b = lates[i];
+        if (b.component && Live(*b.component)) b.component->LateUpdate();
     }
     // 9. End of frame.
     EndOfFrame();
@@ -118,7 +118,13 @@ void World::RunStartPhase() {
                 c->updateOrder_ = c->ExecutionOrder();
                 const bool updates = update && !c->updateIdle_;
                 const Behaviour b{c, c->sequence_, c->updateOrder_, updates, late, c->LateUpdateOnlyDrawn()};
-                behaviours_.insert(std::upper_bound(behaviours_.begin(), behaviours_.end(), b), b);
+                auto add = [&b](std::vector<Behaviour>& list) {
+                    list.insert(std::upper_bound(list.begin(), list.end(), b), b);
+                };
+                if (update) add(updates_);
+                if (late) add(lates_);
+                if (late && !b.drawnOnly) add(undrawnLates_);
+                ++liveBehaviours_;
             }
         }
         queue.clear();
@@ -315,9 +321,11 @@ void World::Forget(Component* c) {
     if (c->inUpdateList_) {
         c->inUpdateList_ = false;
         const Behaviour key{nullptr, c->sequence_, c->updateOrder_, false, false, false};
-        auto it = std::lower_bound(behaviours_.begin(), behaviours_.end(), key);
-        assert(it != behaviours_.end() && it->component == c && "update list out of order");
-        it->component = nullptr;
+        for (std::vector<Behaviour>* list : {&updates_, &lates_, &undrawnLates_}) {
+            auto it = std::lower_bound(list->begin(), list->end(), key);
+            if (it != list->end() && it->component == c) it->component = nullptr;
+        }
+        --liveBehaviours_;
         ++deadBehaviours_;
     }
     if (c->startQueued_) std::erase(startQueue_, c);
@@ -326,15 +334,15 @@ void World::Forget(Component* c) {
 
 void World::SetUpdateIdle(Component& c, bool idle) {
     const Behaviour key{nullptr, c.sequence_, c.updateOrder_, false, false, false};
-    auto it = std::lower_bound(behaviours_.begin(), behaviours_.end(), key);
-    assert(it != behaviours_.end() && it->component == &c && "update list out of order");
-    it->update = !idle && c.OverridesUpdate();
+    auto it = std::lower_bound(updates_.begin(), updates_.end(), key);
+    if (it != updates_.end() && it->component == &c) it->update = !idle;
 }
 
 void World::CompactLists() {
     if (deadBehaviours_ == 0) return;
     deadBehaviours_ = 0;
-    std::erase_if(behaviours_, [](const Behaviour& b) { return b.component == nullptr; });
+    for (std::vector<Behaviour>* list : {&updates_, &lates_, &undrawnLates_})
+        std::erase_if(*list, [](const Behaviour& b) { return b.component == nullptr; });
 }
 
 void World::DontDestroyOnLoad(GameObject* object) {

@@ -120,7 +120,7 @@ class World {
     void SendCollisionEnter(GameObject& to, Collision& collision);
 
     /// Counts for tests and benchmarks.
-    std::size_t behaviourCount() const { return behaviours_.size() - deadBehaviours_; }
+    std::size_t behaviourCount() const { return liveBehaviours_; }
 
   private:
     friend class GameObject;
@@ -147,9 +147,11 @@ class World {
     std::vector<WorldSystem*> systemOrder_;
     std::vector<WorldSystem*> phases_[int(Phase::Count)];
 
-    // Started components, sorted by (order, sequence). A destroyed one leaves a null entry behind until the
-    // next compaction, so that destroying many at once does not shift the list once for each.
-    // 24 bytes: both phases walk every entry each frame.
+    // Started components, sorted by (order, sequence): those that override Update, those that override
+    // LateUpdate, and of these the ones that run in a world not drawn. Each phase walks only its own list
+    // (a few dozen updates among hundreds of figures' parts that only pose when drawn). A destroyed one
+    // leaves null entries behind until the next compaction, so that destroying many at once does not shift
+    // the lists once for each.
     struct Behaviour {
         Component* component;
         std::uint64_t sequence;
@@ -161,7 +163,10 @@ class World {
             return order != o.order ? order < o.order : sequence < o.sequence;
         }
     };
-    std::vector<Behaviour> behaviours_;
+    std::vector<Behaviour> updates_;
+    std::vector<Behaviour> lates_;
+    std::vector<Behaviour> undrawnLates_;
+    std::size_t liveBehaviours_ = 0;
     std::size_t deadBehaviours_ = 0;
     std::vector<Component*> startQueue_;
     std::vector<Component*> spareStartQueue_;

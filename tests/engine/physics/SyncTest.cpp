@@ -84,6 +84,12 @@ TEST_F(SyncTest, EveryChangeReachesThePhysicsWorldAndNothingElseIsLookedAt) {
              b.Changed();
          },
          3.5f, 1},
+        {"moved and grown in one frame",
+         [](BoxCollider& b) {
+             b.transform().SetLocalPosition({0, 0, 7});
+             b.size = {1, 1, 3};
+         },
+         5.5f, 1},
         {"centre moved",
          [](BoxCollider& b) {
              b.center = {0, 0, -1};

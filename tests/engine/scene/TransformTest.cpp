@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -433,6 +438,79 @@ TEST_F(TransformTest, WatchersHearEveryMoveAtOrAboveThemAndNoOther) {
         }
         if (HasFailure()) return;
     }
+}
+
+// The world matrix is glm's translate × rotate × scale, times the parent's, to the last bit: traces and
+// replays compare poses exactly. Signed zeros, negative scales and a chain three deep included; so are
+// points carried either way and the normalised rotations.
+TEST_F(TransformTest, WorldMatricesAreBitForBitGlmsProduct) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> any(-20.0f, 20.0f);
+    const float pick[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -3.25f};
+    auto value = [&](int i) { return i % 3 == 0 ? pick[rng() % 6] : any(rng); };
+    // Bits, but every NaN alike (a zero scale leaves no inverse; which NaN comes out is the compiler's
+    // choice of operand order, in glm's code as in ours).
+    auto bitsOf = [](const float* f, int n) {
+        std::vector<std::uint32_t> out(std::size_t(n), 0x7fc00000u);
+        for (int i = 0; i < n; ++i)
+            if (!std::isnan(f[i])) std::memcpy(&out[std::size_t(i)], &f[i], sizeof(float));
+        return out;
+    };
+    auto bits = [&](const engine::Mat4& m) { return bitsOf(&m[0][0], 16); };
+    auto bits3 = [&](Vec3 v) { return bitsOf(&v[0], 3); };
+    for (int round = 0; round < 200; ++round) {
+        const engine::Mat4* above = nullptr;
+        for (Transform* t : {root, mid, leaf}) {
+            const Vec3 p(value(round), value(round + 1), value(round + 2));
+            const Quat q = round % 4 == 0 ? Quat(1, 0, 0, 0) : EulerToQuat({any(rng), any(rng), any(rng)});
+            const Vec3 s(value(round + 3), value(round), round % 5 == 0 ? -2.0f : value(round + 2));
+            t->SetLocalPosition(p);
+            t->SetLocalRotation(q);
+            t->SetLocalScale(s);
+            // Stored normalised, each component the scalar quotient.
+            const float len = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
+            const Quat unit(q.w / len, q.x / len, q.y / len, q.z / len);
+            const Quat stored = t->localRotation();
+            ASSERT_EQ(std::memcmp(&unit, &stored, sizeof unit), 0) << "round " << round;
+            const engine::Mat4 local = glm::translate(engine::Mat4(1.0f), p) *
+                                       glm::mat4_cast(t->localRotation()) * glm::scale(engine::Mat4(1.0f), s);
+            const engine::Mat4 want = above ? *above * local : local;
+            ASSERT_EQ(bits(t->localToWorld()), bits(want)) << "round " << round;
+            // Points both ways, and a world position set under the parent, as glm's m * (p, 1).
+            const Vec3 v(value(round + 1), any(rng), value(round));
+            ASSERT_EQ(bits3(t->TransformPoint(v)), bits3(Vec3(want * engine::Vec4(v, 1.0f))));
+            ASSERT_EQ(bits3(t->InverseTransformPoint(v)),
+                      bits3(Vec3(glm::inverse(want) * engine::Vec4(v, 1.0f))));
+            if (above) {
+                t->SetPosition(v);
+                ASSERT_EQ(bits3(t->localPosition()),
+                          bits3(Vec3(glm::inverse(*above) * engine::Vec4(v, 1.0f))));
+            }
+            above = &t->localToWorld();
+        }
+    }
+}
+
+// Rotations are stored normalised, each component the quotient by the length, whether the length comes out
+// exactly 1 (most do, and skip the division) or not: around unit length, and far from it.
+TEST_F(TransformTest, StoredRotationsAreTheExactQuotients) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> any(-1.0f, 1.0f);
+    int unit = 0, other = 0;
+    for (int i = 0; i < 4000; ++i) {
+        Quat q(any(rng), any(rng), any(rng), any(rng));
+        const float len = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
+        if (i % 4 != 0) q = Quat(q.w / len, q.x / len, q.y / len, q.z / len);  // near unit length
+        const float s = q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z;
+        const float l = std::sqrt(s);
+        (l == 1.0f ? unit : other) += 1;
+        const Quat want(q.w / l, q.x / l, q.y / l, q.z / l);
+        leaf->SetLocalRotation(q);
+        const Quat got = leaf->localRotation();
+        ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0) << "case " << i << ", squared length " << s;
+    }
+    EXPECT_GT(unit, 100) << "lengths of exactly 1 seen";
+    EXPECT_GT(other, 100) << "other lengths seen";
 }
 
 }  // namespace
