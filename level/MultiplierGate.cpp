@@ -103,8 +103,9 @@ void MultiplierGate::Update() {
 
 void MultiplierGate::Collect() {
     collected = true;
-    engine::Trace::Emit("GateCollected",
-                        nlohmann::json{{"gate", gameObject().name()}, {"multiplier", multiplier}});
+    if (engine::Trace::Enabled())  // the line is built only when a trace listens: taking a gate never allocates
+        engine::Trace::Emit("GateCollected",
+                            nlohmann::json{{"gate", gameObject().name()}, {"multiplier", multiplier}});
     DisableTriggerVolume();
     if (CollectParticle) CollectParticle->Play();
     for (auto& obstacle : obstacles)
