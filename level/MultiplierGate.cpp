@@ -103,7 +103,8 @@ void MultiplierGate::Update() {
 
 void MultiplierGate::Collect() {
     collected = true;
-    if (engine::Trace::Enabled())  // the line is built only when a trace listens: taking a gate never allocates
+    // Built only when a trace listens: taking a gate allocates nothing.
+    if (engine::Trace::Enabled())
         engine::Trace::Emit("GateCollected",
                             nlohmann::json{{"gate", gameObject().name()}, {"multiplier", multiplier}});
     DisableTriggerVolume();

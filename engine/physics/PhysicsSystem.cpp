@@ -858,7 +858,8 @@ void PhysicsSystem::Impl::Sync() {
     // list, and the same order (an index is the collider's alone).
     const std::size_t words = (colliders.size() + 63) / 64;
     if (changedBits.size() < words) changedBits.resize(words);
-    for (const ColliderProxy* c : colliderList) changedBits[c->index >> 6] |= std::uint64_t(1) << (c->index & 63);
+    for (const ColliderProxy* c : colliderList)
+        changedBits[c->index >> 6] |= std::uint64_t(1) << (c->index & 63);
     std::size_t listed = 0;
     for (std::size_t w = 0; w < words; ++w) {
         for (std::uint64_t bits = changedBits[w]; bits; bits &= bits - 1)
