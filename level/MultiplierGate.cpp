@@ -103,8 +103,10 @@ void MultiplierGate::Update() {
 
 void MultiplierGate::Collect() {
     collected = true;
-    engine::Trace::Emit("GateCollected",
-                        nlohmann::json{{"gate", gameObject().name()}, {"multiplier", multiplier}});
+    // Built only when a trace listens: taking a gate allocates nothing.
+    if (engine::Trace::Enabled())
+        engine::Trace::Emit("GateCollected",
+                            nlohmann::json{{"gate", gameObject().name()}, {"multiplier", multiplier}});
     DisableTriggerVolume();
     if (CollectParticle) CollectParticle->Play();
     for (auto& obstacle : obstacles)

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <chrono>
 #include <cmath>
@@ -298,6 +299,7 @@ struct PhysicsSystem::Impl {
     std::vector<ColliderProxy*> changedColliders;
     std::vector<BodyProxy*> changedBodies;
     std::vector<ColliderProxy*> spareColliders;
+    std::vector<std::uint64_t> changedBits;  // by collider index, set only inside Sync
     std::vector<BodyProxy*> spareBodies;
     std::vector<std::uint8_t> onBody;  // by collider index: the collider is its body's shape
     std::vector<ColliderProxy*> movingColliders;
@@ -852,8 +854,19 @@ void PhysicsSystem::Impl::Sync() {
     std::vector<ColliderProxy*> colliderList;
     colliderList.swap(spareColliders);
     colliderList.swap(changedColliders);
-    std::sort(colliderList.begin(), colliderList.end(),
-              [](const ColliderProxy* x, const ColliderProxy* y) { return x->index < y->index; });
+    // Put in index order by a bitmap of their indices, read back word by word: cheaper than a sort of the
+    // list, and the same order (an index is the collider's alone).
+    const std::size_t words = (colliders.size() + 63) / 64;
+    if (changedBits.size() < words) changedBits.resize(words);
+    for (const ColliderProxy* c : colliderList)
+        changedBits[c->index >> 6] |= std::uint64_t(1) << (c->index & 63);
+    std::size_t listed = 0;
+    for (std::size_t w = 0; w < words; ++w) {
+        for (std::uint64_t bits = changedBits[w]; bits; bits &= bits - 1)
+            colliderList[listed++] = colliders[w * 64 + std::size_t(std::countr_zero(bits))].get();
+        changedBits[w] = 0;
+    }
+    colliderList.resize(listed);
     for (ColliderProxy* c : colliderList) {
         if (!c->listed) continue;
         c->listed = false;
@@ -955,7 +968,14 @@ bool PhysicsSystem::Impl::SyncColliderParams(ColliderProxy& c, bool versionChang
     bool changed = !c.shape;
     if (versionChanged) {
         Transform& t = col.transform();
-        const ObjectId root = RootOf(t);
+        // One walk up for both the root and the world scale, the product lossyScale() forms.
+        Vec3 s = t.localScale();
+        Transform* top = &t;
+        for (Transform* p = t.parent(); p; p = p->parent()) {
+            s *= p->localScale();
+            top = p;
+        }
+        const ObjectId root = top->gameObject().id();
         if (!(root == c.root)) {
             c.root = root;
             if (btCollisionObject* o = c.object())
@@ -963,7 +983,6 @@ bool PhysicsSystem::Impl::SyncColliderParams(ColliderProxy& c, bool versionChang
                     broadphase.getOverlappingPairCache()->cleanProxyFromPairs(o->getBroadphaseHandle(),
                                                                               &dispatcher);
         }
-        const Vec3 s = t.lossyScale();
         if (s != c.scale) {
             c.scale = s;
             changed = true;

@@ -17,6 +17,8 @@ DrawableId Drawables::Add(Drawable drawable) {
     } else {
         s = std::uint32_t(slots_.size());
         slots_.push_back({});
+        // Room for every slot to come free: removing one in a frame never allocates.
+        if (freeSlots_.capacity() < slots_.capacity()) freeSlots_.reserve(slots_.capacity());
     }
     Slot& slot = slots_[s];
     slot.item = std::uint32_t(items_.size());

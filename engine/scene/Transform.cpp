@@ -1,19 +1,16 @@
 #include "engine/scene/Transform.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cassert>
 #include <cstring>
 
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/World.h"
 
 namespace engine {
 
 namespace {
-// Worlds may be built on one thread and stepped on another: one counter for all.
-std::atomic<std::uint64_t> g_stamps{0};
-
 // A matrix column in one register. The products below make glm's multiplications and additions in glm's
 // order, lane by lane, so that every pose is bit for bit what glm gives, in far fewer instructions (glm's
 // own code stays scalar here).
@@ -59,7 +56,7 @@ Mat4 LocalMatrix(Vec3 p, Quat q, Vec3 s) {
 }  // namespace
 
 void Transform::MarkDirty() {
-    stamp_ = g_stamps.fetch_add(1, std::memory_order_relaxed) + 1;
+    stamp_ = ++owner_.world().stamps_;
     MarkSubtreeDirty();
     if (watchedBelow_) NotifyMoved();
 }

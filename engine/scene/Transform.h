@@ -78,8 +78,9 @@ class Transform {
     void DetachChildren();
 
     /// Grows whenever the world pose of this transform changes (physics reads it to sync colliders): the
-    /// latest change stamp of this transform and its ancestors. Stamps come from one counter and only grow,
-    /// so a change anywhere above gives a value never seen before, without walking the subtree to say so.
+    /// latest change stamp of this transform and its ancestors. Stamps come from its world's counter and only
+    /// grow, so a change anywhere above gives a value never seen before in that world, without walking the
+    /// subtree to say so.
     std::uint64_t version() const {
         std::uint64_t v = stamp_;
         for (const Transform* t = parent_; t; t = t->parent_) v = t->stamp_ > v ? t->stamp_ : v;

@@ -126,6 +126,7 @@ class World {
     friend class GameObject;
     friend class Component;
     friend class SceneManager;
+    friend class Transform;
 
     void Register(Component* c);
     void Wake(Component* c);
@@ -180,6 +181,9 @@ class World {
     std::vector<Delayed> delayedDestroy_;
     int batchDepth_ = 0;
     std::uint64_t nextSequence_ = 1;
+    // Change stamps of this world's transforms: one world is stepped on one thread at a time, so a plain
+    // counter (an atomic one shared by every world cost a locked add a move).
+    std::uint64_t stamps_ = 0;
 
     float deltaTime_ = 0;
     double time_ = 0;

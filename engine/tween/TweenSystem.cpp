@@ -166,6 +166,10 @@ std::uint32_t TweenSystem::Allocate(Kind kind) {
         slots_.emplace_back();
         cold_.emplace_back();
         setters_.emplace_back();
+        // Room made as the pool grows, so that ending tweens in a frame never allocates: the free queue
+        // holds at most every slot, plus as many already taken from its front before it is compacted.
+        if (dying_.capacity() < slots_.capacity()) dying_.reserve(slots_.capacity());
+        if (free_.capacity() < 2 * slots_.capacity()) free_.reserve(2 * slots_.capacity());
     }
     Slot& s = slots_[i];
     std::uint32_t generation = s.generation + 1;
