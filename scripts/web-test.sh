@@ -56,6 +56,7 @@ done
 sources=(tests/web/harness/Harness.cpp engine/platform/web/PageStore.cpp engine/platform/web/TabLock.cpp
          engine/platform/web/PageEvents.cpp engine/platform/web/PageNotice.cpp
          engine/platform/web/BrowserHaptics.cpp engine/platform/web/BrowserTilt.cpp
+         engine/platform/web/BrowserServices.cpp
          engine/platform/Platform.cpp engine/platform/Haptics.cpp engine/core/Log.cpp engine/core/Trace.cpp
          engine/core/JsonText.cpp engine/input/Tilt.cpp)
 flags=(-std=c++20 -O1 -fexceptions -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter

@@ -97,6 +97,8 @@ async function main() {
         // A loaded machine draws slowly on the CPU: the protocol waits as long as a test may.
         protocolTimeout: 600000,
         args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+               // Sound waits for a touch, as on a phone.
+               '--autoplay-policy=user-gesture-required',
                '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
                '--disable-backgrounding-occluded-windows'],
     });

@@ -158,6 +158,20 @@ export const serviceTests = [
         },
     })),
     {
+        name: 'not saved: the player is told why, and the notice goes once progress is saved again',
+        async run(env) {
+            const page = await openHarness(env);
+            await call(page, 'harness_set_not_saved', null, ['string'], ["the browser's storage for this page is full"]);
+            const notice = await waitFor(page, 'the notice', () => {
+                const el = document.getElementById('skycrowd-notice');
+                return el && !el.hidden && el.textContent;
+            });
+            check(/not saved/.test(notice) && /storage for this page is full/.test(notice), `the notice says: ${notice}`);
+            await call(page, 'harness_set_not_saved', null, ['string'], ['']);
+            await waitFor(page, 'the notice to go', () => document.getElementById('skycrowd-notice').hidden);
+        },
+    },
+    {
         name: 'vibration: light, medium and heavy impacts are 20, 35 and 60 ms pulses',
         async run(env) {
             const page = await openHarness(env, '', kRecordVibration);

@@ -1,6 +1,7 @@
 // A page of its own for the browser's platform services, without the game: the tests drive it through
 // the functions below (Module.ccall) and read what reached the page's storage. ?lock asks for the tab
-// lock at start, as the game's page does.
+// lock at start, as the game's page does; the services are wired through BrowserServices as the game's
+// host wires them.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -8,10 +9,10 @@
 #include <string>
 
 #include "engine/input/Tilt.h"
+#include "engine/platform/Haptics.h"
 #include "engine/platform/KeyValueStore.h"
 #include "engine/platform/Platform.h"
-#include "engine/platform/web/BrowserHaptics.h"
-#include "engine/platform/web/BrowserTilt.h"
+#include "engine/platform/web/BrowserServices.h"
 #include "engine/platform/web/PageEvents.h"
 #include "engine/platform/web/PageNotice.h"
 #include "engine/platform/web/TabLock.h"
@@ -19,9 +20,11 @@
 namespace {
 
 std::unique_ptr<engine::KeyValueStore> g_store;
-std::unique_ptr<engine::web::BrowserHaptics> g_haptics;
-std::string g_pending;  // what the leave hook writes under "Data", as a game's pending save
-std::string g_text;     // the last text handed back to the page
+std::unique_ptr<engine::RecordingHaptics> g_recording;
+std::unique_ptr<engine::web::BrowserServices> g_services;
+std::string g_notSavedWhy;  // as a game's save system would tell it
+std::string g_pending;      // what the leave hook writes under "Data", as a game's pending save
+std::string g_text;         // the last text handed back to the page
 
 EM_JS(int, harness_wants_lock, (), { return new URLSearchParams(location.search).has("lock") ? 1 : 0; });
 
@@ -32,13 +35,9 @@ EM_JS(void, harness_report, (int frames), {
 
 void Frame() {
     static int frames = 0;
-    engine::web::BrowserTilt::Feed();
-    // The refused tab says so, and the notice goes once the lock passes to it.
-    if (engine::web::TabLock::state() == engine::web::TabLock::State::InUse)
-        engine::web::PageNotice::Show(engine::web::TabLock::kInUseText);
-    else if (engine::web::PageNotice::text() == engine::web::TabLock::kInUseText)
-        engine::web::PageNotice::Clear();
     harness_report(++frames);
+    if (!engine::web::BrowserServices::Ready()) return;
+    g_services->Frame(g_notSavedWhy);
 }
 
 }  // namespace
@@ -82,6 +81,10 @@ EMSCRIPTEN_KEEPALIVE void harness_set_pending(const char* doc) {
     g_pending = doc;
 }
 
+EMSCRIPTEN_KEEPALIVE void harness_set_not_saved(const char* why) {
+    g_notSavedWhy = why;
+}
+
 EMSCRIPTEN_KEEPALIVE int harness_leaves() {
     return engine::web::PageEvents::leaveCount();
 }
@@ -115,17 +118,20 @@ EMSCRIPTEN_KEEPALIVE const char* harness_tilt() {
 }  // extern "C"
 
 int main() {
-    if (harness_wants_lock()) engine::web::TabLock::Request();
+    if (harness_wants_lock()) engine::web::BrowserServices::Begin();
     std::string error;
     g_store = engine::KeyValueStore::Open("localStorage", error);
     if (!g_store) engine::web::PageNotice::Show("Progress will not be saved: " + error);
     engine::Platform::Get().SetStore(g_store.get());
-    g_haptics = engine::web::BrowserHaptics::Open();
-    engine::Platform::Get().SetHaptics(g_haptics.get());
+    g_recording = std::make_unique<engine::RecordingHaptics>();
+    engine::Platform::Get().SetHaptics(g_recording.get());
+    g_services = std::make_unique<engine::web::BrowserServices>();
     // Leaving writes what is pending, inside the browser's handler.
-    engine::web::PageEvents::OnLeave([] {
-        if (!g_pending.empty() && g_store && g_store->SetString("Data", g_pending)) g_pending.clear();
-    });
+    g_services->Attach(
+        [] {
+            if (!g_pending.empty() && g_store && g_store->SetString("Data", g_pending)) g_pending.clear();
+        },
+        *g_recording);
     emscripten_set_main_loop(Frame, 0, false);
     return 0;
 }
