@@ -86,6 +86,22 @@ export const serviceTests = [
             check(await stored(page, 'Data') === 'after', 'the write once room is back did not land');
         },
     },
+    {
+        name: 'store: a page whose storage is blocked plays on without saving and says so',
+        async run(env) {
+            const page = await openHarness(env, '', () => {
+                Object.defineProperty(window, 'localStorage', {
+                    get() { throw new DOMException('Access is denied for this document.', 'SecurityError'); },
+                });
+            });
+            const notice = await waitFor(page, 'the notice', () => {
+                const el = document.getElementById('skycrowd-notice');
+                return el && !el.hidden && el.textContent;
+            });
+            check(/not be saved/.test(notice) && /SecurityError/.test(notice), `the notice says: ${notice}`);
+            check(await setString(page, 'Data', 'x') === 0, 'a write without a store reported success');
+        },
+    },
     ...['locks', 'heartbeat'].map((mechanism) => ({
         name: `one tab (${mechanism}): a second tab is refused, says so, writes nothing, and plays once the first goes`,
         timeoutS: 240,
