@@ -1,0 +1,63 @@
+// What the browser tests share: opening a page the way a phone shows it, waiting on a condition with a
+// message that says what was awaited, and touch input through the DevTools protocol.
+
+export const kViewport = { width: 540, height: 960, deviceScaleFactor: 1, hasTouch: true, isMobile: true };
+
+export function check(ok, message) {
+    if (!ok) throw new Error(message);
+}
+
+/// Opens `url` in a new tab of `context`. `init` (a function or source text) runs in the page before its
+/// own scripts, on every load of that tab. Console lines go to `log`.
+export async function openPage(env, url, { init, viewport = kViewport } = {}) {
+    const page = await env.context.newPage();
+    await page.setViewport(viewport);
+    if (init) await page.evaluateOnNewDocument(init);
+    page.on('console', (m) => env.log.push(`[${m.type()}] ${m.text()}`));
+    page.on('pageerror', (e) => env.log.push(`[pageerror] ${e.message}`));
+    await page.goto(url, { waitUntil: 'load', timeout: 120000 });
+    return page;
+}
+
+/// Waits until `fn(arg)` is truthy in the page and returns its value; on a timeout the error says `what`.
+export async function waitFor(page, what, fn, arg, timeoutMs = 120000) {
+    try {
+        const handle = await page.waitForFunction(fn, { timeout: timeoutMs, polling: 100 }, arg);
+        return await handle.jsonValue();
+    } catch (e) {
+        throw new Error(`waited ${timeoutMs / 1000} s for ${what}: ${e.message.split('\n')[0]}`);
+    }
+}
+
+/// Touch input as a phone gives it: Input.dispatchTouchEvent with one finger.
+export class Finger {
+    constructor(cdp) {
+        this.cdp = cdp;
+    }
+    static async of(page) {
+        return new Finger(await page.createCDPSession());
+    }
+    async down(p) {
+        await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: p.x, y: p.y, id: 1 }] });
+    }
+    async move(p) {
+        await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: p.x, y: p.y, id: 1 }] });
+    }
+    async up() {
+        await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    }
+    async tap(p) {
+        await this.down(p);
+        await this.up();
+    }
+    /// Down at `from`, `steps` moves to `to` one animation frame apart, up.
+    async drag(page, from, to, steps = 12) {
+        await this.down(from);
+        for (let i = 1; i <= steps; ++i) {
+            const t = i / steps;
+            await this.move({ x: from.x + (to.x - from.x) * t, y: from.y + (to.y - from.y) * t });
+            await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+        }
+        await this.up();
+    }
+}
