@@ -41,8 +41,10 @@
 #include "engine/ui/UiSystem.h"
 #include "game/EventManager.h"
 #include "game/GameC.h"
+#include "merge/MergeManager.h"
 #include "merge/MergePlate.h"
 #include "merge/StartGameUI.h"
+#include "merge/StickmanMergeController.h"
 #include "save/SaveLoadData.h"
 #include "save/SaveLoadSystem.h"
 
@@ -395,6 +397,17 @@ void OnFrame(void* arg) {
 
 using namespace skycrowd::app;
 
+namespace {
+
+// Whether a tap on the button's middle would reach it now (nothing over it: the loading screen, a card).
+bool TakesTap(engine::World& world, const engine::Button* button) {
+    if (!button || !button->IsInteractable()) return false;
+    auto* rect = button->gameObject().GetComponent<engine::RectTransform>();
+    return rect && engine::UiSystem::Of(world).ControlAt(rect->ScreenRect().center()) == button;
+}
+
+}  // namespace
+
 extern "C" {
 
 /// window.skycrowd.state(): the save's coins, level (from 0) and board (each plate's unit's merge level,
@@ -405,13 +418,30 @@ EMSCRIPTEN_KEEPALIVE const char* skycrowd_state() {
     const skycrowd::SaveLoadData* d = skycrowd::SLS::Data();
     s["coins"] = d ? d->Game.Coins.Value() : 0;
     s["level"] = d ? d->Game.Level.Value() : 0;
-    nlohmann::ordered_json board = nlohmann::ordered_json::array();
-    if (d)
-        for (const auto& cell : d->MergeData.SkinsIndexes) board.push_back(cell ? cell->Value() : -1);
-    s["board"] = board;
+    // The board as it stands once the level is playable: loaded, and its panel taking taps (before that
+    // the plates are still being filled from the save, and a tap finds nothing ready).
     const skycrowd::CrowdHart* crowd = skycrowd::CrowdHart::Instance();
+    skycrowd::MergeManager* board = crowd ? crowd->mergeManager.get() : nullptr;
+    const skycrowd::StartGameUI* panel = skycrowd::StartGameUI::Instance();
+    const engine::Button* start = panel ? panel->ButtonStartGame.get() : nullptr;
+    const engine::Button* buy = panel ? panel->ButtonBuyUnit.get() : nullptr;
+    const bool playable =
+        board && skycrowd::GameC::isGameActive && g_page && g_page->driver->started() &&
+        TakesTap(g_page->driver->game().world(), start) &&
+        (!buy || TakesTap(g_page->driver->game().world(), buy) || panel->PurchaseImpossible());
+    if (playable) {
+        nlohmann::ordered_json cells = nlohmann::ordered_json::array();
+        for (const auto& plate : board->plates) {
+            const skycrowd::StickmanMergeController* unit = plate ? plate->CurrentStickman() : nullptr;
+            cells.push_back(unit ? unit->Index : -1);
+        }
+        s["board"] = cells;
+    } else {
+        s["board"] = nlohmann::ordered_json::array();
+    }
     s["crowd"] = crowd ? crowd->Count() : 0;
-    s["phase"] = g_page ? g_page->phase.name() : "loading";
+    const std::string phase = g_page ? g_page->phase.name() : "loading";
+    s["phase"] = phase == "board" && !playable ? "loading" : phase;
     out = engine::JsonText(s);
     return out.c_str();
 }
