@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { check, Finger, openPage, waitFor } from './helpers.mjs';
+import { check, Finger, openPage, waitFor, waitQuietly } from './helpers.mjs';
 
 // A save that can buy at once: level 3 (no tutorial left to wait for), plenty of coins, one unit on plate 0.
 const kRichSave = JSON.stringify({
@@ -255,12 +255,15 @@ export const pageTests = [
         name: 'page: sound starts with the first touch',
         timeoutS: 360,
         async run(env) {
-            const page = await openGame(env);
-            const before = await waitFor(page, 'the Web Audio context', () => globalThis.skycrowdHost &&
-                globalThis.skycrowdHost.audio && globalThis.skycrowdHost.audio.ctx.state);
+            // No puppeteer evaluate before the touch: it would count as the player's gesture.
+            const page = await openPage(env, `${env.base}/game/index.html`);
+            const cdp = await page.createCDPSession();
+            await waitQuietly(cdp, 'the first frame', 'window.skycrowd && window.skycrowd.firstFrame', 300000);
+            const state = 'globalThis.skycrowdHost && globalThis.skycrowdHost.audio && globalThis.skycrowdHost.audio.ctx.state';
+            const before = await waitQuietly(cdp, 'the Web Audio context', state);
             check(before !== 'running', 'sound ran before any touch (browsers on phones refuse that)');
             await (await Finger.of(page)).tap({ x: 270, y: 300 });
-            await waitFor(page, 'the sound to start after the touch', () => globalThis.skycrowdHost.audio.ctx.state === 'running');
+            await waitQuietly(cdp, 'the sound to start after the touch', `${state} === 'running'`);
         },
     },
     {

@@ -98,7 +98,7 @@ async function main() {
         protocolTimeout: 600000,
         args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
                // Sound waits for a touch, as on a phone.
-               '--autoplay-policy=user-gesture-required',
+               '--autoplay-policy=document-user-activation-required',
                '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
                '--disable-backgrounding-occluded-windows'],
     });
