@@ -218,8 +218,18 @@ export const pageTests = [
         async run(env) {
             const bad = '{"Game":{"Level":{"Value":';
             const page = await openGame(env, '', plant(bad));
-            const s = await waitForState(page, 'a fresh board', (st) => Array.isArray(st.board));
-            check(s.level === 0 && s.coins === 0, `not a fresh record: ${JSON.stringify(s)}`);
+            const s = await waitForState(page, 'the board', (st) => Array.isArray(st.board));
+            // What a fresh install shows, in a context of its own.
+            const fresh = await env.browser.createBrowserContext();
+            try {
+                const other = await openGame({ ...env, context: fresh }, '');
+                const f = await waitForState(other, 'a fresh board', (st) => Array.isArray(st.board));
+                for (const k of ['coins', 'level', 'board'])
+                    check(JSON.stringify(s[k]) === JSON.stringify(f[k]),
+                          `after a corrupt save ${k} is ${JSON.stringify(s[k])}, on a fresh install ${JSON.stringify(f[k])}`);
+            } finally {
+                await fresh.close();
+            }
             check(await stored(page, 'Data.corrupt') === bad, `"Data.corrupt" holds ${await stored(page, 'Data.corrupt')}`);
         },
     },
