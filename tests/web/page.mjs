@@ -36,7 +36,9 @@ const kFullStorage = `(() => {
 
 async function openGame(env, query = '', init) {
     const page = await openPage(env, `${env.base}/game/index.html${query}`, { init });
-    await waitFor(page, 'the first frame', () => window.skycrowd && window.skycrowd.firstFrame, undefined, 300000);
+    const r = await waitFor(page, 'the first frame', () => window.skycrowd &&
+        (window.skycrowd.firstFrame || window.skycrowd.error) && { error: window.skycrowd.error }, undefined, 300000);
+    check(!r.error, `the page failed before its first frame: ${r.error}`);
     return page;
 }
 
