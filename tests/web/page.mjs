@@ -36,8 +36,16 @@ const kFullStorage = `(() => {
 
 async function openGame(env, query = '', init) {
     const page = await openPage(env, `${env.base}/game/index.html${query}`, { init });
-    const r = await waitFor(page, 'the first frame', () => window.skycrowd &&
-        (window.skycrowd.firstFrame || window.skycrowd.error) && { error: window.skycrowd.error }, undefined, 300000);
+    // A script error stops the page for good: no use waiting out the limit.
+    let stopped;
+    const failed = new Promise((_, reject) => {
+        stopped = (e) => reject(new Error(`the page stopped on a script error before its first frame: ${e.message}`));
+        page.once('pageerror', stopped);
+    });
+    const r = await Promise.race([failed, waitFor(page, 'the first frame', () => window.skycrowd &&
+        (window.skycrowd.firstFrame || window.skycrowd.error) && { error: window.skycrowd.error }, undefined, 300000)]);
+    page.off('pageerror', stopped);
+    failed.catch(() => {});
     check(!r.error, `the page failed before its first frame: ${r.error}`);
     return page;
 }

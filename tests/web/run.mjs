@@ -49,6 +49,11 @@ const kTypes = {
 function serve(roots) {
     const server = http.createServer((req, res) => {
         const url = new URL(req.url, 'http://127.0.0.1');
+        if (url.pathname === '/favicon.ico') {
+            res.writeHead(204);
+            res.end();
+            return;
+        }
         const [, mount, ...rest] = url.pathname.split('/');
         const root = roots[mount];
         const rel = decodeURIComponent(rest.join('/') || 'index.html');
