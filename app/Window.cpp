@@ -2,50 +2,45 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include "app/Bot.h"
 #include "app/DevOverlay.h"
+#include "app/Driver.h"
 #include "app/Game.h"
-#include "app/InputScript.h"
-#include "app/Signals.h"
+#include "app/Host.h"
+#include "app/PointerMapping.h"
 #include "app/StartupSteps.h"
 #include "app/WindowGyro.h"
 #include "app/WindowHaptics.h"
 #include "app/editor/EditorPanel.h"
-#include "app/editor/Watch.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/camera/Camera.h"
-#include "engine/input/PointerSystem.h"
 #include "engine/input/Screen.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/DebugGeometryPass.h"
 #include "engine/render/WorldRenderer.h"
 #include "engine/scene/World.h"
-#include "game/LevelsController.h"
 
 namespace skycrowd::app {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// When main() began, for the launch-to-first-frame figure.
-const Clock::time_point g_launch = Clock::now();
 
 constexpr float kMaxFrameTime = 0.1f;  // a stall (window drag, breakpoint) steps at most this much
+
+double MsSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
 
 // The overlay's pictures (app/DevDrawing.h), drawn over the world as the main camera sees it.
 struct DevPictures {
@@ -77,143 +72,89 @@ std::string FindFont(const std::string& contentDir) {
     return candidates[1];
 }
 
-// The window's size in points and its drawable in pixels; the engine works in drawable pixels.
-struct Surface {
-    int windowW = 1, windowH = 1, pixelsW = 1, pixelsH = 1;
-    void Read(SDL_Window* w) {
-        SDL_GetWindowSize(w, &windowW, &windowH);
-        SDL_GL_GetDrawableSize(w, &pixelsW, &pixelsH);
-        windowW = std::max(windowW, 1);
-        windowH = std::max(windowH, 1);
-        engine::Screen::SetSize(pixelsW, pixelsH);
-        engine::Screen::SetDpiScale(float(pixelsW) / float(windowW));
-    }
-    // Window points (origin top-left) to drawable pixels (origin bottom-left).
-    engine::Vec2 FromWindow(int x, int y) const {
-        return {float(x) * float(pixelsW) / float(windowW),
-                float(pixelsH) - float(y) * float(pixelsH) / float(windowH)};
-    }
-    // Normalised touch coordinates (0..1, origin top-left) to drawable pixels.
-    engine::Vec2 FromTouch(float x, float y) const {
-        return {x * float(pixelsW), (1.0f - y) * float(pixelsH)};
-    }
-};
+// The window as a host: SDL events mapped to the game's pointer, the real frame time (the fixed one while
+// taking screenshots), OpenGL drawing straight to the window or offscreen, sound and rumble from the first
+// frame on, and pacing at the world's target frame rate.
+class WindowHost : public Host {
+  public:
+    explicit WindowHost(const Options& o) : o_(o), hidden_(o.headless), fixedStep_(!o.screenshots.empty()) {}
+    ~WindowHost() override;
 
-struct Stats {
-    long frames = 0;
-    double renderMs = 0, maxRenderMs = 0;
-    int maxDrawCalls = 0, maxInstances = 0, maxFigures = 0, maxShadows = 0;
-    double firstFrameMs = -1;
-    std::chrono::system_clock::time_point firstFrameAt;  // for a caller timing the launch with its own clock
-    Clock::time_point loopStart;
-    // Whole frames (events, step, drawing, presenting), every one after the first.
-    std::vector<double> frameMs;
-    double loadFrameMsMax = 0,
-           otherFrameMsMax = 0;  // frames in which a level load started or ended; the others
-    int loadEvents = 0;
-    // The slowest frames with their phases, to tell what made them long.
-    struct Slow {
-        double ms, events, step, draw, present;
-        int figures;
-        bool load;  // a level load was under way in it (from its start to loaded)
+    /// The video system, the window, its OpenGL context, the font library and the renderer; false (with
+    /// the message on stderr) when one cannot start.
+    bool Open(StartupSteps& startup);
+    /// The game has started: the save notice, the developer overlays, sound, the window's size.
+    void Attach(Driver& driver);
+    /// A message box for a game that could not start because another holds the save folder.
+    void TellFolderInUse(const Game& game);
+    /// Waits for the next frame's time.
+    void Pace();
+    /// Before the game goes: rumble back to the game's own device, the overlays and the renderer down.
+    void Close(Game* game);
+
+    bool Reports() const override { return false; }
+    bool Draws() const override { return true; }
+    bool Sounds() const override { return true; }
+    void Poll(HostEvents& events) override;
+    float FrameTime(float fixed) override;
+    void BeforeStep() override { inContext_->gyro.Feed(); }
+    bool Steps() const override { return !(overlay_ && overlay_->editor().paused()); }
+    bool Draw(engine::World& world, bool screenshotDue, DrawnFrame& drawn, std::string& error) override;
+    bool Screenshot(const std::string& path, std::string& error) override;
+    void Present() override;
+    void Presented(Game& game, bool first, StartupSteps& startup) override;
+
+  private:
+    void ReadSurface();
+
+    // What lives in the OpenGL context and goes before it.
+    struct InContext {
+        engine::render::WorldRenderer renderer;
+        engine::render::OffscreenTarget offscreen;
+        DevPictures devPictures;
+        WindowGyro gyro;
     };
-    std::vector<Slow> slowest;
-    void KeepSlow(const Slow& s) {
-        constexpr std::size_t kKept = 5;
-        if (slowest.size() == kKept && s.ms <= slowest.back().ms) return;
-        if (slowest.size() == kKept) slowest.pop_back();
-        slowest.insert(std::upper_bound(slowest.begin(), slowest.end(), s,
-                                        [](const Slow& a, const Slow& b) { return a.ms > b.ms; }),
-                       s);
-    }
-    // Level loads seen by the level controller: wall time from loading start to loaded.
-    std::vector<double> levelLoadMs;
-    Clock::time_point levelLoadStart;
-    bool levelLoading = false;
-    StartupSteps startup;
+
+    const Options& o_;
+    const bool hidden_;
+    const bool fixedStep_;
+    bool sdl_ = false, ttf_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext gl_ = nullptr;
+    std::unique_ptr<InContext> inContext_;
+    std::unique_ptr<DevOverlay> overlay_;  // the developer overlays, for a visible window only
+    std::unique_ptr<WindowHaptics> haptics_;
+    engine::World* world_ = nullptr;
+    engine::AudioSystem* audio_ = nullptr;  // sound only for a person at the window
+    bool audioOpen_ = false;
+    PointerSurface surface_;
+    FingerTable fingers_;
+    bool offscreenFrame_ = false;
+    float realDt_ = 0;
+    Clock::time_point last_, nextFrame_;
 };
 
-// Nearest-rank percentile of an unsorted list (copied, so the caller's order stays).
-double Percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t rank = std::size_t(std::ceil(p / 100.0 * double(v.size())));
-    return v[std::min(v.size() - 1, rank > 0 ? rank - 1 : 0)];
+WindowHost::~WindowHost() {
+    inContext_.reset();
+    if (ttf_) TTF_Quit();
+    if (gl_) SDL_GL_DeleteContext(gl_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (sdl_) SDL_Quit();
 }
 
-double MsSince(Clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
-// The level controller's loads, timed for --stats; it is made by the persistent scene and lives with it.
-Stats* g_stats = nullptr;
-void OnLevelLoadingStart() {
-    if (!g_stats) return;
-    g_stats->levelLoadStart = Clock::now();
-    ++g_stats->loadEvents;
-    g_stats->levelLoading = true;
-}
-void OnLevelLoaded() {
-    if (!g_stats || !g_stats->levelLoading) return;
-    g_stats->levelLoadMs.push_back(MsSince(g_stats->levelLoadStart));
-    ++g_stats->loadEvents;
-    g_stats->levelLoading = false;
-}
-
-double PeakRssMb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0;
-}
-
-}  // namespace
-
-int RunWindow(const Options& o, double moduleLoadMs) {
-    const bool hidden = o.headless;
-    const bool fixedStep = !o.screenshots.empty();
-    if (o.screenshots.size() != o.screenshotTimes.size()) {
-        std::fprintf(stderr, "--screenshot: %zu files but %zu --at times; give one --at per file\n",
-                     o.screenshots.size(), o.screenshotTimes.size());
-        return 2;
-    }
-    // Stop signals end the frame loop at a frame boundary (with the save written), all three alike; the
-    // video system's own handlers, which would only close the window, stay out.
-    CatchStopSignals();
-    Stats stats;
-    stats.startup.Add("windowModule", moduleLoadMs);
-    // The game starts on a worker thread while the window, its context and the renderer come up (most of
-    // that time is the driver's). The two share nothing until the join below: the screen's size is set
-    // from the options first and the window's own is read after the join; the developer overlays, which
-    // listen to the log, are made after it too.
-    engine::Screen::SetSize(o.windowWidth, o.windowHeight);
-    auto gameHolder = std::make_unique<Game>();
-    StartupSteps gameSteps;
-    std::string startError;
-    bool started = false;
-    std::thread starter([&o, &gameSteps, &startError, &started, g = gameHolder.get()] {
-        const Clock::time_point at = Clock::now();
-        g->TimeStartupInto(&gameSteps);
-        started = g->Start(o, startError);
-        g->TimeStartupInto(nullptr);
-        gameSteps.Add("gameStart", MsSince(at));
-    });
-    struct Joiner {
-        std::thread& thread;
-        ~Joiner() {
-            if (thread.joinable()) thread.join();
-        }
-    } joiner{starter};
+bool WindowHost::Open(StartupSteps& startup) {
     auto stepStart = Clock::now();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "skycrowd: no display for the window (%s)%s\n", SDL_GetError(),
-                     fixedStep ? "; screenshots need one: run under xvfb-run" : "");
-        return 1;
+                     fixedStep_ ? "; screenshots need one: run under xvfb-run" : "");
+        return false;
     }
+    sdl_ = true;
     // With no display answering, the video system falls back to a driver that shows nothing: a game
     // nobody can see. Only a run that asked for that driver by name gets it.
     if (const char* driver = SDL_GetCurrentVideoDriver();
-        !hidden && driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))) {
+        !hidden_ && driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))) {
         const char* asked = std::getenv("SDL_VIDEODRIVER");
         if (!asked || std::strcmp(asked, driver) != 0) {
             const char* display = std::getenv("DISPLAY");
@@ -221,11 +162,10 @@ int RunWindow(const Options& o, double moduleLoadMs) {
                          "skycrowd: no display for the window: none answers at DISPLAY=%s (only the %s "
                          "video driver started, which shows nothing); --headless plays without one\n",
                          display ? display : "(unset)", driver);
-            SDL_Quit();
-            return 1;
+            return false;
         }
     }
-    stats.startup.Add("sdlInit", MsSince(stepStart));
+    startup.Add("sdlInit", MsSince(stepStart));
     stepStart = Clock::now();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -233,371 +173,254 @@ int RunWindow(const Options& o, double moduleLoadMs) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                         (hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
-    SDL_Window* window = SDL_CreateWindow("skycrowd", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          o.windowWidth, o.windowHeight, flags);
-    if (!window) {
+                         (hidden_ ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    window_ = SDL_CreateWindow("skycrowd", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o_.windowWidth,
+                               o_.windowHeight, flags);
+    if (!window_) {
         std::fprintf(stderr, "skycrowd: cannot open a window: %s\n", SDL_GetError());
-        SDL_Quit();
-        return 1;
+        return false;
     }
-    SDL_GLContext gl = SDL_GL_CreateContext(window);
-    if (!gl) {
+    gl_ = SDL_GL_CreateContext(window_);
+    if (!gl_) {
         std::fprintf(stderr, "skycrowd: no OpenGL 3.3 core context: %s\n", SDL_GetError());
-        SDL_DestroyWindow(window);
-        SDL_Quit();
-        return 1;
+        return false;
     }
-    // Pacing is ours (below), so that a 60 fps target holds on displays of any refresh rate.
+    // Pacing is ours (Pace), so that a 60 fps target holds on displays of any refresh rate.
     SDL_GL_SetSwapInterval(0);
     if (TTF_Init() != 0) {
         std::fprintf(stderr, "skycrowd: SDL_ttf: %s\n", TTF_GetError());
-        return 1;
+        return false;
     }
-    stats.startup.Add("window", MsSince(stepStart));
+    ttf_ = true;
+    startup.Add("window", MsSince(stepStart));
 
-    int code = 0;
-    {
-        engine::render::WorldRenderer renderer;
-        engine::render::OffscreenTarget offscreen;
+    inContext_ = std::make_unique<InContext>();
+    std::string error;
+    const bool rendering = inContext_->renderer.Init(FindFont(o_.contentDir), error);
+    if (!rendering) std::fprintf(stderr, "skycrowd: renderer: %s\n", error.c_str());
+    const auto& times = inContext_->renderer.initTimes();
+    startup.Add("shaders", times.shadersMs);
+    startup.Add("meshes", times.meshesMs);
+    startup.Add("glyphAtlas", times.atlasMs);
+    return rendering;
+}
+
+void WindowHost::TellFolderInUse(const Game& game) {
+    // A player who started the game twice sees why the second window closes at once.
+    if (hidden_ || !game.saveFolderInUse()) return;
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "skycrowd is already running",
+                             ("skycrowd is already running on the save folder\n" + game.saveDir() +
+                              "\n\nClose the other copy first, then start the game again.")
+                                 .c_str(),
+                             window_);
+}
+
+void WindowHost::Attach(Driver& driver) {
+    Game& game = driver.game();
+    if (!game.saveNotice().empty() && !hidden_)
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "skycrowd: progress will not be saved",
+                                 game.saveNotice().c_str(), window_);
+    const auto stepStart = Clock::now();
+    // The screen's size was set from the options while the game started; the window's own is read now.
+    ReadSurface();
+    // The developer overlays, which listen to the log, are made once the game has started; without them the
+    // game plays on.
+    if (!hidden_) {
         std::string error;
-        if (!renderer.Init(FindFont(o.contentDir), error)) {
-            std::fprintf(stderr, "skycrowd: renderer: %s\n", error.c_str());
-            code = 1;
+        overlay_ = std::make_unique<DevOverlay>();
+        if (overlay_->Init(window_, gl_, error)) {
+            overlay_->SetVisible(o_.dev);
+            if (!o_.devDraw.empty()) ParseDevDrawing(o_.devDraw, overlay_->drawing(), error);  // checked
+            if (driver.watch()) overlay_->SetWatch(driver.watch());
+        } else {
+            std::fprintf(stderr, "skycrowd: developer overlays off: %s\n", error.c_str());
+            overlay_.reset();
         }
-        stats.startup.Add("shaders", renderer.initTimes().shadersMs);
-        stats.startup.Add("meshes", renderer.initTimes().meshesMs);
-        stats.startup.Add("glyphAtlas", renderer.initTimes().atlasMs);
-        stepStart = Clock::now();
-        starter.join();
-        stats.startup.Add("gameStartWait", MsSince(stepStart));
-        for (const auto& [step, ms] : gameSteps.steps()) stats.startup.Add(step, ms);
-        Game& game = *gameHolder;
-        if (code == 0 && !started) {
-            std::fprintf(stderr, "skycrowd: %s\n", startError.c_str());
-            // A player who started the game twice sees why the second window closes at once.
-            if (game.saveFolderInUse() && !hidden)
-                SDL_ShowSimpleMessageBox(
-                    SDL_MESSAGEBOX_ERROR, "skycrowd is already running",
-                    ("skycrowd is already running on the save folder\n" + game.saveDir() +
-                     "\n\nClose the other copy first, then start the game again.")
-                        .c_str(),
-                    window);
-            code = game.saveFolderInUse() ? 6 : 1;  // exit statuses: docs/command-line.md
-        } else if (code == 0 && !game.saveNotice().empty() && !hidden) {
-            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "skycrowd: progress will not be saved",
-                                     game.saveNotice().c_str(), window);
-        }
-        stepStart = Clock::now();
-        Surface surface;
-        surface.Read(window);
-        // The developer overlays, for a visible window only; without them the game plays on.
-        std::unique_ptr<DevOverlay> overlay;
-        DevPictures devPictures;
-        if (code == 0 && !hidden) {
-            overlay = std::make_unique<DevOverlay>();
-            if (overlay->Init(window, gl, error)) {
-                overlay->SetVisible(o.dev);
-                if (!o.devDraw.empty()) ParseDevDrawing(o.devDraw, overlay->drawing(), error);  // checked
-            } else {
-                std::fprintf(stderr, "skycrowd: developer overlays off: %s\n", error.c_str());
-                overlay.reset();
-            }
-        }
-        stats.startup.Add("overlay", MsSince(stepStart));
+    }
+    driver.stats().startup.Add("overlay", MsSince(stepStart));
+    world_ = &game.world();
+    world_->SetDrawn(true);
+    // No device means silence, not an error. The device opens on a worker thread once the first frame is on
+    // screen (nothing sounds before the player acts).
+    if (!hidden_) audio_ = &engine::AudioSystem::Of(*world_);
+    last_ = nextFrame_ = Clock::now();
+}
 
-        std::unique_ptr<InputScript> script;
-        if (code == 0 && !o.inputPath.empty()) {
-            script = std::make_unique<InputScript>();
-            if (!script->Load(o.inputPath, error, o.maxSeconds)) {
-                std::fprintf(stderr, "--input: %s\n", error.c_str());
-                code = 2;
-            }
-        }
-        std::unique_ptr<Bot> bot;
-        std::unique_ptr<WindowHaptics> haptics;
-        WindowGyro gyro;
-        std::map<SDL_FingerID, int> fingers;  // SDL finger -> pointer id (1, 2, ...; 0 is the mouse)
-        std::size_t nextShot = 0;
-        bool running = code == 0;
-        if (running && o.bot) {
-            bot = std::make_unique<Bot>(game.world(), o.levels);
-            bot->SetMergeEagerly(o.botMerge);
-        }
-        engine::World* world = running ? &game.world() : nullptr;
-        if (world) world->SetDrawn(true);
-        // Sound only for a person at the window; no device means silence, not an error. The device opens
-        // on a worker thread once the first frame is on screen (nothing sounds before the player acts).
-        engine::AudioSystem* audio = running && !o.headless ? &engine::AudioSystem::Of(*world) : nullptr;
-        g_stats = &stats;
-        bool levelHooked = false;
-        bool audioOpen = false;
-        engine::PointerSystem* pointer = running ? &engine::PointerSystem::Of(*world) : nullptr;
-        std::unique_ptr<ContentWatch> watch;
-        if (running && o.watch) {
-            watch = std::make_unique<ContentWatch>(o.contentDir);
-            if (overlay) overlay->SetWatch(watch.get());
-        }
-        const float fixedDt = 1.0f / float(o.fps);
-        Clock::time_point last = Clock::now(), nextFrame = last;
-        stats.loopStart = last;
+void WindowHost::ReadSurface() {
+    int w = 1, h = 1;
+    SDL_GetWindowSize(window_, &w, &h);
+    SDL_GL_GetDrawableSize(window_, &surface_.pixelsWidth, &surface_.pixelsHeight);
+    surface_.width = float(std::max(w, 1));
+    surface_.height = float(std::max(h, 1));
+    // The engine works in drawable pixels.
+    engine::Screen::SetSize(surface_.pixelsWidth, surface_.pixelsHeight);
+    engine::Screen::SetDpiScale(float(surface_.pixelsWidth) / surface_.width);
+}
 
-        while (running) {
-            if (StopSignal()) break;
-            const Clock::time_point frameStart = Clock::now();
-            const int loadEventsBefore = stats.loadEvents;
-            const bool loadingBefore = stats.levelLoading;
-            // 1. Events: window, lifetime, pointer.
-            SDL_Event e;
-            while (SDL_PollEvent(&e)) {
-                // The overlays see events first; what they keep never reaches the game's pointer.
-                if (overlay && overlay->ProcessEvent(e)) continue;
-                switch (e.type) {
-                    case SDL_QUIT:
-                        running = false;
-                        break;
-                    case SDL_APP_WILLENTERBACKGROUND:
-                        game.FlushSave();
-                        break;
-                    case SDL_WINDOWEVENT:
-                        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) surface.Read(window);
-                        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) game.FlushSave();
-                        break;
-                    case SDL_MOUSEBUTTONDOWN:
-                        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-                            pointer->QueueDown(surface.FromWindow(e.button.x, e.button.y), 0);
-                        break;
-                    case SDL_MOUSEMOTION:
-                        if (e.motion.which != SDL_TOUCH_MOUSEID)
-                            pointer->QueueMove(surface.FromWindow(e.motion.x, e.motion.y), 0);
-                        break;
-                    case SDL_MOUSEBUTTONUP:
-                        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-                            pointer->QueueUp(surface.FromWindow(e.button.x, e.button.y), 0);
-                        break;
-                    case SDL_FINGERDOWN: {
-                        int id = 1;
-                        while (true) {
-                            bool used = false;
-                            for (auto& [f, i] : fingers) used = used || i == id;
-                            if (!used) break;
-                            ++id;
-                        }
-                        fingers[e.tfinger.fingerId] = id;
-                        pointer->QueueDown(surface.FromTouch(e.tfinger.x, e.tfinger.y), id);
-                        break;
-                    }
-                    case SDL_FINGERMOTION: {
-                        auto it = fingers.find(e.tfinger.fingerId);
-                        if (it != fingers.end())
-                            pointer->QueueMove(surface.FromTouch(e.tfinger.x, e.tfinger.y), it->second);
-                        break;
-                    }
-                    case SDL_FINGERUP: {
-                        auto it = fingers.find(e.tfinger.fingerId);
-                        if (it != fingers.end()) {
-                            pointer->QueueUp(surface.FromTouch(e.tfinger.x, e.tfinger.y), it->second);
-                            fingers.erase(it);
-                        }
-                        break;
-                    }
-                    default:
-                        break;
-                }
-            }
-            if (!running) break;
-
-            // 2. Step: the real frame time (clamped), or the fixed one while taking screenshots.
-            const Clock::time_point now = Clock::now();
-            const float realDt = std::chrono::duration<float>(now - last).count();
-            last = now;
-            const float dt = fixedStep ? fixedDt : std::clamp(realDt, 0.0f, kMaxFrameTime);
-            if (script && !script->BeforeStep(*world, error)) {
-                std::fprintf(stderr, "--input: %s\n", error.c_str());
-                code = 4;
+void WindowHost::Poll(HostEvents& events) {
+    SDL_Event e;
+    const auto add = [&events](const std::optional<GamePointerEvent>& p) {
+        if (p) events.pointer.push_back(*p);
+    };
+    while (SDL_PollEvent(&e)) {
+        // The overlays see events first; what they keep never reaches the game's pointer.
+        if (overlay_ && overlay_->ProcessEvent(e)) continue;
+        switch (e.type) {
+            case SDL_QUIT:
+                events.quit = true;
+                break;
+            case SDL_APP_WILLENTERBACKGROUND:
+                events.background = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) ReadSurface();
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) events.background = true;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                add(MapPointer(
+                    MouseInput{e.type == SDL_MOUSEBUTTONDOWN ? PointerKind::Down : PointerKind::Up,
+                               float(e.button.x), float(e.button.y), e.button.button == SDL_BUTTON_LEFT,
+                               e.button.which == SDL_TOUCH_MOUSEID},
+                    surface_));
+                break;
+            case SDL_MOUSEMOTION:
+                add(MapPointer(MouseInput{PointerKind::Move, float(e.motion.x), float(e.motion.y), true,
+                                          e.motion.which == SDL_TOUCH_MOUSEID},
+                               surface_));
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                const PointerKind kind = e.type == SDL_FINGERDOWN ? PointerKind::Down
+                                         : e.type == SDL_FINGERUP ? PointerKind::Up
+                                                                  : PointerKind::Move;
+                add(MapPointer(
+                    TouchInput{kind, std::int64_t(e.tfinger.fingerId), e.tfinger.x, e.tfinger.y, true},
+                    surface_, fingers_));
                 break;
             }
-            if (bot && !bot->done()) bot->BeforeStep();
-            const Clock::time_point stepAt = Clock::now();
-            if (watch)
-                watch->Poll(*world, game.content(), std::chrono::duration<double>(now - g_launch).count());
-            gyro.Feed();
-            if (!(overlay && overlay->editor().paused())) game.Step(dt);
-            if (!levelHooked)
-                if (LevelsController* lc = LevelsController::Instance()) {
-                    lc->OnLevelLoadingStart.Add(&OnLevelLoadingStart);
-                    lc->OnLevelLoaded.Add(&OnLevelLoaded);
-                    levelHooked = true;
-                }
-            if (stats.frames == 0) stats.startup.Add("firstStep", MsSince(stepAt));
-            const Clock::time_point drawAt = Clock::now();
-            if (overlay) overlay->Frame(*world, realDt);
-
-            // 3. Draw: straight to the window, or offscreen when hidden or when a picture is due.
-            const bool shotDue =
-                nextShot < o.screenshots.size() && world->time() + 1e-9 >= o.screenshotTimes[nextShot];
-            const bool offscreenFrame = hidden || shotDue;
-            if (offscreenFrame) {
-                if (!offscreen.Resize(surface.pixelsW, surface.pixelsH, error)) {
-                    std::fprintf(stderr, "skycrowd: %s\n", error.c_str());
-                    code = 1;
-                    break;
-                }
-                offscreen.Bind();
-            }
-            renderer.Render(*world, surface.pixelsW, surface.pixelsH);
-            if (overlay && overlay->drawing().any()) DrawDevPictures(*world, overlay->drawing(), devPictures);
-            if (overlay) overlay->Render();
-            if (shotDue) {
-                const auto pixels = engine::render::ReadPixels(surface.pixelsW, surface.pixelsH);
-                if (!engine::render::WritePng(o.screenshots[nextShot], surface.pixelsW, surface.pixelsH,
-                                              pixels, error)) {
-                    std::fprintf(stderr, "--screenshot: %s\n", error.c_str());
-                    code = 1;
-                    break;
-                }
-                ++nextShot;
-            }
-            if (offscreenFrame) {
-                if (!hidden) offscreen.BlitToDefault(surface.pixelsW, surface.pixelsH);
-                engine::render::OffscreenTarget::BindDefault();
-            }
-            const Clock::time_point presentAt = Clock::now();
-            SDL_GL_SwapWindow(window);
-            if (stats.frames == 0)
-                stats.startup.Add("firstDraw", MsSince(drawAt));
-            else
-                stats.frameMs.push_back(MsSince(frameStart));
-            // Which frames a level load started or ended in, to tell its long frames from the others'.
-            if (stats.frames > 0 && stats.loadEvents != loadEventsBefore)
-                stats.loadFrameMsMax = std::max(stats.loadFrameMsMax, stats.frameMs.back());
-            else if (stats.frames > 0)
-                stats.otherFrameMsMax = std::max(stats.otherFrameMsMax, stats.frameMs.back());
-
-            const auto& fs = renderer.stats();
-            if (stats.frames > 0) {
-                const auto ms = [](Clock::time_point a, Clock::time_point b) {
-                    return std::chrono::duration<double, std::milli>(b - a).count();
-                };
-                stats.KeepSlow({stats.frameMs.back(), ms(frameStart, stepAt), ms(stepAt, drawAt),
-                                ms(drawAt, presentAt), MsSince(presentAt), fs.figures,
-                                loadingBefore || stats.loadEvents != loadEventsBefore});
-            }
-            ++stats.frames;
-            stats.renderMs += fs.cpuMs;
-            stats.maxRenderMs = std::max(stats.maxRenderMs, fs.cpuMs);
-            stats.maxDrawCalls = std::max(stats.maxDrawCalls, fs.drawCalls);
-            stats.maxInstances = std::max(stats.maxInstances, fs.meshInstances);
-            stats.maxFigures = std::max(stats.maxFigures, fs.figures);
-            stats.maxShadows = std::max(stats.maxShadows, fs.shadows);
-            if (stats.firstFrameMs < 0) {
-                stats.firstFrameMs = MsSince(g_launch);
-                stats.firstFrameAt = std::chrono::system_clock::now();
-                // Rumble devices are looked for once the first frame is on screen (the scan can be slow).
-                stepStart = Clock::now();
-                haptics = WindowHaptics::Open();
-                if (haptics) {
-                    haptics->SetEnabled(game.haptics().enabled());
-                    engine::Platform::Get().SetHaptics(haptics.get());
-                }
-                stats.startup.Add("hapticsAfterFirstFrame", MsSince(stepStart));
-                // After the haptics scan, so that the two never initialise SDL subsystems at once.
-                if (audio) audio->OpenDeviceInBackground();
-            } else if (audio && !audioOpen) {
-                audioOpen = audio->FinishOpeningDevice();
-            }
-
-            // 4. End of the run: the last screenshot, the time limit, the bot's last level.
-            if (fixedStep && nextShot >= o.screenshots.size()) running = false;
-            if (o.maxSeconds > 0 && world->time() + 1e-9 >= o.maxSeconds) running = false;
-            if (bot && bot->done() && o.maxSeconds <= 0 && !fixedStep) running = false;
-
-            // 5. Pacing at the world's target frame rate; screenshot runs go as fast as they can.
-            const int target = world->targetFrameRate();
-            if (!fixedStep && !o.uncapped && target > 0) {
-                nextFrame +=
-                    std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / target));
-                const Clock::time_point after = Clock::now();
-                if (nextFrame < after - std::chrono::milliseconds(100))
-                    nextFrame = after;  // fell behind: no catch-up burst
-                while (Clock::now() < nextFrame) {
-                    const auto left =
-                        std::chrono::duration<double, std::milli>(nextFrame - Clock::now()).count();
-                    if (left > 2.0) SDL_Delay(Uint32(left - 1.0));
-                }
-            }
+            default:
+                break;
         }
-        if (world) game.FlushSave();
-        if (const int stoppedBy = StopSignal(); stoppedBy && world) {
-            const Game::SaveState save = game.SaveStatus();
-            std::fprintf(stderr, "skycrowd: stopped by %s; %s\n", StopSignalName(stoppedBy),
-                         save.saved ? "progress saved" : ("not saved: " + save.why).c_str());
-            if (code == 0) code = StopExitStatus(stoppedBy);
-        }
-        if (code == 0 && nextShot < o.screenshots.size()) {
-            std::fprintf(stderr, "--screenshot: the run ended before %.2f s; %s was not taken\n",
-                         o.screenshotTimes[nextShot], o.screenshots[nextShot].c_str());
-            code = 3;
-        }
-        if (LevelsController* lc = LevelsController::Instance(); lc && levelHooked) {
-            lc->OnLevelLoadingStart.Remove(&OnLevelLoadingStart);
-            lc->OnLevelLoaded.Remove(&OnLevelLoaded);
-        }
-        g_stats = nullptr;
-        if (o.stats && stats.frames > 0) {
-            const double seconds = std::chrono::duration<double>(Clock::now() - stats.loopStart).count();
-            std::string startup, loads;
-            for (const auto& [step, ms] : stats.startup.steps()) {
-                char b[96];
-                std::snprintf(b, sizeof b, "%s\"%s\": %.1f", startup.empty() ? "" : ", ", step.c_str(), ms);
-                startup += b;
-            }
-            for (double ms : stats.levelLoadMs) {
-                char b[32];
-                std::snprintf(b, sizeof b, "%s%.1f", loads.empty() ? "" : ", ", ms);
-                loads += b;
-            }
-            std::string slow;
-            for (const Stats::Slow& f : stats.slowest) {
-                char b[192];
-                std::snprintf(b, sizeof b,
-                              "%s{\"ms\": %.2f, \"events\": %.2f, \"step\": %.2f, \"draw\": %.2f, "
-                              "\"present\": %.2f, \"figures\": %d, \"load\": %s}",
-                              slow.empty() ? "" : ", ", f.ms, f.events, f.step, f.draw, f.present, f.figures,
-                              f.load ? "true" : "false");
-                slow += b;
-            }
-            const double frameMax =
-                stats.frameMs.empty() ? 0.0 : *std::max_element(stats.frameMs.begin(), stats.frameMs.end());
-            const long long firstFrameAtUs =
-                std::chrono::duration_cast<std::chrono::microseconds>(stats.firstFrameAt.time_since_epoch())
-                    .count();
-            std::printf(
-                "{\"frames\": %ld, \"wallSeconds\": %.3f, \"fps\": %.1f, \"renderMsAvg\": %.3f, "
-                "\"renderMsMax\": %.3f, \"frameMsMedian\": %.3f, \"frameMsP99\": %.3f, \"frameMsMax\": %.3f, "
-                "\"drawCallsMax\": %d, \"meshInstancesMax\": %d, \"figuresMax\": %d, \"shadowsMax\": %d, "
-                "\"firstFrameMs\": %.1f, \"firstFrameAtUs\": %lld, \"startupMs\": {%s}, "
-                "\"levelLoadMs\": [%s], \"levelLoadFrameMsMax\": %.3f, \"otherFrameMsMax\": %.3f, "
-                "\"slowestFrames\": [%s], "
-                "\"peakRssMb\": %.1f, \"pixels\": [%d, %d]}\n",
-                stats.frames, seconds, double(stats.frames) / seconds, stats.renderMs / double(stats.frames),
-                stats.maxRenderMs, Percentile(stats.frameMs, 50), Percentile(stats.frameMs, 99), frameMax,
-                stats.maxDrawCalls, stats.maxInstances, stats.maxFigures, stats.maxShadows,
-                stats.firstFrameMs, firstFrameAtUs, startup.c_str(), loads.c_str(), stats.loadFrameMsMax,
-                stats.otherFrameMsMax, slow.c_str(), PeakRssMb(), surface.pixelsW, surface.pixelsH);
-        }
-        if (haptics) engine::Platform::Get().SetHaptics(&game.haptics());
-        haptics.reset();
-        bot.reset();
-        overlay.reset();
-        devPictures.pass.Shutdown();
-        renderer.Shutdown();
-        gameHolder.reset();  // inside the GL context, as before the worker made it
     }
-    TTF_Quit();
-    SDL_GL_DeleteContext(gl);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
+}
+
+float WindowHost::FrameTime(float fixed) {
+    const Clock::time_point now = Clock::now();
+    realDt_ = std::chrono::duration<float>(now - last_).count();
+    last_ = now;
+    return fixedStep_ ? fixed : std::clamp(realDt_, 0.0f, kMaxFrameTime);
+}
+
+bool WindowHost::Draw(engine::World& world, bool screenshotDue, DrawnFrame& drawn, std::string& error) {
+    InContext& c = *inContext_;
+    if (overlay_) overlay_->Frame(world, realDt_);
+    // Straight to the window, or offscreen when hidden or when a picture is due.
+    offscreenFrame_ = hidden_ || screenshotDue;
+    if (offscreenFrame_) {
+        if (!c.offscreen.Resize(surface_.pixelsWidth, surface_.pixelsHeight, error)) return false;
+        c.offscreen.Bind();
+    }
+    c.renderer.Render(world, surface_.pixelsWidth, surface_.pixelsHeight);
+    if (overlay_ && overlay_->drawing().any()) DrawDevPictures(world, overlay_->drawing(), c.devPictures);
+    if (overlay_) overlay_->Render();
+    const auto& fs = c.renderer.stats();
+    drawn = {fs.cpuMs,   fs.drawCalls,         fs.meshInstances,     fs.figures,
+             fs.shadows, surface_.pixelsWidth, surface_.pixelsHeight};
+    return true;
+}
+
+bool WindowHost::Screenshot(const std::string& path, std::string& error) {
+    const auto pixels = engine::render::ReadPixels(surface_.pixelsWidth, surface_.pixelsHeight);
+    return engine::render::WritePng(path, surface_.pixelsWidth, surface_.pixelsHeight, pixels, error);
+}
+
+void WindowHost::Present() {
+    if (offscreenFrame_) {
+        if (!hidden_) inContext_->offscreen.BlitToDefault(surface_.pixelsWidth, surface_.pixelsHeight);
+        engine::render::OffscreenTarget::BindDefault();
+    }
+    SDL_GL_SwapWindow(window_);
+}
+
+void WindowHost::Presented(Game& game, bool first, StartupSteps& startup) {
+    if (first) {
+        // Rumble devices are looked for once the first frame is on screen (the scan can be slow).
+        const auto stepStart = Clock::now();
+        haptics_ = WindowHaptics::Open();
+        if (haptics_) {
+            haptics_->SetEnabled(game.haptics().enabled());
+            engine::Platform::Get().SetHaptics(haptics_.get());
+        }
+        startup.Add("hapticsAfterFirstFrame", MsSince(stepStart));
+        // After the haptics scan, so that the two never initialise SDL subsystems at once.
+        if (audio_) audio_->OpenDeviceInBackground();
+    } else if (audio_ && !audioOpen_) {
+        audioOpen_ = audio_->FinishOpeningDevice();
+    }
+}
+
+void WindowHost::Pace() {
+    // At the world's target frame rate; screenshot runs go as fast as they can.
+    const int target = world_ ? world_->targetFrameRate() : 0;
+    if (fixedStep_ || o_.uncapped || target <= 0) return;
+    nextFrame_ += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / target));
+    const Clock::time_point after = Clock::now();
+    if (nextFrame_ < after - std::chrono::milliseconds(100))
+        nextFrame_ = after;  // fell behind: no catch-up burst
+    while (Clock::now() < nextFrame_) {
+        const auto left = std::chrono::duration<double, std::milli>(nextFrame_ - Clock::now()).count();
+        if (left > 2.0) SDL_Delay(Uint32(left - 1.0));
+    }
+}
+
+void WindowHost::Close(Game* game) {
+    if (haptics_ && game) engine::Platform::Get().SetHaptics(&game->haptics());
+    haptics_.reset();
+    overlay_.reset();
+    if (inContext_) {
+        inContext_->devPictures.pass.Shutdown();
+        inContext_->renderer.Shutdown();
+    }
+}
+
+}  // namespace
+
+int RunWindow(const Options& o, double moduleLoadMs) {
+    WindowHost host(o);
+    // Declared after the host: the game goes inside the OpenGL context, as before the worker made it.
+    Driver driver(o, host);
+    if (!driver.Prepare()) return driver.End();
+    driver.stats().startup.Add("windowModule", moduleLoadMs);
+    // The game starts on a worker thread while the window, its context and the renderer come up (most of
+    // that time is the driver's). The two share nothing until the join below: the screen's size is set
+    // from the options first and the window's own is read after the join.
+    engine::Screen::SetSize(o.windowWidth, o.windowHeight);
+    std::thread starter([&driver] { driver.StartGame(); });
+    struct Joiner {
+        std::thread& thread;
+        ~Joiner() {
+            if (thread.joinable()) thread.join();
+        }
+    } joiner{starter};
+    const bool open = host.Open(driver.stats().startup);
+    const auto waitStart = Clock::now();
+    starter.join();
+    if (!open) {
+        host.Close(nullptr);
+        return 1;
+    }
+    driver.stats().startup.Add("gameStartWait", MsSince(waitStart));
+    if (!driver.Begin()) {
+        host.TellFolderInUse(driver.game());
+        host.Close(nullptr);
+        return driver.End();
+    }
+    host.Attach(driver);
+    while (driver.Frame()) host.Pace();
+    const int code = driver.End();
+    host.Close(&driver.game());
     return code;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// The window app: an SDL2 window with an OpenGL 3.3 core context in which the World is stepped with the
-// real frame time and drawn by engine::render::WorldRenderer.
+// The window app: a host (app/Host.h) for the driver of the run, an SDL2 window with an OpenGL 3.3 core
+// context in which the World is stepped with the real frame time and drawn by engine::render::WorldRenderer.
 //
-// Input: the mouse is pointer 0; each finger gets its own id (the first one down is the primary
-// pointer); positions are drawable pixels with the origin at the bottom-left. Closing the window, the app
+// Input: SDL's mouse and touch events go through MapPointer (app/PointerMapping.h): the mouse is pointer
+// 0, each finger gets its own id (the first one down is the primary pointer), positions are drawable
+// pixels with the origin at the bottom-left. Closing the window, the app
 // going to the background or the window losing focus writes a pending save at once.
 //
 // Screenshots (--screenshot FILE --at SECONDS, repeatable) step the world at the fixed frame time

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -208,4 +210,49 @@ TEST(WindowWithoutSound, SaysOnceThatItPlaysSilent) {
     EXPECT_NE(silent, std::string::npos) << out;
     EXPECT_EQ(out.find("the game plays silent", silent + 1), std::string::npos) << "said more than once:\n"
                                                                                 << out;
+}
+
+namespace {
+
+std::vector<std::string> FileLines(const fs::path& p) {
+    std::vector<std::string> lines;
+    std::ifstream in(p);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
+// --record in the window: at the fixed frame time of a screenshot run the window's bot makes the same moves
+// as the headless one for the same seed, and writes them as the same script, line for line, as far as the
+// window played. A file that cannot be written whole fails the run as it does headless.
+TEST(WindowRecord, WritesTheBotsInputAsTheHeadlessRunDoes) {
+    if (!HaveXvfb()) GTEST_SKIP() << "needs xvfb-run";
+    const fs::path dir = fs::temp_directory_path() / ("skycrowd-record-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string game =
+        std::string(SKYCROWD_BIN) + " --bot --levels 1 --quiet --seed 1 --content " + SKYCROWD_CONTENT;
+    const std::string window = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -f " + (dir / "Xauthority").string() +
+                               " -s '-screen 0 1080x1920x24' " + game + " --headless --screenshot " +
+                               (dir / "shot.png").string() + " --at 10";
+    const Ran played = RunShell(window + " --save-dir " + (dir / "window").string() + " --record " +
+                                (dir / "window.jsonl").string() + " 2>&1");
+    const Ran headless = RunShell(game + " --headless --save-dir " + (dir / "headless").string() +
+                                  " --record " + (dir / "headless.jsonl").string() + " 2>&1");
+    const Ran full = RunShell(window + " --save-dir " + (dir / "full").string() + " --record /dev/full 2>&1");
+    const std::vector<std::string> inWindow = FileLines(dir / "window.jsonl");
+    const std::vector<std::string> alone = FileLines(dir / "headless.jsonl");
+    fs::remove_all(dir);
+    ASSERT_EQ(played.code, 0) << played.out;
+    ASSERT_EQ(headless.code, 0) << headless.out;
+    // By 10 s the bot has bought, started and steered a while.
+    ASSERT_GT(inWindow.size(), 20u) << "the window wrote too little of the bot's input";
+    ASSERT_LT(inWindow.size(), alone.size());
+    for (std::size_t i = 0; i < inWindow.size(); ++i) ASSERT_EQ(inWindow[i], alone[i]) << "line " << i + 1;
+    if (fs::exists("/dev/full")) {
+        EXPECT_EQ(full.code, 7) << full.out;
+        EXPECT_NE(full.out.find("--record: /dev/full could not be written whole"), std::string::npos)
+            << full.out;
+    }
 }
