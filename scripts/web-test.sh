@@ -46,21 +46,37 @@ if ! cmp -s tests/web/package-lock.json "$modules/package-lock.json" || [ ! -d "
   (cd "$modules" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 fi
 
-# 3. The services' own page: engine/platform/web with what it stands on, nothing of the game.
+# 3. The services' own page: engine/platform/web and engine/audio/web with what they stand on (the scene
+# and its routines, nothing of the game).
 harness=build/web-harness
 mkdir -p "$harness/obj" "$harness/include"
 # Header-only libraries from copies of their folders: /usr/include itself must not reach emscripten.
-for lib in glm nlohmann; do
+for lib in glm nlohmann fmt; do
   [ -d "$harness/include/$lib" ] || cp -r "/usr/include/$lib" "$harness/include/"
 done
 sources=(tests/web/harness/Harness.cpp engine/platform/web/PageStore.cpp engine/platform/web/TabLock.cpp
          engine/platform/web/PageEvents.cpp engine/platform/web/PageNotice.cpp
          engine/platform/web/BrowserHaptics.cpp engine/platform/web/BrowserTilt.cpp
-         engine/platform/web/BrowserServices.cpp
-         engine/platform/Platform.cpp engine/platform/Haptics.cpp engine/core/Log.cpp engine/core/Trace.cpp
-         engine/core/JsonText.cpp engine/input/Tilt.cpp)
-flags=(-std=c++20 -O1 -fexceptions -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter
-       -Wno-dollar-in-identifier-extension -I. -isystem "$harness/include")
+         engine/platform/web/BrowserServices.cpp engine/audio/web/WebAudioBackend.cpp
+         engine/audio/AudioSystem.cpp engine/audio/AudioBackend.cpp engine/audio/AudioClip.cpp
+         engine/platform/Platform.cpp engine/platform/Haptics.cpp engine/input/Tilt.cpp
+         engine/core/*.cpp engine/routine/*.cpp engine/scene/*.cpp)
+# libc++ 14 has coroutines only as <experimental/coroutine>: a header brings them into std.
+if [ ! -f "$harness/include/coroutine" ]; then
+  cat > "$harness/include/coroutine" <<'EOF'
+#pragma once
+#include <experimental/coroutine>
+namespace std {
+using std::experimental::coroutine_handle;
+using std::experimental::coroutine_traits;
+using std::experimental::noop_coroutine;
+using std::experimental::suspend_always;
+using std::experimental::suspend_never;
+}  // namespace std
+EOF
+fi
+flags=(-std=c++20 -O1 -fexceptions -DFMT_HEADER_ONLY -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter
+       -Wno-dollar-in-identifier-extension -Wno-deprecated-experimental-coroutine -I. -isystem "$harness/include")
 export EMCC_FLAGS_JOINED="${flags[*]}"  # paths without spaces: split again by xargs' shell
 stale=()
 objects=()

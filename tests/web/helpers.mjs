@@ -29,6 +29,25 @@ export async function waitFor(page, what, fn, arg, timeoutMs = 120000) {
     }
 }
 
+/// Evaluates `expression` in the page as a script of its own would, not as a user's action: puppeteer's
+/// evaluate counts as a user gesture, which lets a page sound without a touch.
+export async function evaluateQuietly(cdp, expression) {
+    const r = await cdp.send('Runtime.evaluate', { expression, returnByValue: true, awaitPromise: true, userGesture: false });
+    if (r.exceptionDetails) throw new Error(`${expression}: ${r.exceptionDetails.exception?.description || r.exceptionDetails.text}`);
+    return r.result.value;
+}
+
+/// waitFor without a user gesture: polls `expression` every 100 ms.
+export async function waitQuietly(cdp, what, expression, timeoutMs = 120000) {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+        const v = await evaluateQuietly(cdp, expression);
+        if (v) return v;
+        if (Date.now() > deadline) throw new Error(`waited ${timeoutMs / 1000} s for ${what}`);
+        await new Promise((r) => setTimeout(r, 100));
+    }
+}
+
 /// Touch input as a phone gives it: Input.dispatchTouchEvent with one finger.
 export class Finger {
     constructor(cdp) {

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { check, Finger, openPage, waitFor } from './helpers.mjs';
+import { check, Finger, openPage, waitFor, waitQuietly } from './helpers.mjs';
 
 // A save that can buy at once: level 3 (no tutorial left to wait for), plenty of coins, one unit on plate 0.
 const kRichSave = JSON.stringify({
@@ -36,7 +36,17 @@ const kFullStorage = `(() => {
 
 async function openGame(env, query = '', init) {
     const page = await openPage(env, `${env.base}/game/index.html${query}`, { init });
-    await waitFor(page, 'the first frame', () => window.skycrowd && window.skycrowd.firstFrame, undefined, 300000);
+    // A script error stops the page for good: no use waiting out the limit.
+    let stopped;
+    const failed = new Promise((_, reject) => {
+        stopped = (e) => reject(new Error(`the page stopped on a script error before its first frame: ${e.message}`));
+        page.once('pageerror', stopped);
+    });
+    const r = await Promise.race([failed, waitFor(page, 'the first frame', () => window.skycrowd &&
+        (window.skycrowd.firstFrame || window.skycrowd.error) && { error: window.skycrowd.error }, undefined, 300000)]);
+    page.off('pageerror', stopped);
+    failed.catch(() => {});
+    check(!r.error, `the page failed before its first frame: ${r.error}`);
     return page;
 }
 
@@ -218,8 +228,18 @@ export const pageTests = [
         async run(env) {
             const bad = '{"Game":{"Level":{"Value":';
             const page = await openGame(env, '', plant(bad));
-            const s = await waitForState(page, 'a fresh board', (st) => Array.isArray(st.board));
-            check(s.level === 0 && s.coins === 0, `not a fresh record: ${JSON.stringify(s)}`);
+            const s = await waitForState(page, 'the board', (st) => Array.isArray(st.board));
+            // What a fresh install shows, in a context of its own.
+            const fresh = await env.browser.createBrowserContext();
+            try {
+                const other = await openGame({ ...env, context: fresh }, '');
+                const f = await waitForState(other, 'a fresh board', (st) => Array.isArray(st.board));
+                for (const k of ['coins', 'level', 'board'])
+                    check(JSON.stringify(s[k]) === JSON.stringify(f[k]),
+                          `after a corrupt save ${k} is ${JSON.stringify(s[k])}, on a fresh install ${JSON.stringify(f[k])}`);
+            } finally {
+                await fresh.close();
+            }
             check(await stored(page, 'Data.corrupt') === bad, `"Data.corrupt" holds ${await stored(page, 'Data.corrupt')}`);
         },
     },
@@ -255,12 +275,15 @@ export const pageTests = [
         name: 'page: sound starts with the first touch',
         timeoutS: 360,
         async run(env) {
-            const page = await openGame(env);
-            const before = await waitFor(page, 'the Web Audio context', () => globalThis.skycrowdHost &&
-                globalThis.skycrowdHost.audio && globalThis.skycrowdHost.audio.ctx.state);
+            // No puppeteer evaluate before the touch: it would count as the player's gesture.
+            const page = await openPage(env, `${env.base}/game/index.html`);
+            const cdp = await page.createCDPSession();
+            await waitQuietly(cdp, 'the first frame', 'window.skycrowd && window.skycrowd.firstFrame', 300000);
+            const state = 'globalThis.skycrowdHost && globalThis.skycrowdHost.audio && globalThis.skycrowdHost.audio.ctx.state';
+            const before = await waitQuietly(cdp, 'the Web Audio context', state);
             check(before !== 'running', 'sound ran before any touch (browsers on phones refuse that)');
             await (await Finger.of(page)).tap({ x: 270, y: 300 });
-            await waitFor(page, 'the sound to start after the touch', () => globalThis.skycrowdHost.audio.ctx.state === 'running');
+            await waitQuietly(cdp, 'the sound to start after the touch', `${state} === 'running'`);
         },
     },
     {

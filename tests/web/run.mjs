@@ -49,6 +49,11 @@ const kTypes = {
 function serve(roots) {
     const server = http.createServer((req, res) => {
         const url = new URL(req.url, 'http://127.0.0.1');
+        if (url.pathname === '/favicon.ico') {
+            res.writeHead(204);
+            res.end();
+            return;
+        }
         const [, mount, ...rest] = url.pathname.split('/');
         const root = roots[mount];
         const rel = decodeURIComponent(rest.join('/') || 'index.html');
@@ -98,7 +103,7 @@ async function main() {
         protocolTimeout: 600000,
         args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
                // Sound waits for a touch, as on a phone.
-               '--autoplay-policy=user-gesture-required',
+               '--autoplay-policy=document-user-activation-required',
                '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
                '--disable-backgrounding-occluded-windows'],
     });

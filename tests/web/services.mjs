@@ -1,7 +1,7 @@
 // The browser's platform services on a page of their own (tests/web/harness): the page's store, one tab
 // per save, leaving the page, vibration, tilt and the first touch. What reached the page's storage is
 // read back with localStorage itself.
-import { check, Finger, openPage, waitFor } from './helpers.mjs';
+import { check, evaluateQuietly, Finger, openPage, waitFor, waitQuietly } from './helpers.mjs';
 
 async function openHarness(env, query = '', init) {
     const page = await openPage(env, `${env.base}/harness/harness.html${query}`, { init });
@@ -227,6 +227,40 @@ export const serviceTests = [
                       `rate ${JSON.stringify(rate)} rad/s, wanted ${JSON.stringify(want)}`);
             await waitFor(page, 'the rate to fall to zero once the sensor is still', () =>
                 Module.ccall('harness_tilt', 'string', [], []).split(' ').every((v) => Number(v) === 0));
+        },
+    },
+    {
+        name: 'sound: Web Audio runs from the first touch; before it a one-shot is dropped and a loop waits',
+        async run(env) {
+            // Nothing here may count as the player's gesture but the touch: no puppeteer evaluate before it.
+            const page = await openPage(env, `${env.base}/harness/harness.html?audio`);
+            const cdp = await page.createCDPSession();
+            const q = (e) => evaluateQuietly(cdp, e);
+            await waitQuietly(cdp, 'the harness to start', 'window.harnessReady && globalThis.skycrowdHost.harnessFrames > 0');
+            const state = 'globalThis.skycrowdHost.audio && globalThis.skycrowdHost.audio.ctx.state';
+            check(await q(state) === 'suspended', `before any touch the audio context is ${await q(state)}`);
+            const play = (clip, loop) => `Module.ccall('harness_audio_play', 'number', ['string', 'number'], ['${clip}', ${loop}])`;
+            const playing = (h) => `Module.ccall('harness_audio_playing', 'number', ['number'], [${h}])`;
+            check(await q(play('blip', 0)) === 0, 'a one-shot before the first touch was started (it would sound late)');
+            const hum = await q(play('hum', 1));
+            check(hum > 0 && await q(playing(hum)) === 1, 'a loop asked for before the first touch was dropped');
+            await (await Finger.of(page)).tap({ x: 100, y: 100 });
+            await waitQuietly(cdp, 'the audio context to run after the touch', `${state} === 'running'`);
+            const blip = await q(play('blip', 0));
+            check(blip > 0, 'a one-shot after the first touch did not start');
+            await waitQuietly(cdp, 'the 50 ms one-shot to end', `${playing(blip)} === 0`);
+            check(await q(playing(hum)) === 1, 'the loop ended by itself');
+            const paused = '[...globalThis.skycrowdHost.audio.voices.values()].map((v) => v.paused)';
+            await q("Module.ccall('harness_audio_mute', null, ['number'], [1])");
+            check(JSON.stringify(await q(paused)) === '[true]', `muted, the voices are paused ${JSON.stringify(await q(paused))}`);
+            await q("Module.ccall('harness_audio_mute', null, ['number'], [0])");
+            check(JSON.stringify(await q(paused)) === '[false]', `unmuted, the loop sounds again ${JSON.stringify(await q(paused))}`);
+            const show = (st) => `Object.defineProperty(document, 'visibilityState', { get: () => '${st}', configurable: true });
+                                  document.dispatchEvent(new Event('visibilitychange'));`;
+            await q(show('hidden'));
+            await waitQuietly(cdp, 'a hidden page to go silent', `${state} === 'suspended'`);
+            await q(show('visible'));
+            await waitQuietly(cdp, 'the sound back when the page shows', `${state} === 'running'`);
         },
     },
     {

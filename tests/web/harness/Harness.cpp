@@ -1,13 +1,14 @@
 // A page of its own for the browser's platform services, without the game: the tests drive it through
 // the functions below (Module.ccall) and read what reached the page's storage. ?lock asks for the tab
-// lock at start, as the game's page does; the services are wired through BrowserServices as the game's
-// host wires them.
+// lock at start, as the game's page does, ?audio the sound; the services are wired through BrowserServices as
+// the game's host wires them.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <memory>
 #include <string>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/input/Tilt.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/KeyValueStore.h"
@@ -23,10 +24,12 @@ std::unique_ptr<engine::KeyValueStore> g_store;
 std::unique_ptr<engine::RecordingHaptics> g_recording;
 std::unique_ptr<engine::web::BrowserServices> g_services;
 std::string g_notSavedWhy;  // as a game's save system would tell it
-std::string g_pending;      // what the leave hook writes under "Data", as a game's pending save
-std::string g_text;         // the last text handed back to the page
+std::unique_ptr<engine::AudioSystem> g_audio;
+std::string g_pending;  // what the leave hook writes under "Data", as a game's pending save
+std::string g_text;     // the last text handed back to the page
 
-EM_JS(int, harness_wants_lock, (), { return new URLSearchParams(location.search).has("lock") ? 1 : 0; });
+EM_JS(int, harness_wants, (const char* what),
+      { return new URLSearchParams(location.search).has(UTF8ToString(what)) ? 1 : 0; });
 
 EM_JS(void, harness_report, (int frames), {
     var h = globalThis.skycrowdHost || (globalThis.skycrowdHost = {});
@@ -115,10 +118,32 @@ EMSCRIPTEN_KEEPALIVE const char* harness_tilt() {
     return g_text.c_str();
 }
 
+// Sound: a short blip and a long tone for a loop, on the Web Audio device (?audio opens it at start).
+EMSCRIPTEN_KEEPALIVE int harness_audio_open() {
+    g_audio = std::make_unique<engine::AudioSystem>();
+    g_audio->AddClip("blip", engine::Synth::Tone(880.0f, 0.05f));
+    g_audio->AddClip("hum", engine::Synth::Tone(220.0f, 0.5f));
+    return g_audio->OpenDevice() ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int harness_audio_play(const char* clip, int loop) {
+    return int(g_audio->Play(clip, 0.5f, loop != 0));
+}
+
+EMSCRIPTEN_KEEPALIVE int harness_audio_playing(int handle) {
+    return g_audio->IsPlaying(handle) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void harness_audio_mute(int muted) {
+    g_audio->SetMuted(muted != 0);
+}
+
 }  // extern "C"
 
 int main() {
-    if (harness_wants_lock()) engine::web::BrowserServices::Begin();
+    if (harness_wants("lock")) engine::web::BrowserServices::Begin();
+    // At start, as a game opens its sound: before the player can have touched anything.
+    if (harness_wants("audio")) harness_audio_open();
     std::string error;
     g_store = engine::KeyValueStore::Open("localStorage", error);
     if (!g_store) engine::web::PageNotice::Show("Progress will not be saved: " + error);
