@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -69,9 +70,10 @@ EM_JS(int, skycrowd_page_text, (int which, char* out, int room), {
     return lengthBytesUTF8(t);
 });
 
-EM_JS(void, skycrowd_page_first_frame, (), {
+EM_JS(void, skycrowd_page_first_frame, (const char* startupJson), {
     var s = window.skycrowd;
     s.firstFrameMs = performance.now();
+    s.startupMs = JSON.parse(UTF8ToString(startupJson));
     s.firstFrame = true;
 });
 
@@ -153,6 +155,7 @@ class PageHost : public Host {
     std::vector<GamePointerEvent> pending_;
     bool mouseDown_ = false;
     Clock::time_point last_ = Clock::now();
+    StartupSteps openSteps_;  // the context and the renderer, before the driver's own steps
 };
 
 bool PageHost::Open(std::string& error) {
@@ -176,6 +179,10 @@ bool PageHost::Open(std::string& error) {
         error = "the renderer cannot start: " + error;
         return false;
     }
+    const auto& times = renderer_.initTimes();
+    openSteps_.Add("shaders", times.shadersMs);
+    openSteps_.Add("meshes", times.meshesMs);
+    openSteps_.Add("glyphAtlas", times.atlasMs);
     // On the canvas only, and taken (preventDefault): the page neither scrolls, zooms nor makes mouse
     // events of a touch.
     emscripten_set_touchstart_callback(kCanvas, this, EM_TRUE, OnTouch);
@@ -274,8 +281,13 @@ bool PageHost::Draw(engine::World& world, bool, DrawnFrame& drawn, std::string&)
     return true;
 }
 
-void PageHost::Presented(Game&, bool first, StartupSteps&) {
-    if (first) skycrowd_page_first_frame();
+void PageHost::Presented(Game&, bool first, StartupSteps& startup) {
+    if (!first) return;
+    // Where the time to the first frame went, as --stats tells it for the window.
+    nlohmann::ordered_json steps = nlohmann::ordered_json::object();
+    for (const auto& [step, ms] : openSteps_.steps()) steps[step] = std::round(ms * 10) / 10;
+    for (const auto& [step, ms] : startup.steps()) steps[step] = std::round(ms * 10) / 10;
+    skycrowd_page_first_frame(engine::JsonText(steps).c_str());
 }
 
 // What the page shows of the game to its tests (window.skycrowd.state): the save's coins, level and board,
@@ -368,7 +380,7 @@ void OnFrame(void* arg) {
             }
             page.host->Attach(page.driver->game());
             page.stage = Page::Stage::Playing;
-            return;
+            [[fallthrough]];  // the first frame now, not a display refresh later
         }
         case Page::Stage::Playing: {
             const Clock::time_point start = Clock::now();
@@ -507,14 +519,15 @@ int main() {
     }
     page->options.contentDir = kContentDir;
     page->options.saveDir = "/save";  // the store is the page's storage whatever the folder
-    // 2. The canvas, the renderer, the tab lock; the game starts once this tab holds the save.
+    // 2. The tab lock (asked first: it is granted while the renderer starts), the canvas, the renderer;
+    // the game starts once this tab holds the save.
+    engine::web::BrowserServices::Begin();
     page->host = std::make_unique<PageHost>(page->options);
     page->driver = std::make_unique<Driver>(page->options, *page->host);
     if (!page->host->Open(error)) {
         Fail(error);
         return 0;
     }
-    engine::web::BrowserServices::Begin();
     if (!page->driver->Prepare()) {
         Fail("the game could not start: " + PageText(kErrors));
         return 0;
