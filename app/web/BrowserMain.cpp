@@ -422,8 +422,8 @@ bool TakesTap(engine::World& world, const engine::Button* button) {
 
 extern "C" {
 
-/// window.skycrowd.state(): the save's coins, level (from 0) and board (each plate's unit's merge level,
-/// -1 for none), the crowd's size and the run's phase, as JSON.
+/// window.skycrowd.state(): the save's coins and level (from 0), the board (each plate's unit's merge
+/// level, -1 for none), the crowd's size, the run's phase and its game time, as JSON.
 EMSCRIPTEN_KEEPALIVE const char* skycrowd_state() {
     static std::string out;
     nlohmann::ordered_json s;
@@ -452,6 +452,7 @@ EMSCRIPTEN_KEEPALIVE const char* skycrowd_state() {
         s["board"] = nlohmann::ordered_json::array();
     }
     s["crowd"] = crowd ? crowd->Count() : 0;
+    s["seconds"] = g_page && g_page->driver->started() ? g_page->driver->game().world().time() : 0.0;
     const std::string phase = g_page ? g_page->phase.name() : "loading";
     s["phase"] = phase == "board" && !playable ? "loading" : phase;
     out = engine::JsonText(s);
