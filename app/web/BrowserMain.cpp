@@ -129,6 +129,8 @@ class PageHost : public Host {
     /// CSS pixels of the canvas for a point of the game's screen (pixels, origin bottom-left).
     engine::Vec2 ToCss(engine::Vec2 screen) const;
     engine::web::BrowserServices& services() { return services_; }
+    /// A start-up step of the page's own (before the driver's), for window.skycrowd.startupMs.
+    void AddStep(const std::string& step, double ms) { openSteps_.Add(step, ms); }
 
     bool Reports() const override { return false; }
     bool Draws() const override { return true; }
@@ -168,12 +170,15 @@ bool PageHost::Open(std::string& error) {
     attrs.antialias = EM_FALSE;
     attrs.preserveDrawingBuffer = EM_TRUE;  // so that a screenshot of the page between frames shows the game
     attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
+    const Clock::time_point contextStart = Clock::now();
     gl_ = emscripten_webgl_create_context(kCanvas, &attrs);
     if (gl_ <= 0) {
         error = "this browser gives the page no WebGL2 (OpenGL ES 3.0), which the game draws with";
         return false;
     }
     emscripten_webgl_make_context_current(gl_);
+    openSteps_.Add("webglContext",
+                   std::chrono::duration<double, std::milli>(Clock::now() - contextStart).count());
     ReadSurface();
     if (!renderer_.Init(kFont, error)) {
         error = "the renderer cannot start: " + error;
@@ -335,6 +340,7 @@ struct Page {
     PagePhase phase;
     Stage stage = Stage::Waiting;
     Clock::time_point lastFrame;
+    Clock::time_point mainEnd;  // from here the page waits for the tab lock and the first frame callback
     bool framed = false;
 };
 
@@ -371,6 +377,9 @@ void OnFrame(void* arg) {
         case Page::Stage::Waiting: {
             // One tab plays a save: until this one holds it, the page says so and starts nothing.
             if (!engine::web::BrowserServices::Ready()) return;
+            page.host->AddStep(
+                "tabLockWait",
+                std::chrono::duration<double, std::milli>(Clock::now() - page.mainEnd).count());
             if (!page.driver->Begin()) {
                 Fail("the game could not start: " + PageText(kErrors));
                 page.driver->End();
@@ -533,6 +542,7 @@ int main() {
         Fail("the game could not start: " + PageText(kErrors));
         return 0;
     }
+    page->mainEnd = Clock::now();
     emscripten_set_main_loop_arg(OnFrame, page, 0, false);
     return 0;
 }
