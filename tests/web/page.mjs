@@ -60,6 +60,23 @@ async function waitForState(page, what, test, arg, timeoutMs = 120000) {
                    arg, timeoutMs);
 }
 
+// Taps `name` until the state passes `test` (the board takes taps only once its level has loaded and the
+// menu's overlay has faded, which state() does not tell): a tap, then up to 30 frames for its effect.
+async function tapUntil(page, finger, name, what, test, arg, timeoutMs = 120000) {
+    const deadline = Date.now() + timeoutMs;
+    const done = new Function('arg', `const s = window.skycrowd.state(); return (${test})(s, arg) ? s : null;`);
+    for (;;) {
+        const p = await point(page, name);
+        if (p) await finger.tap(p);
+        for (let i = 0; i < 30; ++i) {
+            const s = await page.evaluate(done, arg);
+            if (s) return s;
+            await finger.frames(1);
+        }
+        if (Date.now() > deadline) throw new Error(`tapped "${name}" for ${timeoutMs / 1000} s, still waiting for ${what}`);
+    }
+}
+
 function nativeRun(env, format) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'skycrowd-web-'));
     try {
@@ -146,19 +163,17 @@ export const pageTests = [
             const page = await openGame(env, '', plant(kRichSave));
             const finger = await Finger.of(page);
             const start = await waitForState(page, 'the board with one unit', (s) => s.board.filter((v) => v >= 0).length === 1);
-            await finger.tap(await point(page, 'buy'));
-            const bought = await waitForState(page, 'a bought unit on the board',
-                                              (s, n) => s.board.filter((v) => v >= 0).length === n + 1, units(start.board));
+            const bought = await tapUntil(page, finger, 'buy', 'a bought unit on the board',
+                                          (s, n) => s.board.filter((v) => v >= 0).length === n + 1, units(start.board));
             check(bought.coins < start.coins, `coins ${start.coins} -> ${bought.coins} after a purchase`);
             // Two units of merge level 0: the new one onto the first.
             const from = bought.board.findIndex((v, i) => v === 0 && i !== 0);
             check(from > 0 && bought.board[0] === 0, `no two level-0 units to merge: board ${JSON.stringify(bought.board)}`);
-            await finger.drag(page, await point(page, `plate:${from}`), await point(page, 'plate:0'));
+            await finger.drag(await point(page, `plate:${from}`), await point(page, 'plate:0'));
             const merged = await waitForState(page, 'the two units merged into one of level 1',
                                               (s) => s.board.filter((v) => v >= 0).length === 1 && s.board.includes(1));
             env.log.push(`merged: board ${JSON.stringify(merged.board)}`);
-            await finger.tap(await point(page, 'start'));
-            const running = await waitForState(page, 'the run to start after START', (s, p) => s.phase !== p, merged.phase);
+            const running = await tapUntil(page, finger, 'start', 'the run to start', (s, p) => s.phase !== p, merged.phase);
             const crowd = (s) => s.crowd ?? s.units ?? s.count;
             check(crowd(running) !== undefined, `state() does not tell the crowd's size: ${JSON.stringify(running)}`);
             // Slide up and down across the screen until a gate has multiplied the crowd.
@@ -168,7 +183,7 @@ export const pageTests = [
             await finger.down({ x: 270, y: 480 });
             for (let i = 0; crowd(now) <= before && Date.now() < deadline && !/won|lost|end/.test(String(now.phase)); ++i) {
                 await finger.move({ x: 270, y: 480 + 260 * Math.sin(i / 8) });
-                await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+                await finger.frames(1);
                 now = await state(page);
             }
             await finger.up();
@@ -182,9 +197,8 @@ export const pageTests = [
             const page = await openGame(env, '', plant(kRichSave));
             const finger = await Finger.of(page);
             const start = await waitForState(page, 'the board with one unit', (s) => s.board.filter((v) => v >= 0).length === 1);
-            await finger.tap(await point(page, 'buy'));
-            const bought = await waitForState(page, 'a bought unit', (s, n) => s.board.filter((v) => v >= 0).length === n + 1,
-                                              units(start.board));
+            const bought = await tapUntil(page, finger, 'buy', 'a bought unit',
+                                          (s, n) => s.board.filter((v) => v >= 0).length === n + 1, units(start.board));
             await page.reload({ waitUntil: 'load' });
             await waitFor(page, 'the first frame after the reload', () => window.skycrowd && window.skycrowd.firstFrame,
                           undefined, 300000);
@@ -251,8 +265,8 @@ export const pageTests = [
             const finger = await Finger.of(page);
             const start = await waitForState(page, 'the board with one unit', (s) => s.board.filter((v) => v >= 0).length === 1);
             await page.evaluate(() => { globalThis.storageFull = true; });
-            await finger.tap(await point(page, 'buy'));
-            await waitForState(page, 'a bought unit', (s, n) => s.board.filter((v) => v >= 0).length === n + 1, units(start.board));
+            await tapUntil(page, finger, 'buy', 'a bought unit', (s, n) => s.board.filter((v) => v >= 0).length === n + 1,
+                           units(start.board));
             const notice = await waitFor(page, 'the player to be told the progress is not saved', () => {
                 const el = document.getElementById('skycrowd-notice');
                 return el && !el.hidden && /not saved/i.test(el.textContent) && el.textContent;
