@@ -242,17 +242,21 @@ export const pageTests = [
         async run(env) {
             const bad = '{"Game":{"Level":{"Value":';
             const page = await openGame(env, '', plant(bad));
-            const s = await waitForState(page, 'the board', (st) => Array.isArray(st.board));
-            // What a fresh install shows, in a context of its own.
+            // What a fresh install shows once its board is set up, in a context of its own.
             const fresh = await env.browser.createBrowserContext();
+            let f;
             try {
                 const other = await openGame({ ...env, context: fresh }, '');
-                const f = await waitForState(other, 'a fresh board', (st) => Array.isArray(st.board));
-                for (const k of ['coins', 'level', 'board'])
-                    check(JSON.stringify(s[k]) === JSON.stringify(f[k]),
-                          `after a corrupt save ${k} is ${JSON.stringify(s[k])}, on a fresh install ${JSON.stringify(f[k])}`);
+                f = await waitForState(other, "a fresh install's board", (st) => st.phase === 'board' && st.board.some((v) => v >= 0));
             } finally {
                 await fresh.close();
+            }
+            const pick = (st) => JSON.stringify({ coins: st.coins, level: st.level, board: st.board });
+            try {
+                await waitForState(page, 'the same on the page with the corrupt save', (st, want) =>
+                    JSON.stringify({ coins: st.coins, level: st.level, board: st.board }) === want, pick(f), 60000);
+            } catch (e) {
+                throw new Error(`after a corrupt save the page shows ${pick(await state(page))}, a fresh install ${pick(f)}`);
             }
             check(await stored(page, 'Data.corrupt') === bad, `"Data.corrupt" holds ${await stored(page, 'Data.corrupt')}`);
         },
@@ -305,7 +309,8 @@ export const pageTests = [
         timeoutS: 360,
         async run(env) {
             const page = await openGame(env, '', plant(kRichSave));
-            await waitForState(page, 'the board', (s) => Array.isArray(s.board));
+            await waitFor(page, 'the board with its buttons', () => window.skycrowd.state().phase === 'board' &&
+                window.skycrowd.point('buy') && window.skycrowd.point('plate:0'));
             const n = await colours(page, path.join(env.out, 'board.png'));
             check(n > 16, `the board's screenshot has only ${n} colours`);
         },
