@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { check, Finger, openPage, waitFor, waitQuietly } from './helpers.mjs';
+import { check, evaluateQuietly, Finger, openPage, waitFor, waitQuietly } from './helpers.mjs';
 
 // A save that can buy at once: level 3 (no tutorial left to wait for), plenty of coins, one unit on plate 0.
 const kRichSave = JSON.stringify({
@@ -290,18 +290,24 @@ export const pageTests = [
         },
     },
     {
-        name: 'page: sound starts with the first touch',
+        name: 'page: sound starts with the first touch, the sound of that touch included',
         timeoutS: 360,
         async run(env) {
             // No puppeteer evaluate before the touch: it would count as the player's gesture.
-            const page = await openPage(env, `${env.base}/game/index.html`);
+            const page = await openPage(env, `${env.base}/game/index.html`, { init: plant(kRichSave) });
             const cdp = await page.createCDPSession();
             await waitQuietly(cdp, 'the first frame', 'window.skycrowd && window.skycrowd.firstFrame', 300000);
             const state = 'globalThis.skycrowdHost && globalThis.skycrowdHost.audio && globalThis.skycrowdHost.audio.ctx.state';
             const before = await waitQuietly(cdp, 'the Web Audio context', state);
             check(before !== 'running', 'sound ran before any touch (browsers on phones refuse that)');
-            await (await Finger.of(page)).tap({ x: 270, y: 300 });
+            const voices = 'globalThis.skycrowdHost.audio.next - 1';
+            const started = await evaluateQuietly(cdp, voices);
+            // The first touch is a purchase, which has a sound of its own.
+            const finger = await Finger.of(page);
+            await tapUntil(page, finger, 'buy', 'a bought unit', (s) => s.board.filter((v) => v >= 0).length === 2);
             await waitQuietly(cdp, 'the sound to start after the touch', `${state} === 'running'`);
+            const now = await evaluateQuietly(cdp, voices);
+            check(now > started, `no sound was started by the purchase (voices ${started} -> ${now})`);
         },
     },
     {
