@@ -191,19 +191,24 @@ export const pageTests = [
         },
     },
     {
-        name: 'page: a reload keeps coins, board and level',
+        name: 'page: a reload keeps coins, board and level, the change still waiting to be written included',
         timeoutS: 600,
         async run(env) {
             const page = await openGame(env, '', plant(kRichSave));
             const finger = await Finger.of(page);
             const start = await waitForState(page, 'the board with one unit', (s) => s.board.filter((v) => v >= 0).length === 1);
-            const bought = await tapUntil(page, finger, 'buy', 'a bought unit',
-                                          (s, n) => s.board.filter((v) => v >= 0).length === n + 1, units(start.board));
+            await tapUntil(page, finger, 'buy', 'a bought unit', (s, n) => s.board.filter((v) => v >= 0).length === n + 1,
+                           units(start.board));
+            // A second purchase inside the save's cool-down waits to be written: leaving the page writes it.
+            const bought = await tapUntil(page, finger, 'buy', 'a second bought unit',
+                                          (s, n) => s.board.filter((v) => v >= 0).length === n + 2, units(start.board));
+            const waiting = JSON.parse(await stored(page, 'Data')).MergeData.SkinsIndexes.filter((c) => c.Value >= 0).length <
+                            units(bought.board);
+            env.log.push(`the second purchase was ${waiting ? 'still waiting' : 'already written'} at the reload`);
             await page.reload({ waitUntil: 'load' });
             await waitFor(page, 'the first frame after the reload', () => window.skycrowd && window.skycrowd.firstFrame,
                           undefined, 300000);
-            const again = await waitForState(page, 'the board after the reload', (s, n) => s.board.filter((v) => v >= 0).length === n,
-                                             units(bought.board));
+            const again = await waitForState(page, 'the board after the reload', (s) => s.phase === 'board');
             for (const k of ['coins', 'level', 'board'])
                 check(JSON.stringify(again[k]) === JSON.stringify(bought[k]),
                       `${k} before the reload ${JSON.stringify(bought[k])}, after ${JSON.stringify(again[k])}`);
