@@ -28,4 +28,4 @@ setarch "$(uname -m)" -R ./scripts/run-shuffled.sh build/ci-tsan "$jobs"
 # The browser build in headless Chromium: the platform services on their own page, then the game's page
 # against the native headless run (SKYCROWD_THIRD_PARTY: the Bullet and Recast sources, when the machine
 # cannot fetch them).
-JOBS=$jobs ./scripts/web-test.sh
+JOBS=$((jobs < 4 ? jobs : 4)) ./scripts/web-test.sh

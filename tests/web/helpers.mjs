@@ -50,11 +50,19 @@ export async function waitQuietly(cdp, what, expression, timeoutMs = 120000) {
 
 /// Touch input as a phone gives it: Input.dispatchTouchEvent with one finger.
 export class Finger {
-    constructor(cdp) {
+    constructor(page, cdp) {
+        this.page = page;
         this.cdp = cdp;
     }
     static async of(page) {
-        return new Finger(await page.createCDPSession());
+        return new Finger(page, await page.createCDPSession());
+    }
+    /// Waits for `n` of the page's animation frames (the game's frames).
+    async frames(n) {
+        await this.cdp.send('Runtime.evaluate', {
+            expression: `new Promise((r) => { let k = 0; const f = () => (++k >= ${n} ? r() : requestAnimationFrame(f)); requestAnimationFrame(f); })`,
+            awaitPromise: true, userGesture: false,
+        });
     }
     async down(p) {
         await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: p.x, y: p.y, id: 1 }] });
@@ -65,18 +73,22 @@ export class Finger {
     async up() {
         await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
     }
+    /// A finger's tap lasts a few frames, never none: down, three frames, up.
     async tap(p) {
         await this.down(p);
+        await this.frames(3);
         await this.up();
     }
     /// Down at `from`, `steps` moves to `to` one animation frame apart, up.
-    async drag(page, from, to, steps = 12) {
+    async drag(from, to, steps = 12) {
         await this.down(from);
+        await this.frames(3);
         for (let i = 1; i <= steps; ++i) {
             const t = i / steps;
             await this.move({ x: from.x + (to.x - from.x) * t, y: from.y + (to.y - from.y) * t });
-            await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+            await this.frames(1);
         }
+        await this.frames(3);
         await this.up();
     }
 }

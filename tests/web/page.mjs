@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { check, Finger, openPage, waitFor, waitQuietly } from './helpers.mjs';
+import { check, evaluateQuietly, Finger, openPage, waitFor, waitQuietly } from './helpers.mjs';
 
 // A save that can buy at once: level 3 (no tutorial left to wait for), plenty of coins, one unit on plate 0.
 const kRichSave = JSON.stringify({
@@ -58,6 +58,23 @@ const stored = (page, key) => page.evaluate((k) => localStorage.getItem(k), key)
 async function waitForState(page, what, test, arg, timeoutMs = 120000) {
     return waitFor(page, what, new Function('arg', `const s = window.skycrowd.state(); return (${test})(s, arg) ? s : null;`),
                    arg, timeoutMs);
+}
+
+// Taps `name` until the state passes `test` (the board takes taps only once its level has loaded and the
+// menu's overlay has faded, which state() does not tell): a tap, then up to 30 frames for its effect.
+async function tapUntil(page, finger, name, what, test, arg, timeoutMs = 120000) {
+    const deadline = Date.now() + timeoutMs;
+    const done = new Function('arg', `const s = window.skycrowd.state(); return (${test})(s, arg) ? s : null;`);
+    for (;;) {
+        const p = await point(page, name);
+        if (p) await finger.tap(p);
+        for (let i = 0; i < 30; ++i) {
+            const s = await page.evaluate(done, arg);
+            if (s) return s;
+            await finger.frames(1);
+        }
+        if (Date.now() > deadline) throw new Error(`tapped "${name}" for ${timeoutMs / 1000} s, still waiting for ${what}`);
+    }
 }
 
 function nativeRun(env, format) {
@@ -146,19 +163,17 @@ export const pageTests = [
             const page = await openGame(env, '', plant(kRichSave));
             const finger = await Finger.of(page);
             const start = await waitForState(page, 'the board with one unit', (s) => s.board.filter((v) => v >= 0).length === 1);
-            await finger.tap(await point(page, 'buy'));
-            const bought = await waitForState(page, 'a bought unit on the board',
-                                              (s, n) => s.board.filter((v) => v >= 0).length === n + 1, units(start.board));
+            const bought = await tapUntil(page, finger, 'buy', 'a bought unit on the board',
+                                          (s, n) => s.board.filter((v) => v >= 0).length === n + 1, units(start.board));
             check(bought.coins < start.coins, `coins ${start.coins} -> ${bought.coins} after a purchase`);
             // Two units of merge level 0: the new one onto the first.
             const from = bought.board.findIndex((v, i) => v === 0 && i !== 0);
             check(from > 0 && bought.board[0] === 0, `no two level-0 units to merge: board ${JSON.stringify(bought.board)}`);
-            await finger.drag(page, await point(page, `plate:${from}`), await point(page, 'plate:0'));
+            await finger.drag(await point(page, `plate:${from}`), await point(page, 'plate:0'));
             const merged = await waitForState(page, 'the two units merged into one of level 1',
                                               (s) => s.board.filter((v) => v >= 0).length === 1 && s.board.includes(1));
             env.log.push(`merged: board ${JSON.stringify(merged.board)}`);
-            await finger.tap(await point(page, 'start'));
-            const running = await waitForState(page, 'the run to start after START', (s, p) => s.phase !== p, merged.phase);
+            const running = await tapUntil(page, finger, 'start', 'the run to start', (s, p) => s.phase !== p, merged.phase);
             const crowd = (s) => s.crowd ?? s.units ?? s.count;
             check(crowd(running) !== undefined, `state() does not tell the crowd's size: ${JSON.stringify(running)}`);
             // Slide up and down across the screen until a gate has multiplied the crowd.
@@ -168,7 +183,7 @@ export const pageTests = [
             await finger.down({ x: 270, y: 480 });
             for (let i = 0; crowd(now) <= before && Date.now() < deadline && !/won|lost|end/.test(String(now.phase)); ++i) {
                 await finger.move({ x: 270, y: 480 + 260 * Math.sin(i / 8) });
-                await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+                await finger.frames(1);
                 now = await state(page);
             }
             await finger.up();
@@ -176,20 +191,24 @@ export const pageTests = [
         },
     },
     {
-        name: 'page: a reload keeps coins, board and level',
+        name: 'page: a reload keeps coins, board and level, the change still waiting to be written included',
         timeoutS: 600,
         async run(env) {
             const page = await openGame(env, '', plant(kRichSave));
             const finger = await Finger.of(page);
             const start = await waitForState(page, 'the board with one unit', (s) => s.board.filter((v) => v >= 0).length === 1);
-            await finger.tap(await point(page, 'buy'));
-            const bought = await waitForState(page, 'a bought unit', (s, n) => s.board.filter((v) => v >= 0).length === n + 1,
-                                              units(start.board));
+            await tapUntil(page, finger, 'buy', 'a bought unit', (s, n) => s.board.filter((v) => v >= 0).length === n + 1,
+                           units(start.board));
+            // A second purchase inside the save's cool-down waits to be written: leaving the page writes it.
+            const bought = await tapUntil(page, finger, 'buy', 'a second bought unit',
+                                          (s, n) => s.board.filter((v) => v >= 0).length === n + 2, units(start.board));
+            const waiting = JSON.parse(await stored(page, 'Data')).MergeData.SkinsIndexes.filter((c) => c.Value >= 0).length <
+                            units(bought.board);
+            env.log.push(`the second purchase was ${waiting ? 'still waiting' : 'already written'} at the reload`);
             await page.reload({ waitUntil: 'load' });
             await waitFor(page, 'the first frame after the reload', () => window.skycrowd && window.skycrowd.firstFrame,
                           undefined, 300000);
-            const again = await waitForState(page, 'the board after the reload', (s, n) => s.board.filter((v) => v >= 0).length === n,
-                                             units(bought.board));
+            const again = await waitForState(page, 'the board after the reload', (s) => s.phase === 'board');
             for (const k of ['coins', 'level', 'board'])
                 check(JSON.stringify(again[k]) === JSON.stringify(bought[k]),
                       `${k} before the reload ${JSON.stringify(bought[k])}, after ${JSON.stringify(again[k])}`);
@@ -228,17 +247,21 @@ export const pageTests = [
         async run(env) {
             const bad = '{"Game":{"Level":{"Value":';
             const page = await openGame(env, '', plant(bad));
-            const s = await waitForState(page, 'the board', (st) => Array.isArray(st.board));
-            // What a fresh install shows, in a context of its own.
+            // What a fresh install shows once its board is set up, in a context of its own.
             const fresh = await env.browser.createBrowserContext();
+            let f;
             try {
                 const other = await openGame({ ...env, context: fresh }, '');
-                const f = await waitForState(other, 'a fresh board', (st) => Array.isArray(st.board));
-                for (const k of ['coins', 'level', 'board'])
-                    check(JSON.stringify(s[k]) === JSON.stringify(f[k]),
-                          `after a corrupt save ${k} is ${JSON.stringify(s[k])}, on a fresh install ${JSON.stringify(f[k])}`);
+                f = await waitForState(other, "a fresh install's board", (st) => st.phase === 'board' && st.board.some((v) => v >= 0));
             } finally {
                 await fresh.close();
+            }
+            const pick = (st) => JSON.stringify({ coins: st.coins, level: st.level, board: st.board });
+            try {
+                await waitForState(page, 'the same on the page with the corrupt save', (st, want) =>
+                    JSON.stringify({ coins: st.coins, level: st.level, board: st.board }) === want, pick(f), 60000);
+            } catch (e) {
+                throw new Error(`after a corrupt save the page shows ${pick(await state(page))}, a fresh install ${pick(f)}`);
             }
             check(await stored(page, 'Data.corrupt') === bad, `"Data.corrupt" holds ${await stored(page, 'Data.corrupt')}`);
         },
@@ -251,8 +274,8 @@ export const pageTests = [
             const finger = await Finger.of(page);
             const start = await waitForState(page, 'the board with one unit', (s) => s.board.filter((v) => v >= 0).length === 1);
             await page.evaluate(() => { globalThis.storageFull = true; });
-            await finger.tap(await point(page, 'buy'));
-            await waitForState(page, 'a bought unit', (s, n) => s.board.filter((v) => v >= 0).length === n + 1, units(start.board));
+            await tapUntil(page, finger, 'buy', 'a bought unit', (s, n) => s.board.filter((v) => v >= 0).length === n + 1,
+                           units(start.board));
             const notice = await waitFor(page, 'the player to be told the progress is not saved', () => {
                 const el = document.getElementById('skycrowd-notice');
                 return el && !el.hidden && /not saved/i.test(el.textContent) && el.textContent;
@@ -272,18 +295,24 @@ export const pageTests = [
         },
     },
     {
-        name: 'page: sound starts with the first touch',
+        name: 'page: sound starts with the first touch, the sound of that touch included',
         timeoutS: 360,
         async run(env) {
             // No puppeteer evaluate before the touch: it would count as the player's gesture.
-            const page = await openPage(env, `${env.base}/game/index.html`);
+            const page = await openPage(env, `${env.base}/game/index.html`, { init: plant(kRichSave) });
             const cdp = await page.createCDPSession();
             await waitQuietly(cdp, 'the first frame', 'window.skycrowd && window.skycrowd.firstFrame', 300000);
             const state = 'globalThis.skycrowdHost && globalThis.skycrowdHost.audio && globalThis.skycrowdHost.audio.ctx.state';
             const before = await waitQuietly(cdp, 'the Web Audio context', state);
             check(before !== 'running', 'sound ran before any touch (browsers on phones refuse that)');
-            await (await Finger.of(page)).tap({ x: 270, y: 300 });
+            const voices = 'globalThis.skycrowdHost.audio.next - 1';
+            const started = await evaluateQuietly(cdp, voices);
+            // The first touch is a purchase, which has a sound of its own.
+            const finger = await Finger.of(page);
+            await tapUntil(page, finger, 'buy', 'a bought unit', (s) => s.board.filter((v) => v >= 0).length === 2);
             await waitQuietly(cdp, 'the sound to start after the touch', `${state} === 'running'`);
+            const now = await evaluateQuietly(cdp, voices);
+            check(now > started, `no sound was started by the purchase (voices ${started} -> ${now})`);
         },
     },
     {
@@ -291,7 +320,8 @@ export const pageTests = [
         timeoutS: 360,
         async run(env) {
             const page = await openGame(env, '', plant(kRichSave));
-            await waitForState(page, 'the board', (s) => Array.isArray(s.board));
+            await waitFor(page, 'the board with its buttons', () => window.skycrowd.state().phase === 'board' &&
+                window.skycrowd.point('buy') && window.skycrowd.point('plate:0'));
             const n = await colours(page, path.join(env.out, 'board.png'));
             check(n > 16, `the board's screenshot has only ${n} colours`);
         },

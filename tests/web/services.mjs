@@ -245,9 +245,10 @@ export const serviceTests = [
             const hum = await q(play('hum', 1));
             check(hum > 0 && await q(playing(hum)) === 1, 'a loop asked for before the first touch was dropped');
             await (await Finger.of(page)).tap({ x: 100, y: 100 });
-            await waitQuietly(cdp, 'the audio context to run after the touch', `${state} === 'running'`);
+            // The touch's own sound: asked for while the context may still be resuming.
             const blip = await q(play('blip', 0));
-            check(blip > 0, 'a one-shot after the first touch did not start');
+            check(blip > 0, 'a one-shot right after the first touch did not start');
+            await waitQuietly(cdp, 'the audio context to run after the touch', `${state} === 'running'`);
             await waitQuietly(cdp, 'the 50 ms one-shot to end', `${playing(blip)} === 0`);
             check(await q(playing(hum)) === 1, 'the loop ended by itself');
             const paused = '[...globalThis.skycrowdHost.audio.voices.values()].map((v) => v.paused)';

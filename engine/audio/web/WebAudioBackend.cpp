@@ -3,7 +3,8 @@
 // touches it: the AudioContext is made at once but runs only from the first pointerdown, touchend or key
 // (the listeners resume it, inside the gesture, as browsers require). Until then a one-shot asked for is
 // not played (it would sound late, with every other one at the first touch) and a loop waits to start
-// with the context. A hidden page is suspended, and resumed when it shows again.
+// with the context; from the touch on, sounds start with the context's resuming (the sound of the very
+// tap that woke it included). A hidden page is suspended, and resumed when it shows again.
 //
 // This file stands in for sdl/SdlAudioBackend.cpp in the browser build: it defines AudioSystem's device
 // calls. There are no threads in the page, so opening "in the background" opens at once.
@@ -77,7 +78,9 @@ EM_JS(int, skycrowd_audio_play, (const char* name, float volume, int loop, int m
     var key = UTF8ToString(name);
     var buffer = a.buffers[key];
     if (!buffer) return 0;
-    if (!loop && a.ctx.state !== "running") return 0;
+    // Before the first touch a one-shot would sound late, with every other one; after it the context is
+    // resuming (asynchronously): the sound starts with it.
+    if (!loop && a.ctx.state !== "running" && !(a.wanted && document.visibilityState !== "hidden")) return 0;
     if (a.voices.size >= maxVoices) return 0;
     var id = a.next++;
     var v = {name: key, buffer: buffer, loop: !!loop, gain: a.ctx.createGain(), src: null, offset: 0, startedAt: 0,
