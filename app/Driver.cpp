@@ -172,25 +172,23 @@ bool Driver::Frame() {
     at.step = Clock::now();
     host_.BeforeStep();
     if (host_.Steps()) game_->Step(dt);
-    const bool drawn = host_.Draws();
-    if (drawn) {
+
+    // 6. Drawing, with the screenshots due, and presenting.
+    if (host_.Draws()) {
         stats_.HookLevels();
         if (stats_.frames() == 0) stats_.startup.Add("firstStep", MsSince(at.step));
-    }
-
-    // 6. Drawing, with the screenshot due, and presenting.
-    if (drawn) {
         at.draw = Clock::now();
-        const bool shotDue =
-            nextShot_ < o_.screenshots.size() && world.time() + 1e-9 >= o_.screenshotTimes[nextShot_];
+        const auto shotDue = [&] {
+            return nextShot_ < o_.screenshots.size() && world.time() + 1e-9 >= o_.screenshotTimes[nextShot_];
+        };
         DrawnFrame frame;
         std::string error;
-        if (!host_.Draw(world, shotDue, frame, error)) {
+        if (!host_.Draw(world, shotDue(), frame, error)) {
             std::fprintf(stderr, "skycrowd: %s\n", error.c_str());
             return Fail(1);
         }
         // Every picture due is of this frame: two --at times within one frame give two copies of it.
-        while (nextShot_ < o_.screenshots.size() && world.time() + 1e-9 >= o_.screenshotTimes[nextShot_]) {
+        while (shotDue()) {
             if (!host_.Screenshot(o_.screenshots[nextShot_], error)) {
                 std::fprintf(stderr, "--screenshot: %s\n", error.c_str());
                 return Fail(1);

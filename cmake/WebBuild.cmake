@@ -79,6 +79,11 @@ file(GLOB_RECURSE skycrowd_bullet_sources ${bullet3_SOURCE_DIR}/src/LinearMath/*
 if(NOT skycrowd_bullet_sources)
   message(FATAL_ERROR "No Bullet sources under ${bullet3_SOURCE_DIR}/src")
 endif()
+# What the game never uses: multibodies, vehicles, the character controller, GImpact meshes, the MLCP
+# solvers, and the multithreaded world with its task scheduler (the page has no threads; btThreads.cpp
+# stays, built without BT_THREADSAFE: one thread).
+list(FILTER skycrowd_bullet_sources EXCLUDE REGEX
+  "/(Featherstone|Vehicle|Character|Gimpact|MLCPSolvers|TaskScheduler)/|Mt\\.cpp$")
 add_library(skycrowd_bullet STATIC ${skycrowd_bullet_sources})
 target_include_directories(skycrowd_bullet SYSTEM PUBLIC ${bullet3_SOURCE_DIR}/src)
 target_compile_options(skycrowd_bullet PRIVATE -w)

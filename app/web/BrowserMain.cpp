@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -41,8 +42,10 @@
 #include "engine/ui/UiSystem.h"
 #include "game/EventManager.h"
 #include "game/GameC.h"
+#include "merge/MergeManager.h"
 #include "merge/MergePlate.h"
 #include "merge/StartGameUI.h"
+#include "merge/StickmanMergeController.h"
 #include "save/SaveLoadData.h"
 #include "save/SaveLoadSystem.h"
 
@@ -67,9 +70,10 @@ EM_JS(int, skycrowd_page_text, (int which, char* out, int room), {
     return lengthBytesUTF8(t);
 });
 
-EM_JS(void, skycrowd_page_first_frame, (), {
+EM_JS(void, skycrowd_page_first_frame, (const char* startupJson), {
     var s = window.skycrowd;
     s.firstFrameMs = performance.now();
+    s.startupMs = JSON.parse(UTF8ToString(startupJson));
     s.firstFrame = true;
 });
 
@@ -125,6 +129,8 @@ class PageHost : public Host {
     /// CSS pixels of the canvas for a point of the game's screen (pixels, origin bottom-left).
     engine::Vec2 ToCss(engine::Vec2 screen) const;
     engine::web::BrowserServices& services() { return services_; }
+    /// A start-up step of the page's own (before the driver's), for window.skycrowd.startupMs.
+    void AddStep(const std::string& step, double ms) { openSteps_.Add(step, ms); }
 
     bool Reports() const override { return false; }
     bool Draws() const override { return true; }
@@ -151,6 +157,7 @@ class PageHost : public Host {
     std::vector<GamePointerEvent> pending_;
     bool mouseDown_ = false;
     Clock::time_point last_ = Clock::now();
+    StartupSteps openSteps_;  // the context and the renderer, before the driver's own steps
 };
 
 bool PageHost::Open(std::string& error) {
@@ -163,17 +170,24 @@ bool PageHost::Open(std::string& error) {
     attrs.antialias = EM_FALSE;
     attrs.preserveDrawingBuffer = EM_TRUE;  // so that a screenshot of the page between frames shows the game
     attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
+    const Clock::time_point contextStart = Clock::now();
     gl_ = emscripten_webgl_create_context(kCanvas, &attrs);
     if (gl_ <= 0) {
         error = "this browser gives the page no WebGL2 (OpenGL ES 3.0), which the game draws with";
         return false;
     }
     emscripten_webgl_make_context_current(gl_);
+    openSteps_.Add("webglContext",
+                   std::chrono::duration<double, std::milli>(Clock::now() - contextStart).count());
     ReadSurface();
     if (!renderer_.Init(kFont, error)) {
         error = "the renderer cannot start: " + error;
         return false;
     }
+    const auto& times = renderer_.initTimes();
+    openSteps_.Add("shaders", times.shadersMs);
+    openSteps_.Add("meshes", times.meshesMs);
+    openSteps_.Add("glyphAtlas", times.atlasMs);
     // On the canvas only, and taken (preventDefault): the page neither scrolls, zooms nor makes mouse
     // events of a touch.
     emscripten_set_touchstart_callback(kCanvas, this, EM_TRUE, OnTouch);
@@ -272,8 +286,13 @@ bool PageHost::Draw(engine::World& world, bool, DrawnFrame& drawn, std::string&)
     return true;
 }
 
-void PageHost::Presented(Game&, bool first, StartupSteps&) {
-    if (first) skycrowd_page_first_frame();
+void PageHost::Presented(Game&, bool first, StartupSteps& startup) {
+    if (!first) return;
+    // Where the time to the first frame went, as --stats tells it for the window.
+    nlohmann::ordered_json steps = nlohmann::ordered_json::object();
+    for (const auto& [step, ms] : openSteps_.steps()) steps[step] = std::round(ms * 10) / 10;
+    for (const auto& [step, ms] : startup.steps()) steps[step] = std::round(ms * 10) / 10;
+    skycrowd_page_first_frame(engine::JsonText(steps).c_str());
 }
 
 // What the page shows of the game to its tests (window.skycrowd.state): the save's coins, level and board,
@@ -321,6 +340,7 @@ struct Page {
     PagePhase phase;
     Stage stage = Stage::Waiting;
     Clock::time_point lastFrame;
+    Clock::time_point mainEnd;  // from here the page waits for the tab lock and the first frame callback
     bool framed = false;
 };
 
@@ -357,6 +377,9 @@ void OnFrame(void* arg) {
         case Page::Stage::Waiting: {
             // One tab plays a save: until this one holds it, the page says so and starts nothing.
             if (!engine::web::BrowserServices::Ready()) return;
+            page.host->AddStep(
+                "tabLockWait",
+                std::chrono::duration<double, std::milli>(Clock::now() - page.mainEnd).count());
             if (!page.driver->Begin()) {
                 Fail("the game could not start: " + PageText(kErrors));
                 page.driver->End();
@@ -366,7 +389,7 @@ void OnFrame(void* arg) {
             }
             page.host->Attach(page.driver->game());
             page.stage = Page::Stage::Playing;
-            return;
+            [[fallthrough]];  // the first frame now, not a display refresh later
         }
         case Page::Stage::Playing: {
             const Clock::time_point start = Clock::now();
@@ -395,23 +418,52 @@ void OnFrame(void* arg) {
 
 using namespace skycrowd::app;
 
+namespace {
+
+// Whether a tap on the button's middle would reach it now (nothing over it: the loading screen, a card).
+bool TakesTap(engine::World& world, const engine::Button* button) {
+    if (!button || !button->IsInteractable()) return false;
+    auto* rect = button->gameObject().GetComponent<engine::RectTransform>();
+    return rect && engine::UiSystem::Of(world).ControlAt(rect->ScreenRect().center()) == button;
+}
+
+}  // namespace
+
 extern "C" {
 
-/// window.skycrowd.state(): the save's coins, level (from 0) and board (each plate's unit's merge level,
-/// -1 for none), the crowd's size and the run's phase, as JSON.
+/// window.skycrowd.state(): the save's coins and level (from 0), the board (each plate's unit's merge
+/// level, -1 for none), the crowd's size, the run's phase and its game time, as JSON.
 EMSCRIPTEN_KEEPALIVE const char* skycrowd_state() {
     static std::string out;
     nlohmann::ordered_json s;
     const skycrowd::SaveLoadData* d = skycrowd::SLS::Data();
     s["coins"] = d ? d->Game.Coins.Value() : 0;
     s["level"] = d ? d->Game.Level.Value() : 0;
-    nlohmann::ordered_json board = nlohmann::ordered_json::array();
-    if (d)
-        for (const auto& cell : d->MergeData.SkinsIndexes) board.push_back(cell ? cell->Value() : -1);
-    s["board"] = board;
+    // The board as it stands once the level is playable: loaded, and its panel taking taps (before that
+    // the plates are still being filled from the save, and a tap finds nothing ready).
     const skycrowd::CrowdHart* crowd = skycrowd::CrowdHart::Instance();
+    skycrowd::MergeManager* board = crowd ? crowd->mergeManager.get() : nullptr;
+    const skycrowd::StartGameUI* panel = skycrowd::StartGameUI::Instance();
+    const engine::Button* start = panel ? panel->ButtonStartGame.get() : nullptr;
+    const engine::Button* buy = panel ? panel->ButtonBuyUnit.get() : nullptr;
+    const bool playable =
+        board && skycrowd::GameC::isGameActive && g_page && g_page->driver->started() &&
+        TakesTap(g_page->driver->game().world(), start) &&
+        (!buy || TakesTap(g_page->driver->game().world(), buy) || panel->PurchaseImpossible());
+    if (playable) {
+        nlohmann::ordered_json cells = nlohmann::ordered_json::array();
+        for (const auto& plate : board->plates) {
+            const skycrowd::StickmanMergeController* unit = plate ? plate->CurrentStickman() : nullptr;
+            cells.push_back(unit ? unit->Index : -1);
+        }
+        s["board"] = cells;
+    } else {
+        s["board"] = nlohmann::ordered_json::array();
+    }
     s["crowd"] = crowd ? crowd->Count() : 0;
-    s["phase"] = g_page ? g_page->phase.name() : "loading";
+    s["seconds"] = g_page && g_page->driver->started() ? g_page->driver->game().world().time() : 0.0;
+    const std::string phase = g_page ? g_page->phase.name() : "loading";
+    s["phase"] = phase == "board" && !playable ? "loading" : phase;
     out = engine::JsonText(s);
     return out.c_str();
 }
@@ -477,18 +529,20 @@ int main() {
     }
     page->options.contentDir = kContentDir;
     page->options.saveDir = "/save";  // the store is the page's storage whatever the folder
-    // 2. The canvas, the renderer, the tab lock; the game starts once this tab holds the save.
+    // 2. The tab lock (asked first: it is granted while the renderer starts), the canvas, the renderer;
+    // the game starts once this tab holds the save.
+    engine::web::BrowserServices::Begin();
     page->host = std::make_unique<PageHost>(page->options);
     page->driver = std::make_unique<Driver>(page->options, *page->host);
     if (!page->host->Open(error)) {
         Fail(error);
         return 0;
     }
-    engine::web::BrowserServices::Begin();
     if (!page->driver->Prepare()) {
         Fail("the game could not start: " + PageText(kErrors));
         return 0;
     }
+    page->mainEnd = Clock::now();
     emscripten_set_main_loop_arg(OnFrame, page, 0, false);
     return 0;
 }
