@@ -223,6 +223,16 @@ engine::Vec2 PointOn(MergeManager& board, MergePlate& plate, const engine::Camer
 
 }  // namespace
 
+bool PlatePoint(engine::World& world, int plate, engine::Vec2& at) {
+    CrowdHart* crowd = CrowdHart::Instance();
+    MergeManager* board = crowd ? crowd->mergeManager.get() : nullptr;
+    engine::Camera* camera = engine::Camera::main();
+    if (!board || !camera || plate < 0 || plate >= int(board->plates.size()) || !board->plates[plate])
+        return false;
+    at = PointOn(*board, *board->plates[plate], *camera);
+    return true;
+}
+
 bool Bot::PlanBoard() {
     CrowdHart* crowd = CrowdHart::Instance();
     MergeManager* board = crowd ? crowd->mergeManager.get() : nullptr;

@@ -34,6 +34,11 @@ enum class BotSkill { Never, Random, Good };
 const char* SkillName(BotSkill skill);
 std::optional<BotSkill> SkillFromName(std::string_view name);
 
+/// Where the bot puts a finger to take or drop the unit of the board's plate `plate` (0..8, cell order), in
+/// screen pixels: a point of the plate that no unit in front covers. False without a board, a camera or
+/// that plate.
+bool PlatePoint(engine::World& world, int plate, engine::Vec2& at);
+
 class Bot {
 public:
     /// Plays until `levels` levels have ended.

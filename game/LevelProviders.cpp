@@ -7,6 +7,7 @@
 #include "engine/content/Fields.h"
 #include "engine/content/Instantiate.h"
 #include "engine/content/JsonValues.h"
+#include "engine/core/Cpus.h"
 #include "engine/core/Log.h"
 #include "engine/nav/NavSurface.h"
 #include "engine/scene/World.h"
@@ -62,6 +63,7 @@ void SceneLevelsProvider::OnDestroy() {
 }
 
 void SceneLevelsProvider::PrepareLevel(int number) {
+    if (!engine::kHasThreads) return;  // preparing ahead pays only beside play; without threads loads build
     const int count = LevelsCount();
     std::string why;
     engine::Content* content = engine::Content::Of(world());
@@ -74,7 +76,7 @@ void SceneLevelsProvider::PrepareLevel(int number) {
             paths.push_back(content->dir().empty() ? path : content->dir() + "/" + path);
         }
     if (preparing_.valid()) preparing_.wait();  // only reads a file: long done by the next load
-    preparing_ = std::async(std::launch::async, [paths] {
+    preparing_ = std::async(engine::WorkerLaunch(), [paths] {
         for (const std::string& path : paths) {
             nlohmann::json document;
             std::string error;

@@ -2,7 +2,7 @@
 # Installs what is needed, builds the plain (warnings as errors) and the sanitizer builds, runs every test:
 # in the plain build under ctest (one test per process) and then every test binary once as a whole in
 # shuffled order; in the address/undefined-behaviour build every test binary whole and shuffled; in the
-# thread sanitizer build the tests of the code that runs threads.
+# thread sanitizer build the tests of the code that runs threads; then the browser build in Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -25,3 +25,7 @@ cmake --preset ci-tsan >/dev/null
 cmake --build --preset ci-tsan -j "$jobs"
 setarch "$(uname -m)" -R ./scripts/run-shuffled.sh build/ci-tsan "$jobs"
 ./fuzz/run.sh 30
+# The browser build in headless Chromium: the platform services on their own page, then the game's page
+# against the native headless run (SKYCROWD_THIRD_PARTY: the Bullet and Recast sources, when the machine
+# cannot fetch them).
+JOBS=$((jobs < 4 ? jobs : 4)) ./scripts/web-test.sh

@@ -8,6 +8,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/content/Fields.h"
 #include "engine/content/Methods.h"
+#include "engine/core/Cpus.h"
 #include "engine/scene/ValidationReport.h"
 #include "game/EventManager.h"
 #include "game/GameC.h"
@@ -182,7 +183,7 @@ void GameSounds::AddGameClips(engine::AudioSystem& audio) {
         return;
     }
     // Made off the main thread: the first frame needs none of them, and the first sound waits if it must.
-    auto made = std::async(std::launch::async, [names] {
+    auto made = std::async(engine::WorkerLaunch(), [names] {
         engine::AudioSystem::NamedClips clips;
         for (const std::string& n : names) clips.emplace_back(n, MakeGameSound(n));
         return clips;

@@ -1,5 +1,10 @@
 #include "engine/content/ComponentRegistry.h"
 
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace engine {
 
 ComponentRegistry& ComponentRegistry::Get() {

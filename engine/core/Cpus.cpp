@@ -8,6 +8,7 @@
 namespace engine {
 
 int UsableCpus() {
+    if (!kHasThreads) return 1;
 #ifdef CPU_COUNT
     cpu_set_t set;
     CPU_ZERO(&set);

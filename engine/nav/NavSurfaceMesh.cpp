@@ -201,6 +201,7 @@ std::unique_ptr<TileSet> BuildTiles(const NavMeshSettings& s, int threads) {
         out.ok = ok;
     };
     const int tiles = g.tilesX * g.tilesZ;
+#ifndef __EMSCRIPTEN__  // the browser build has no threads (engine::kHasThreads): one worker, inline
     const int workers = std::min({engine::UsableCpus(), threads, tiles / 4});
     if (workers > 1) {
         std::atomic<int> next{0};
@@ -212,9 +213,10 @@ std::unique_ptr<TileSet> BuildTiles(const NavMeshSettings& s, int threads) {
         for (int w = 1; w < workers; ++w) pool.emplace_back(work);
         work();
         for (std::thread& t : pool) t.join();
-    } else {
-        for (int i = 0; i < tiles; ++i) buildTile(i);
+        return set;
     }
+#endif
+    for (int i = 0; i < tiles; ++i) buildTile(i);
     return set;
 }
 
@@ -248,6 +250,7 @@ std::shared_ptr<TileSet> TakePrepared(const NavMeshSettings& s) {
 
 void NavSurfaceMesh::Prepare(const NavMeshSettings& s) {
     if (!RefusalOf(s).empty()) return;  // Build reports it
+    if (!engine::kHasThreads) return;  // built when needed, inline
     std::lock_guard<std::mutex> lock(g_preparedMutex);
     if (std::any_of(g_prepared.begin(), g_prepared.end(), [&](const Prepared& p) { return p.For(s); })) return;
     // Dropping an unfinished set would wait for it here: only finished ones make room.
@@ -260,7 +263,9 @@ void NavSurfaceMesh::Prepare(const NavMeshSettings& s) {
     }
     // One thread: it runs beside play, where it should take no more than a core.
     std::shared_future<std::shared_ptr<TileSet>> tiles =
-        std::async(std::launch::async, [s] { return std::shared_ptr<TileSet>(BuildTiles(s, 1)); }).share();
+        std::async(engine::WorkerLaunch(), [s] {
+            return std::shared_ptr<TileSet>(BuildTiles(s, 1));
+        }).share();
     g_prepared.push_back({s.size, s.cellSize, s.agentRadius, std::move(tiles)});
 }
 

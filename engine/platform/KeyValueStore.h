@@ -1,5 +1,6 @@
 #pragma once
 // KeyValueStore: the game's persistent strings and integers, kept in one SQLite database file.
+// (The browser build defines this class over the page's localStorage instead: web/PageStore.cpp.)
 //
 // Strings and integers are two separate typed tables: SetString("k") and SetInt("k") make two entries
 // that never overwrite each other; GetString reads only strings, GetInt only integers. HasKey and

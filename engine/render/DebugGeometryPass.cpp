@@ -1,6 +1,6 @@
 #include "engine/render/DebugGeometryPass.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/Gl.h"
 
 #include <cstddef>
 #include <vector>

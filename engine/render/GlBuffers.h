@@ -1,7 +1,7 @@
 #pragma once
 // GL helpers of the renderer: programs from the shared sources (Shaders.h) and the vertex buffers that
 // a pass streams once a frame. Internal to engine/render; needs a current GL context.
-#include <epoxy/gl.h>
+#include "engine/render/Gl.h"
 
 #include <string>
 

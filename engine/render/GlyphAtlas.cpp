@@ -1,12 +1,11 @@
 #include "engine/render/GlyphAtlas.h"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include "engine/core/Cpus.h"
+#include "engine/render/Gl.h"
 
 namespace engine::render {
 
@@ -154,27 +153,25 @@ bool GlyphAtlas::Init(const std::string& fontPath, std::string& error) {
         {"soundOff", SoundOff}, {"vibrationOn", VibrationOn}, {"vibrationOff", VibrationOff},
         {"star", Star},         {"starEmpty", StarEmpty},     {"coin", CoinIcon},
     };
-    iconsDrawn_ = std::async(std::launch::async, [] {
+    iconsDrawn_ = std::async(WorkerLaunch(), [] {
         std::vector<IconBitmap> drawn;
         for (const IconShape& shape : kIcons) drawn.push_back({shape.name, DrawIcon(shape.inside)});
         return drawn;
     });
 
-    font_ = TTF_OpenFont(fontPath.c_str(), kPixelSize);
-    if (!font_) {
-        error = "cannot open the font " + fontPath + ": " + TTF_GetError();
-        return false;
-    }
+    font_ = FontFace::Open(fontPath, kPixelSize, error);
+    if (!font_) return false;
     // A font object serves one thread at a time, so the worker rasterises with its own copy (opened and
     // closed here: the font library wants those two calls on one thread at a time).
-    workerFont_ = TTF_OpenFont(fontPath.c_str(), kPixelSize);
+    std::string workerError;
+    workerFont_ = FontFace::Open(fontPath, kPixelSize, workerError);
     if (workerFont_)
-        glyphsDrawn_ = std::async(std::launch::async, [font = workerFont_] {
+        glyphsDrawn_ = std::async(WorkerLaunch(), [font = workerFont_.get()] {
             std::vector<GlyphBitmap> drawn;
             for (char32_t cp = 32; cp < 127; ++cp) drawn.push_back(Rasterise(font, cp));
             return drawn;
         });
-    lineHeight_ = TTF_FontLineSkip(font_);
+    lineHeight_ = font_->LineSkip();
     glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -228,8 +225,7 @@ void GlyphAtlas::PlaceDrawn() {
     if (glyphsDrawn_.valid()) {
         for (const GlyphBitmap& glyph : glyphsDrawn_.get())
             if (!glyphs_.count(glyph.codePoint)) PlaceGlyph(glyph);
-        TTF_CloseFont(workerFont_);
-        workerFont_ = nullptr;
+        workerFont_.reset();
     }
 }
 
@@ -246,14 +242,12 @@ void GlyphAtlas::Shutdown() {
     iconsDrawn_ = {};
     if (glyphsDrawn_.valid()) glyphsDrawn_.wait();
     glyphsDrawn_ = {};
-    if (workerFont_) TTF_CloseFont(workerFont_);
-    workerFont_ = nullptr;
+    workerFont_.reset();
     icons_.clear();
     levels_.clear();
     if (texture_) glDeleteTextures(1, &texture_);
     texture_ = 0;
-    if (font_) TTF_CloseFont(font_);
-    font_ = nullptr;
+    font_.reset();
     glyphs_.clear();
 }
 
@@ -288,29 +282,16 @@ AtlasRegion GlyphAtlas::Place(int w, int h, const unsigned char* pixels, int pit
     return {{float(x) * s, float(y) * s}, {float(x + w) * s, float(y + h) * s}};
 }
 
-GlyphAtlas::GlyphBitmap GlyphAtlas::Rasterise(TTF_Font* font, char32_t cp) {
+GlyphAtlas::GlyphBitmap GlyphAtlas::Rasterise(const FontFace* font, char32_t cp) {
     GlyphBitmap g;
     g.codePoint = cp;
-    int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
-    if (!font || cp > 0xFFFF || TTF_GlyphMetrics(font, Uint16(cp), &minx, &maxx, &miny, &maxy, &advance) != 0)
-        return g;
-    g.known = true;
-    g.advance = advance;
-    SDL_Surface* s = TTF_RenderGlyph_Blended(font, Uint16(cp), SDL_Color{255, 255, 255, 255});
-    if (!s) return g;
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(s);
-    if (!rgba) return g;
-    g.coverage.resize(std::size_t(rgba->w) * rgba->h);
-    SDL_LockSurface(rgba);
-    for (int y = 0; y < rgba->h; ++y) {
-        const auto* row = static_cast<const Uint32*>(rgba->pixels) + std::size_t(y) * (rgba->pitch / 4);
-        for (int x = 0; x < rgba->w; ++x) g.coverage[std::size_t(y) * rgba->w + x] = Uint8(row[x] >> 24);
-    }
-    SDL_UnlockSurface(rgba);
-    g.width = rgba->w;
-    g.height = rgba->h;
-    SDL_FreeSurface(rgba);
+    if (!font) return g;
+    GlyphPicture picture = font->Rasterise(cp);
+    g.known = picture.known;
+    g.advance = picture.advance;
+    g.width = picture.width;
+    g.height = picture.height;
+    g.coverage = std::move(picture.coverage);
     return g;
 }
 
@@ -334,7 +315,7 @@ const Glyph& GlyphAtlas::Get(char32_t cp) {
         it = glyphs_.find(cp);
         if (it != glyphs_.end()) return it->second;
     }
-    PlaceGlyph(Rasterise(font_, cp));
+    PlaceGlyph(Rasterise(font_.get(), cp));
     return glyphs_.find(cp)->second;
 }
 

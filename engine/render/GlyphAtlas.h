@@ -1,24 +1,25 @@
 #pragma once
 // GlyphAtlas: one single-channel texture holding the shapes the 2D batches draw: a white block (plain
 // rectangles, ribbons), a soft disc (particles, round sprites), a rounded square (panels, buttons) and the
-// icons for the sprite names of the content, and the glyphs of one TTF font, rasterised by SDL_ttf on first
-// use at kPixelSize and scaled when drawn (the texture is mipmapped, so small text stays smooth).
+// icons for the sprite names of the content, and the glyphs of one TTF font, rasterised (FontFace.h) on
+// first use at kPixelSize and scaled when drawn (the texture is mipmapped, so small text stays smooth).
 //
 // The mip levels are kept here as well and rebuilt only over the rectangle that new shapes touched: the
 // driver's own mipmap generation redraws the whole texture (tens of milliseconds in a software renderer),
 // which made every new glyph a long frame. The icons and the glyphs of printable ASCII (all the game's
-// text) are drawn on worker threads from Init on and placed when the first icon or glyph is asked for:
+// text) are drawn on worker threads from Init on (where there are threads: engine::WorkerLaunch) and placed
+// when the first icon or glyph is asked for:
 // writing to the texture once it has been drawn with waits for the frames still drawing (a software
 // renderer's whole previous frame), which made the first frame with a new glyph long.
 #include <future>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/core/Math.h"
-
-typedef struct _TTF_Font TTF_Font;
+#include "engine/render/FontFace.h"
 
 namespace engine::render {
 
@@ -92,19 +93,19 @@ class GlyphAtlas {
         int advance = 0, width = 0, height = 0;
         std::vector<unsigned char> coverage;
     };
-    static GlyphBitmap Rasterise(TTF_Font* font, char32_t codePoint);
+    static GlyphBitmap Rasterise(const FontFace* font, char32_t codePoint);
     AtlasRegion Place(int w, int h, const unsigned char* pixels, int pitch);
     void PlaceGlyph(const GlyphBitmap& bitmap);
     // Places what the workers drew (icons, printable glyphs), waiting for them; once.
     void PlaceDrawn();
 
-    TTF_Font* font_ = nullptr;
+    std::unique_ptr<FontFace> font_;
     // Level 0 first; what the texture holds, kept to rebuild the levels below a changed rectangle.
     std::vector<std::vector<unsigned char>> levels_;
     TexelRect dirtyRect_;
     std::future<std::vector<IconBitmap>> iconsDrawn_;
     std::future<std::vector<GlyphBitmap>> glyphsDrawn_;
-    TTF_Font* workerFont_ = nullptr;  // the glyph worker's own copy of the font, closed once it is done
+    std::unique_ptr<FontFace> workerFont_;  // the glyph worker's own copy of the font, closed once it is done
     unsigned texture_ = 0;
     int lineHeight_ = 0;
     int penX_ = 0, penY_ = 0, rowHeight_ = 0;

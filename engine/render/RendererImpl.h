@@ -2,7 +2,7 @@
 // The state of a WorldRenderer: its GL objects, the atlas and the frame's lists (Gathering). Internal
 // to engine/render; its member functions live by concern: WorldRenderer.cpp (set-up and the passes),
 // UiPass.cpp (the UI's rectangles and text).
-#include <epoxy/gl.h>
+#include "engine/render/Gl.h"
 
 #include <string>
 #include <vector>

@@ -5,8 +5,13 @@
 
 namespace engine::render {
 
-// Every shader body is prefixed with this line; "#version 300 es\nprecision highp float;\n" ports them.
+// Every shader body is prefixed with this: the bodies are the same for OpenGL 3.3 core and, in the
+// browser, WebGL2 (OpenGL ES 3.0, whose fragment shaders have no default precision for floats).
+#ifdef __EMSCRIPTEN__
+inline constexpr const char* kVersion = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+#else
 inline constexpr const char* kVersion = "#version 330 core\n";
+#endif
 
 // Every fragment shader gets this after the version line: how a surface of colour `base` is lit, from its
 // normal's up component and its cosine to the sun. The meshes and the traced figures light alike.

@@ -1,5 +1,5 @@
 // Offscreen targets and reading pixels back, for screenshots (Png.cpp writes them).
-#include <epoxy/gl.h>
+#include "engine/render/Gl.h"
 
 #include <cstring>
 

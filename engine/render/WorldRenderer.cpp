@@ -9,7 +9,7 @@
 //   Targets.cpp      offscreen target, pixels; Png.cpp writes them
 #include "engine/render/WorldRenderer.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/Gl.h"
 
 #include <algorithm>
 #include <array>
