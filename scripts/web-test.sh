@@ -111,7 +111,7 @@ if [ "$services_only" -eq 0 ]; then
   page=build/web/skycrowd.wasm
   # Stale when any source, content file or build script is newer than the page.
   if [ ! -f "$page" ] || [ -n "$(find engine save game services crowd level merge camera ui app content \
-      CMakeLists.txt scripts/web.sh -newer "$page" -type f 2>/dev/null | head -1)" ]; then
+      cmake CMakeLists.txt CMakePresets.json scripts/web.sh -newer "$page" -type f 2>/dev/null | head -1)" ]; then
     web_args=()
     [ -n "$third_party" ] && web_args+=(--third-party "$third_party")
     JOBS=$jobs ./scripts/web.sh "${web_args[@]}"

@@ -176,17 +176,21 @@ export const pageTests = [
             const running = await tapUntil(page, finger, 'start', 'the run to start', (s, p) => s.phase !== p, merged.phase);
             const crowd = (s) => s.crowd ?? s.units ?? s.count;
             check(crowd(running) !== undefined, `state() does not tell the crowd's size: ${JSON.stringify(running)}`);
-            // Slide up and down across the screen until a gate has multiplied the crowd.
+            // Slide up, again and again: the saved level's first row has its better gate on top (x2 over x1),
+            // and the group after it waits low, so a crowd kept high is multiplied and lives. (A slide moves
+            // the crowd from where it is, and only once it flies: strokes keep it at the top of its band.)
             const before = crowd(running);
             const deadline = Date.now() + 300000;
             let now = running;
-            await finger.down({ x: 270, y: 480 });
-            for (let i = 0; crowd(now) <= before && Date.now() < deadline && !/won|lost|end/.test(String(now.phase)); ++i) {
-                await finger.move({ x: 270, y: 480 + 260 * Math.sin(i / 8) });
-                await finger.frames(1);
+            while (crowd(now) <= before && Date.now() < deadline && !/won|lost|end/.test(String(now.phase))) {
+                await finger.down({ x: 270, y: 760 });
+                for (let y = 760; y >= 200; y -= 80) {
+                    await finger.move({ x: 270, y });
+                    await finger.frames(1);
+                }
+                await finger.up();
                 now = await state(page);
             }
-            await finger.up();
             check(crowd(now) > before, `no gate multiplied the crowd while steering: ${before} -> ${crowd(now)} (${JSON.stringify(now)})`);
         },
     },
