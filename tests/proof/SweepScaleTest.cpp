@@ -167,18 +167,19 @@ TEST_F(SweepScale, AWorkerKilledOrHungMidRunIsReportedWithItsRunAndTheSweepEnds)
         const char* why;
         int runs;
     } cases[] = {
-        {"killed", SIGKILL, "3", "300", "the worker died of signal 9", 6},
+        {"killed", SIGKILL, "3", "300", "the worker died of signal 9", 24},
         // Stopped, the worker hangs: the bound of a run ends it. The bound is one that a run of level 1 never
         // nears, even in a sanitizer build on a loaded machine; the other worker's run ends well within it.
-        // Four runs on two workers, so that the worker first seen still has a run to come even when this test
-        // was slow to see it (one stopped when idle would give no "no result" to check).
-        {"hung", SIGSTOP, "1", "20", "no result within 20 s of wall time: the worker was killed", 4},
+        {"hung", SIGSTOP, "1", "20", "no result within 20 s of wall time: the worker was killed", 16},
     };
     for (const Case& c : cases) {
         const fs::path out = dir / c.what;
         const std::string log = (dir / (std::string(c.what) + ".log")).string();
         std::vector<std::string> args = {SKYCROWD_BIN, "--sweep", "--sweep-units", c.units, "--sweep-seeds"};
-        // The killed case has three unit counts of two seeds each; the hung one one unit count.
+        // Runs of level 1 take a fraction of a second: many more runs than workers, so that the sweep is
+        // still handing them out when this test, slowed by a loaded machine, first sees a worker (one stopped
+        // or killed while idle after the last run would leave no lost run to check). Three unit counts of
+        // eight seeds when killed, sixteen seeds of one unit when hung.
         const int seeds = c.runs / std::atoi(c.units);
         for (int s = 1; s <= seeds; ++s) args.push_back(std::to_string(s));
         for (const std::string a : {"--jobs", "2", "--sweep-timeout"}) args.push_back(a);
