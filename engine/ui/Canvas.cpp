@@ -1,5 +1,6 @@
 #include "engine/ui/Canvas.h"
 
+#include <cassert>
 #include <cmath>
 
 #include "engine/camera/Camera.h"
@@ -31,13 +32,17 @@ RenderMode Canvas::effectiveRenderMode() const {
 }
 
 float Canvas::scaleFactor() const {
-    const Canvas* root = rootCanvas();
-    if (root->renderMode == RenderMode::WorldSpace) return 1.0f;
-    const Vec2 ref = glm::max(root->referenceResolution, Vec2(1.0f));
+    return rootCanvas()->rootScaleFactor();
+}
+
+float Canvas::rootScaleFactor() const {
+    assert(rootCanvas() == this);
+    if (renderMode == RenderMode::WorldSpace) return 1.0f;
+    const Vec2 ref = glm::max(referenceResolution, Vec2(1.0f));
     // Blending in log space keeps a screen twice as wide and half as tall at scale 1 for a 0.5 match.
     const float byWidth = std::log2(float(Screen::width()) / ref.x);
     const float byHeight = std::log2(float(Screen::height()) / ref.y);
-    return std::exp2(Lerp(byWidth, byHeight, Clamp01(root->matchWidthOrHeight)));
+    return std::exp2(Lerp(byWidth, byHeight, Clamp01(matchWidthOrHeight)));
 }
 
 Camera* Canvas::eventCamera() const {

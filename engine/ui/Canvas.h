@@ -40,6 +40,8 @@ class Canvas final : public Component {
     /// Screen pixels per canvas unit for a screen-space root, from Screen's size; the root's factor for a
     /// nested canvas; 1 for world space. > 0.
     float scaleFactor() const;
+    /// scaleFactor() of a canvas known to be a root, without the walk up to find its root.
+    float rootScaleFactor() const;
     /// The topmost enabled canvas at or above this one.
     Canvas* rootCanvas() const;
     bool isRootCanvas() const { return rootCanvas() == this; }

@@ -38,7 +38,8 @@ UiFrame UiLayout::PlaceRoot(Canvas& root) {
         }
         return f;
     }
-    const float s = root.scaleFactor();
+    // Both callers found `root` as the root of its chain.
+    const float s = root.rootScaleFactor();
     const Vec2 screen{float(Screen::width()), float(Screen::height())};
     Transform& t = go.transform();
     const Vec3 centre(screen * 0.5f, 0.0f);
