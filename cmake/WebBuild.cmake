@@ -29,18 +29,7 @@ foreach(lib glm nlohmann fmt CLI stb)
     file(COPY ${SKYCROWD_WEB_HEADERS_FROM}/${lib} DESTINATION ${skycrowd_web_include})
   endif()
 endforeach()
-file(WRITE ${skycrowd_web_include}/coroutine.in [=[#pragma once
-// libc++ 14 (emscripten 3.1.6) has the coroutine library under <experimental/coroutine> only.
-#include <experimental/coroutine>
-namespace std {
-using std::experimental::coroutine_handle;
-using std::experimental::coroutine_traits;
-using std::experimental::noop_coroutine;
-using std::experimental::suspend_always;
-using std::experimental::suspend_never;
-}  // namespace std
-]=])
-configure_file(${skycrowd_web_include}/coroutine.in ${skycrowd_web_include}/coroutine COPYONLY)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/web-include/coroutine ${skycrowd_web_include}/coroutine COPYONLY)
 
 add_library(skycrowd_web_headers INTERFACE)
 target_include_directories(skycrowd_web_headers SYSTEM INTERFACE ${skycrowd_web_include})

@@ -61,20 +61,8 @@ sources=(tests/web/harness/Harness.cpp engine/platform/web/PageStore.cpp engine/
          engine/audio/AudioSystem.cpp engine/audio/AudioBackend.cpp engine/audio/AudioClip.cpp
          engine/platform/Platform.cpp engine/platform/Haptics.cpp engine/input/Tilt.cpp
          engine/core/*.cpp engine/routine/*.cpp engine/scene/*.cpp)
-# libc++ 14 has coroutines only as <experimental/coroutine>: a header brings them into std.
-if [ ! -f "$harness/include/coroutine" ]; then
-  cat > "$harness/include/coroutine" <<'EOF'
-#pragma once
-#include <experimental/coroutine>
-namespace std {
-using std::experimental::coroutine_handle;
-using std::experimental::coroutine_traits;
-using std::experimental::noop_coroutine;
-using std::experimental::suspend_always;
-using std::experimental::suspend_never;
-}  // namespace std
-EOF
-fi
+# libc++ 14 has coroutines only as <experimental/coroutine>: the page's header brings them into std.
+cp -p cmake/web-include/coroutine "$harness/include/coroutine"
 flags=(-std=c++20 -O1 -fexceptions -DFMT_HEADER_ONLY -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter
        -Wno-dollar-in-identifier-extension -Wno-deprecated-experimental-coroutine -I. -isystem "$harness/include")
 export EMCC_FLAGS_JOINED="${flags[*]}"  # paths without spaces: split again by xargs' shell
