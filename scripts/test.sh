@@ -23,7 +23,9 @@ done
 # Warnings are not errors there: GCC 12 reports impossible overflows in the instrumented code.
 cmake --preset ci-tsan >/dev/null
 cmake --build --preset ci-tsan -j "$jobs"
-setarch "$(uname -m)" -R ./scripts/run-shuffled.sh build/ci-tsan "$jobs"
+# The software renderer draws on the calling thread (LP_NUM_THREADS=0): its own worker threads sync in ways
+# the sanitizer cannot see into (an uninstrumented driver) and were reported as races on two cores.
+LP_NUM_THREADS=0 setarch "$(uname -m)" -R ./scripts/run-shuffled.sh build/ci-tsan "$jobs"
 ./fuzz/run.sh 30
 # The browser build in headless Chromium: the platform services on their own page, then the game's page
 # against the native headless run (SKYCROWD_THIRD_PARTY: the Bullet and Recast sources, when the machine
