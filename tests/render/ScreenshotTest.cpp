@@ -196,11 +196,13 @@ TEST(WindowWithoutSound, SaysOnceThatItPlaysSilent) {
     if (!HaveXvfb()) GTEST_SKIP() << "needs xvfb-run";
     const fs::path save = fs::temp_directory_path() / ("skycrowd-silent-" + std::to_string(::getpid()));
     fs::create_directories(save);
-    // A card that no machine has, so the sound library fails as it does on one without any.
+    // A card that no machine has, so the sound library fails as it does on one without any. The device opens
+    // after the first frame, on a worker: 3 s of play leave it time to fail even in a sanitizer build on two
+    // cores (1 s did not).
     const std::string cmd =
         "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=alsa ALSA_CARD=no-such-card xvfb-run -a -f " +
         (save / "Xauthority").string() + " -s '-screen 0 1080x1920x24' " + std::string(SKYCROWD_BIN) +
-        " --max-seconds 1 --content " + SKYCROWD_CONTENT + " --save-dir " + save.string() + " 2>&1";
+        " --max-seconds 3 --content " + SKYCROWD_CONTENT + " --save-dir " + save.string() + " 2>&1";
     const Ran r = RunShell(cmd);
     const std::string& out = r.out;
     fs::remove_all(save);
