@@ -11,12 +11,12 @@ import path from 'node:path';
 const require = createRequire(path.resolve('build/web-tests/node_modules') + '/');
 const puppeteer = require('puppeteer-core');
 
-const [url, ...specs] = process.argv.slice(2);
-if (!url || specs.length === 0) {
+const [url, ...wanted] = process.argv.slice(2);
+if (!url || wanted.length === 0) {
     console.error('usage: node scripts/web-shots.mjs URL FILE@SECONDS ...');
     process.exit(2);
 }
-const shots = specs.map((s) => {
+const shots = wanted.map((s) => {
     const at = s.lastIndexOf('@');
     const seconds = Number(s.slice(at + 1));
     if (at <= 0 || !Number.isFinite(seconds)) {
