@@ -15,26 +15,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/RunShell.h"
+
 namespace proof {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int code = -1;    // exit code; -1 when killed or not started
-    std::string out;  // stdout and stderr together
-};
+// stdout and stderr together, as the callers redirect them.
+using RunResult = skycrowd::test::ShellRun;
 
 /// Runs `binary args redirect` through the shell: its standard output and exit status.
 inline RunResult RunBinary(const std::string& binary, const std::string& args, const std::string& redirect) {
-    const std::string cmd = binary + " " + args + " " + redirect;
-    RunResult r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return skycrowd::test::RunShell(binary + " " + args + " " + redirect);
 }
 
 /// Runs `args` after the skycrowd binary, capturing both streams unless `redirect` says otherwise.

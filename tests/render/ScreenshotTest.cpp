@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/RunShell.h"
+
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
@@ -53,22 +55,8 @@ bool HaveXvfb() {
     return std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
 }
 
-struct Ran {
-    int code = -1;  // the exit status, or -1 when the shell could not be run or the command was killed
-    std::string out;
-};
-
-/// Runs a shell command with its output (stdout and whatever it redirects there) read whole.
-Ran RunShell(const std::string& cmd) {
-    Ran r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using Ran = skycrowd::test::ShellRun;
+using skycrowd::test::RunShell;
 
 // The crowd's units are a saturated blue (0.2, 0.55, 1): far from the pale sky, the land and the track.
 bool CrowdBlue(Rgb c) {
