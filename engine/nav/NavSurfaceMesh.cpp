@@ -263,7 +263,7 @@ void NavSurfaceMesh::Prepare(const NavMeshSettings& s) {
     }
     // One thread: it runs beside play, where it should take no more than a core.
     std::shared_future<std::shared_ptr<TileSet>> tiles =
-        std::async(engine::WorkerLaunch(), [s] {
+        std::async(std::launch::async, [s] {
             return std::shared_ptr<TileSet>(BuildTiles(s, 1));
         }).share();
     g_prepared.push_back({s.size, s.cellSize, s.agentRadius, std::move(tiles)});

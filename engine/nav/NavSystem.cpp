@@ -367,11 +367,11 @@ void NavSystem::StepSurface(NavSurface& s, float dt) {
     for (int i = 0; i < 256 && !m.cacheSettled; ++i) {
         bool upToDate = false;
         m.cache->update(dt, m.mesh, &upToDate);
+        m.MeshMayHaveChanged();
         m.cacheSettled = upToDate && m.cacheUpToDate;
         m.cacheUpToDate = upToDate;
         if (upToDate) break;
     }
-    m.MeshMayHaveChanged();
 
     // 2. Parameters for this step: speed capped by braking, the crowd's own end slowdown undone.
     for (NavAgent* a : m.members) {

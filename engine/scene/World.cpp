@@ -117,13 +117,13 @@ void World::RunStartPhase() {
                 c->inUpdateList_ = true;
                 c->updateOrder_ = c->ExecutionOrder();
                 const bool updates = update && !c->updateIdle_;
-                const Behaviour b{c, c->sequence_, c->updateOrder_, updates, late, c->LateUpdateOnlyDrawn()};
+                const Behaviour b{c, c->sequence_, c->updateOrder_, updates};
                 auto add = [&b](std::vector<Behaviour>& list) {
                     list.insert(std::upper_bound(list.begin(), list.end(), b), b);
                 };
                 if (update) add(updates_);
                 if (late) add(lates_);
-                if (late && !b.drawnOnly) add(undrawnLates_);
+                if (late && !c->LateUpdateOnlyDrawn()) add(undrawnLates_);
                 ++liveBehaviours_;
             }
         }
@@ -320,7 +320,7 @@ void World::DestroyNow(GameObject* object) {
 void World::Forget(Component* c) {
     if (c->inUpdateList_) {
         c->inUpdateList_ = false;
-        const Behaviour key{nullptr, c->sequence_, c->updateOrder_, false, false, false};
+        const Behaviour key{nullptr, c->sequence_, c->updateOrder_, false};
         for (std::vector<Behaviour>* list : {&updates_, &lates_, &undrawnLates_}) {
             auto it = std::lower_bound(list->begin(), list->end(), key);
             if (it != list->end() && it->component == c) it->component = nullptr;
@@ -333,7 +333,7 @@ void World::Forget(Component* c) {
 }
 
 void World::SetUpdateIdle(Component& c, bool idle) {
-    const Behaviour key{nullptr, c.sequence_, c.updateOrder_, false, false, false};
+    const Behaviour key{nullptr, c.sequence_, c.updateOrder_, false};
     auto it = std::lower_bound(updates_.begin(), updates_.end(), key);
     if (it != updates_.end() && it->component == &c) it->update = !idle;
 }

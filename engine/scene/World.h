@@ -157,9 +157,7 @@ class World {
         Component* component;
         std::uint64_t sequence;
         int order;
-        bool update;     // overrides Update, and is not idle
-        bool late;       // overrides LateUpdate
-        bool drawnOnly;  // LateUpdate only when the world is drawn
+        bool update;  // in updates_: not idle (SetUpdateIdle)
         bool operator<(const Behaviour& o) const {
             return order != o.order ? order < o.order : sequence < o.sequence;
         }
