@@ -11,12 +11,17 @@ class SkyLook : public Component {
   public:
     ENGINE_COMPONENT(SkyLook)
 
+    /// The colours of a level without a SkyLook, and of one whose file leaves a colour out.
+    static constexpr Color kTop{0.30f, 0.56f, 0.93f, 1.0f};
+    static constexpr Color kHorizon{0.80f, 0.90f, 0.99f, 1.0f};
+    static constexpr Color kLand{0.50f, 0.70f, 0.52f, 1.0f};
+
     /// Scene: the sky straight up.
-    Color top{0.30f, 0.56f, 0.93f, 1.0f};
+    Color top = kTop;
     /// Scene: the sky at the horizon, also the colour of the fog.
-    Color horizon{0.80f, 0.90f, 0.99f, 1.0f};
+    Color horizon = kHorizon;
     /// Scene: the land far below the track.
-    Color land{0.50f, 0.70f, 0.52f, 1.0f};
+    Color land = kLand;
 
     void Reflect(Fields& fields) override;
     void OnEnable() override;

@@ -211,10 +211,7 @@ void main() {
 }
 )";
 
-// Colours of the scene.
-inline const Vec3 kSkyTop{0.30f, 0.56f, 0.93f};
-inline const Vec3 kSkyHorizon{0.80f, 0.90f, 0.99f};
-inline const Vec3 kLandColor{0.50f, 0.70f, 0.52f};
+// The sun's direction (the sky's and land's colours are SkyLook's).
 inline const Vec3 kSunDir = glm::normalize(Vec3(-0.45f, 0.85f, -0.35f));
 inline constexpr float kFogDensity =
     0.0035f;                                // of the meshes and the figures (the land far below has its own)

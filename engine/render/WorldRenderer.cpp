@@ -329,9 +329,9 @@ void WorldRenderer::Render(World& world, int width, int height) {
     Impl& m = *impl_;
     stats_ = FrameStats{};
     m.stats = &stats_;
-    m.skyTopColor = kSkyTop;
-    m.skyHorizonColor = kSkyHorizon;
-    m.landColor = kLandColor;
+    m.skyTopColor = Vec3(SkyLook::kTop);
+    m.skyHorizonColor = Vec3(SkyLook::kHorizon);
+    m.landColor = Vec3(SkyLook::kLand);
     if (const auto& skies = Drawables::Of(world).skies.items; !skies.empty()) {
         const SkyLook& look = static_cast<const SkyLook&>(*skies.front());
         m.skyTopColor = Vec3(look.top);
