@@ -161,12 +161,13 @@ bool GlyphAtlas::Init(const std::string& fontPath, std::string& error) {
 
     font_ = FontFace::Open(fontPath, kPixelSize, error);
     if (!font_) return false;
-    // A font object serves one thread at a time, so the worker rasterises with its own copy (opened and
-    // closed here: the font library wants those two calls on one thread at a time).
+    // A font object serves one thread at a time, so a worker rasterises with its own copy (opened and
+    // closed here: the font library wants those two calls on one thread at a time). Without threads the
+    // glyphs are drawn later on this thread, with the one font.
     std::string workerError;
-    workerFont_ = FontFace::Open(fontPath, kPixelSize, workerError);
-    if (workerFont_)
-        glyphsDrawn_ = std::async(WorkerLaunch(), [font = workerFont_.get()] {
+    if (kHasThreads) workerFont_ = FontFace::Open(fontPath, kPixelSize, workerError);
+    if (FontFace* font = kHasThreads ? workerFont_.get() : font_.get())
+        glyphsDrawn_ = std::async(WorkerLaunch(), [font] {
             std::vector<GlyphBitmap> drawn;
             for (char32_t cp = 32; cp < 127; ++cp) drawn.push_back(Rasterise(font, cp));
             return drawn;
@@ -238,9 +239,8 @@ bool GlyphAtlas::Icon(std::string_view sprite, AtlasRegion& out) {
 }
 
 void GlyphAtlas::Shutdown() {
-    if (iconsDrawn_.valid()) iconsDrawn_.wait();
+    // Letting a worker's future go waits for the worker; one never started is not run.
     iconsDrawn_ = {};
-    if (glyphsDrawn_.valid()) glyphsDrawn_.wait();
     glyphsDrawn_ = {};
     workerFont_.reset();
     icons_.clear();

@@ -30,12 +30,14 @@ EM_JS(int, skycrowd_audio_open, (), {
     var ctx;
     try { ctx = new Ctx(); } catch (e) { return 0; }
     var a = h.audio = {ctx: ctx, buffers: {}, voices: new Map(), next: 1, wanted: false};
+    // A voice that is over lets its gain node go too, however it ended.
+    a.drop = function(id, v) { v.gain.disconnect(); a.voices.delete(id); };
     a.startVoice = function(id, v) {
         var src = ctx.createBufferSource();
         src.buffer = v.buffer;
         src.loop = v.loop;
         src.connect(v.gain);
-        src.onended = function() { if (v.src === src && !v.paused) a.voices.delete(id); };
+        src.onended = function() { if (v.src === src && !v.paused) a.drop(id, v); };
         v.src = src;
         v.startedAt = ctx.currentTime;
         src.start(0, v.offset);
@@ -68,7 +70,7 @@ EM_JS(void, skycrowd_audio_load, (const char* name, const float* samples, int co
     }
     buffer.getChannelData(0).set(HEAPF32.subarray(samples >> 2, (samples >> 2) + count));
     a.voices.forEach(function(v, id) {
-        if (v.name === key) { try { v.src.stop(); } catch (e) {} a.voices.delete(id); }
+        if (v.name === key) { try { v.src.stop(); } catch (e) {} a.drop(id, v); }
     });
     a.buffers[key] = buffer;
 });
@@ -99,13 +101,12 @@ EM_JS(void, skycrowd_audio_voice, (int id, int op, float volume), {
     if (op === 0) {  // stop
         v.paused = true;
         try { v.src.stop(); } catch (e) {}
-        v.gain.disconnect();
-        a.voices.delete(id);
+        a.drop(id, v);
     } else if (op === 1) {  // pause: where it was is kept, the node is let go
         if (v.paused) return;
         var played = v.offset + (a.ctx.currentTime - v.startedAt);
         var d = v.buffer.duration;
-        if (!v.loop && played >= d) { a.voices.delete(id); return; }
+        if (!v.loop && played >= d) { a.drop(id, v); return; }
         v.offset = v.loop ? played % d : played;
         v.paused = true;
         try { v.src.stop(); } catch (e) {}
