@@ -25,8 +25,6 @@ float Z(const engine::Component* c) {
     return c->gameObject().transform().position().z;
 }
 
-// Gates within this many units of z of each other form one row.
-constexpr float kRowDepth = 4.0f;
 
 struct Row {
     float z = 0;
@@ -68,7 +66,11 @@ void LevelCourseFaults(const std::string& file, const std::vector<LevelPart>& pa
         } else if (auto* boss = dynamic_cast<const Boss*>(p.component)) {
             const double seconds =
                 BossFightSeconds(boss->startHP, boss->damagePerSecond, boss->takeTamagePerSecond);
-            if (seconds > kMaxBossFightSeconds)
+            if (seconds < 0)
+                out.push_back(p.named + ": Boss: the fight never ends (health " + Number(boss->startHP) +
+                              " at " + Number(boss->damagePerSecond) +
+                              " a second); raise damagePerSecond above 0");
+            else if (seconds > kMaxBossFightSeconds)
                 out.push_back(p.named + ": Boss: the fight lasts " + Number(seconds) + " s (health " +
                               Number(boss->startHP) + " at " + Number(boss->damagePerSecond) +
                               " a second), longer than " + Number(kMaxBossFightSeconds) +
@@ -97,7 +99,7 @@ void LevelCourseFaults(const std::string& file, const std::vector<LevelPart>& pa
     std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.z < b.z; });
     std::vector<Row> merged;
     for (const Row& r : rows) {
-        if (!merged.empty() && r.z <= merged.back().z + kRowDepth)
+        if (!merged.empty() && r.z <= merged.back().z + kGateRowDepth)
             merged.back().best = std::max(merged.back().best, r.best);
         else
             merged.push_back(r);

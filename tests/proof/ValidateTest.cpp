@@ -209,6 +209,8 @@ TEST_F(Validate, ALevelsCourseKeepsTheFirstChoiceFirstTheBossFightShortAndTheFul
     edit(2, [&](json& objects) { boss(objects)["startHP"] = 39; });
     // Level 3: 36 health at 3 a second is 12 s, the longest fight allowed.
     edit(3, [&](json& objects) { boss(objects)["startHP"] = 36; });
+    // Level 5: a boss that loses no health: a fight without end.
+    edit(5, [&](json& objects) { boss(objects)["damagePerSecond"] = 0; });
     // Level 4: a first row of x5 fills a full board's crowd at once.
     edit(4, [](json& objects) {
         proof::ComponentOf(*proof::FindObject(objects, "gate-1b"), "MultiplierGate")["multiplier"] = 5;
@@ -226,6 +228,8 @@ TEST_F(Validate, ALevelsCourseKeepsTheFirstChoiceFirstTheBossFightShortAndTheFul
           "before the first row of gates (z 30)"}},
         {"a boss fight over 12 s",
          {"scenes/level2.json: object 'Boss' (id 'boss'): Boss: the fight lasts 13 s"}},
+        {"a boss fight without end",
+         {"scenes/level5.json: object 'Boss' (id 'boss'): Boss: the fight never ends (health "}},
         {"the crowd full before the last row",
          {"scenes/level4.json: scene: MultiplierGate: a crowd of 9 taking the best gates reaches its maximum "
           "(40) at "
@@ -238,7 +242,7 @@ TEST_F(Validate, ALevelsCourseKeepsTheFirstChoiceFirstTheBossFightShortAndTheFul
         });
         EXPECT_TRUE(found) << e.what << " is not reported; output:\n" << r.out;
     }
-    EXPECT_EQ(lines.size(), std::size(expected)) << "only the three faults; output:\n" << r.out;
+    EXPECT_EQ(lines.size(), std::size(expected)) << "only these faults; output:\n" << r.out;
     for (const std::string& line : lines) EXPECT_EQ(line.find("level3.json"), std::string::npos) << line;
 }
 
