@@ -1,6 +1,7 @@
 #include "app/Bot.h"
 
 #include "app/InputScript.h"
+#include "app/LevelRules.h"
 
 #include <cstdint>
 #include <algorithm>
@@ -90,6 +91,7 @@ void Bot::HookLevel() {
 
 void Bot::OnLevelStart(int) {
     gates_.clear();
+    groups_.clear();
     slide_.reset();
     phase_ = Phase::WaitLevel;
     phaseSince_ = now();
@@ -108,8 +110,10 @@ void Bot::SetSkill(BotSkill skill, std::uint64_t seed) {
 
 void Bot::FindGates() {
     gates_.clear();
+    groups_.clear();
     world_.ForEachObject([&](engine::GameObject& go) {
         if (auto* gate = go.GetComponent<MultiplierGate>()) gates_.emplace_back(gate);
+        if (auto* group = go.GetComponent<EnemyGroup>()) groups_.emplace_back(group);
     });
 }
 
@@ -353,7 +357,7 @@ void Bot::Steer() {
             p = g->transform().TransformPoint(box->center);
             half = box->size.y * 0.5f * std::abs(g->transform().lossyScale().y);
         }
-        if (p.z > rowZ + 4.0f) continue;
+        if (p.z > rowZ + kGateRowDepth) continue;
         row.push_back({g, p.y, half});
     }
     const Span* pick = nullptr;
@@ -382,21 +386,22 @@ bool Bot::Avoid(float backZ, float rowZ, float minY, float maxY, float& target) 
     const EnemyGroup* next = nullptr;
     const engine::BoxCollider* volume = nullptr;
     float nextZ = rowZ;
-    world_.ForEachObject([&](engine::GameObject& go) {
-        auto* group = go.GetComponent<EnemyGroup>();
+    for (const engine::Ref<EnemyGroup>& ref : groups_) {
+        EnemyGroup* group = ref.get();
         auto* box = group ? dynamic_cast<engine::BoxCollider*>(group->TriggerCollider.get()) : nullptr;
-        if (!box || !box->enabled() || !go.activeInHierarchy()) return;
+        if (!box || !box->enabled() || !group->gameObject().activeInHierarchy()) continue;
+        const engine::GameObject& go = group->gameObject();
         const float z = go.transform().position().z;
         // The enemies wait beyond the volume: the group is behind the crowd once they are.
         float end = z;
         for (const auto& e : group->Enemies())
             if (const Enemy* enemy = e.get(); enemy && enemy->IsAlive())
                 end = std::max(end, enemy->transform().position().z);
-        if (end < backZ - 1.0f || z >= nextZ) return;
+        if (end < backZ - 1.0f || z >= nextZ) continue;
         next = group;
         volume = box;
         nextZ = z;
-    });
+    }
     if (!next) return false;
     const engine::Transform& t = next->transform();
     const float y = t.TransformPoint(volume->center).y;

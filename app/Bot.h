@@ -22,6 +22,7 @@ class World;
 }
 
 namespace skycrowd {
+class EnemyGroup;
 class MultiplierGate;
 class SlideController;
 }  // namespace skycrowd
@@ -71,7 +72,7 @@ private:
     void OnLevelStart(int level);
     void OnLevelEnd(bool win);
     /// The level's gates, found once at the start.
-    void FindGates();
+    void FindGates();  // and the enemy groups
     /// Slides towards `target` height as a finger would.
     void SteerTowards(float target);
     void SteerRandomly();
@@ -102,6 +103,7 @@ private:
     LevelLog log_;
     std::vector<BoardAction> board_;
     std::vector<engine::Ref<MultiplierGate>> gates_;
+    std::vector<engine::Ref<EnemyGroup>> groups_;  // the level's, found with its gates (none come later)
     BotSkill skill_ = BotSkill::Good;
     std::mt19937_64 random_{1};
     double nextSlideAt_ = 0;  // random skill: when the next slide starts

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "app/LevelRules.h"
 #include "crowd/CrowdHart.h"
 #include "crowd/SlideController.h"
 #include "crowd/Stickman.h"
@@ -102,7 +103,7 @@ void LevelLog::OnGameStarted() {
     std::sort(rowZ_.begin(), rowZ_.end());
     std::vector<float> rows;
     for (float z : rowZ_)
-        if (rows.empty() || z > rows.back() + 4.0f) rows.push_back(z);
+        if (rows.empty() || z > rows.back() + kGateRowDepth) rows.push_back(z);
     rowZ_ = std::move(rows);
     frontZ_ = -1e30f;
     lastSampleAt_ = -1;

@@ -13,6 +13,9 @@ namespace skycrowd::app {
 
 /// The longest boss fight a level may have, game seconds from its start to the boss's death.
 inline constexpr double kMaxBossFightSeconds = 12.0;
+/// Gates within this many units of z of each other form one row of the course (the rules, the level log and
+/// the bot count rows alike; not MultiplierGate's own row of gates that name each other).
+inline constexpr float kGateRowDepth = 4.0f;
 /// The board the rule of the crowd's maximum assumes: every plate holds a unit of the first level.
 inline constexpr int kFullBoardUnits = 9;
 
