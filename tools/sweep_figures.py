@@ -29,14 +29,15 @@ def main(path):
                 return b
         return None
 
+    least = {(s, l): smallest(s, l) for s in skills for l in levels}
     print("smallest board that wins every seed, from it on, levels %d-%d:" % (levels[0], levels[-1]))
     for s in skills:
-        print("  %-6s %s" % (s, " ".join(str(smallest(s, l) or "-") for l in levels)))
+        print("  %-6s %s" % (s, " ".join(str(least[(s, l)] or "-") for l in levels)))
     if "good" in skills and "never" in skills:
-        later = [l for l in levels if l >= 3 and smallest("good", l)]
+        later = [l for l in levels if l >= 3 and least[("good", l)]]
         lost = [l for l in later
-                if sum(r["result"] != "won" for r in by[("never", l, smallest("good", l))]) * 2
-                > len(by[("never", l, smallest("good", l))])]
+                if sum(r["result"] != "won" for r in by[("never", l, least[("good", l)])]) * 2
+                > len(by[("never", l, least[("good", l)])])]
         print("never loses most runs with the board good needs: %d of %d levels from level 3 on"
               % (len(lost), len(later)))
     losses = [r for r in rows if r["result"] == "lost"]
@@ -48,12 +49,15 @@ def main(path):
     print("runs whose crowd was full before the last row: %d of %d" % (len(early), len(rows)))
     takeoff = [float(r["takeoff"]) for r in rows if float(r["takeoff"]) >= 0]
     fights = [float(r["bossFight"]) for r in rows if float(r["bossFight"]) >= 0]
-    print("take-off after the start: at most %.2f s" % max(takeoff))
-    print("boss fight: at most %.2f s" % max(fights))
+    print("take-off after the start: " + ("at most %.2f s" % max(takeoff) if takeoff else "none measured"))
+    print("boss fight: " + ("at most %.2f s" % max(fights) if fights else "none fought"))
     idle = [1 - float(r["controlled"]) / float(r["seconds"]) for r in rows
             if r["skill"] == "good" and r["result"] == "won"]
-    print("share of a won level's time without steering (good): mean %.3f, at most %.3f"
-          % (sum(idle) / len(idle), max(idle)))
+    if idle:
+        print("share of a won level's time without steering (good): mean %.3f, at most %.3f"
+              % (sum(idle) / len(idle), max(idle)))
+    else:
+        print("share of a won level's time without steering (good): no level won by the good bot")
 
 
 if __name__ == "__main__":

@@ -22,6 +22,7 @@
 
 #include "app/Bot.h"
 #include "app/Game.h"
+#include "app/LevelRules.h"
 #include "app/Options.h"
 #include "crowd/CrowdHart.h"
 #include "crowd/Mover.h"
@@ -482,7 +483,8 @@ TEST_P(ShippedLevel, WhatThePlayerSeesHoldsForTheSmallestAndTheLargestCrowd) {
         EXPECT_LE(r.takeoff, 4.0) << "the crowd took off " << r.takeoff << " s after the start";
         EXPECT_TRUE(r.peakRow == 0 || r.peakRow == r.rows)
             << "the crowd was full after row " << r.peakRow << " of " << r.rows;
-        EXPECT_LE(r.bossFight, 12.0 + 1.5 / 60.0) << "the boss fight lasted " << r.bossFight << " s";
+        EXPECT_LE(r.bossFight, skycrowd::app::kMaxBossFightSeconds + 1.5 / 60.0)
+            << "the boss fight lasted " << r.bossFight << " s";
         std::printf("level %d, %d units: %s, %d fights, %d coins, nearest to the camera %.2f (%s)\n",
                     GetParam(), units, seen.result.c_str(), seen.fights, seen.coinsArrived,
                     double(seen.nearestToCamera), seen.nearestWhat.c_str());
@@ -507,14 +509,12 @@ TEST_P(ShippedLevel, TheFirstRowComesBeforeTheFirstGroupAndTheBossFallsWithinTwe
                 if (type == "EnemyGroup") firstGroup = std::min(firstGroup, z);
                 if (type == "Boss") {
                     ++bosses;
-                    // The health drops by damagePerSecond / takeTamagePerSecond at each step, one step every
-                    // 1 / takeTamagePerSecond seconds; the step that reaches 0 ends the fight.
-                    const double hp = c.at("startHP"), loss = c.at("damagePerSecond"),
-                                 steps = c.at("takeTamagePerSecond");
-                    ASSERT_GT(loss, 0) << file;
-                    ASSERT_GT(steps, 0) << file;
-                    const double seconds = std::ceil(hp / (loss / steps) - 1e-9) / steps;
-                    EXPECT_LE(seconds, 12.0) << file << ": the boss's health lasts " << seconds << " s";
+                    // In the boss's own float steps, as the game takes them; -1: the health never runs out.
+                    const double seconds = skycrowd::app::BossFightSeconds(
+                        c.at("startHP"), c.at("damagePerSecond"), c.at("takeTamagePerSecond"));
+                    EXPECT_GE(seconds, 0.0) << file << ": the boss's health never runs out";
+                    EXPECT_LE(seconds, skycrowd::app::kMaxBossFightSeconds)
+                        << file << ": the boss's health lasts " << seconds << " s";
                 }
             }
             if (o.contains("children")) walk(o["children"], z);

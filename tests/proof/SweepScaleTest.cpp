@@ -163,29 +163,26 @@ TEST_F(SweepScale, AWorkerKilledOrHungMidRunIsReportedWithItsRunAndTheSweepEnds)
         const char* what;
         int signal;
         const char* units;
+        int seeds;
         const char* timeout;
         const char* why;
-        int runs;
     } cases[] = {
-        {"killed", SIGKILL, "3", "300", "the worker died of signal 9", 24},
+        {"killed", SIGKILL, "3", 8, "300", "the worker died of signal 9"},
         // Stopped, the worker hangs: the bound of a run ends it. The bound is one that a run of level 1 never
         // nears, even in a sanitizer build on a loaded machine; the other worker's run ends well within it.
-        {"hung", SIGSTOP, "1", "20", "no result within 20 s of wall time: the worker was killed", 16},
+        {"hung", SIGSTOP, "1", 16, "20", "no result within 20 s of wall time: the worker was killed"},
     };
     for (const Case& c : cases) {
+        const int planned = std::atoi(c.units) * c.seeds;
         const fs::path out = dir / c.what;
         const std::string log = (dir / (std::string(c.what) + ".log")).string();
         std::vector<std::string> args = {SKYCROWD_BIN, "--sweep", "--sweep-units", c.units, "--sweep-seeds"};
         // Runs of level 1 take a fraction of a second: many more runs than workers, so that the sweep is
         // still handing them out when this test, slowed by a loaded machine, first sees a worker (one stopped
-        // or killed while idle after the last run would leave no lost run to check). Three unit counts of
-        // eight seeds when killed, sixteen seeds of one unit when hung.
-        const int seeds = c.runs / std::atoi(c.units);
-        for (int s = 1; s <= seeds; ++s) args.push_back(std::to_string(s));
-        for (const std::string a : {"--jobs", "2", "--sweep-timeout"}) args.push_back(a);
-        for (const std::string& a : {std::string(c.timeout), std::string("--content"), content.string(),
-                                     std::string("--sweep-out"), out.string()})
-            args.push_back(a);
+        // or killed while idle after the last run would leave no lost run to check).
+        for (int s = 1; s <= c.seeds; ++s) args.push_back(std::to_string(s));
+        args.insert(args.end(), {"--jobs", "2", "--sweep-timeout", c.timeout, "--content", content.string(),
+                                 "--sweep-out", out.string()});
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -233,7 +230,7 @@ TEST_F(SweepScale, AWorkerKilledOrHungMidRunIsReportedWithItsRunAndTheSweepEnds)
         ASSERT_TRUE(seedAt != std::string::npos && whyAt != std::string::npos) << c.what << ": " << line;
         const std::string seed = line.substr(seedAt + 7, whyAt - seedAt - 7);
         EXPECT_THAT(line.substr(whyAt + 2), testing::HasSubstr(c.why)) << c.what;
-        EXPECT_THAT(said, testing::HasSubstr("1 of " + std::to_string(c.runs) + " runs gave no result"))
+        EXPECT_THAT(said, testing::HasSubstr("1 of " + std::to_string(planned) + " runs gave no result"))
             << c.what;
         // Every other run has its row; the lost one has none.
         const std::string lost = std::to_string(level) + "," + std::to_string(units) + ",good," + seed + ",";
@@ -246,7 +243,7 @@ TEST_F(SweepScale, AWorkerKilledOrHungMidRunIsReportedWithItsRunAndTheSweepEnds)
                 end = rows[i].find(',', end + (f ? 1 : 0));
             runs.insert(rows[i].substr(0, end + 1));
         }
-        EXPECT_EQ(runs.size(), std::size_t(c.runs - 1)) << c.what;
+        EXPECT_EQ(runs.size(), std::size_t(planned - 1)) << c.what;
         EXPECT_EQ(runs.count(lost), 0u) << c.what << ": " << lost;
         EXPECT_TRUE(fs::exists(out / "sweep.png")) << c.what;
     }

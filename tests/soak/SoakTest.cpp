@@ -101,11 +101,7 @@ double MemoryMb() {
 #endif
 }
 
-#ifdef SKYCROWD_SOAK_SANITIZED
 constexpr const char* kMemoryName = "heap in use";
-#else
-constexpr const char* kMemoryName = "heap in use";
-#endif
 
 /// Handlers on every callback that outlives a level: the event hub, the game and level controllers, the
 /// saved values, and the controls of what is left in the world.
