@@ -96,18 +96,13 @@ if [ "$services_only" -eq 0 ]; then
     node tests/web/run.mjs "${args[@]}" || true
     exit 1
   fi
-  page=build/web/skycrowd.wasm
-  # Stale when any source, content file or build script is newer than the page.
-  if [ ! -f "$page" ] || [ -n "$(find engine save game services crowd level merge camera ui app content \
-      cmake CMakeLists.txt CMakePresets.json scripts/web.sh -newer "$page" -type f 2>/dev/null | head -1)" ]; then
-    web_args=()
-    [ -n "$third_party" ] && web_args+=(--third-party "$third_party")
-    JOBS=$jobs ./scripts/web.sh "${web_args[@]}"
-  fi
-  if [ ! -x build/ci/app/skycrowd ]; then
-    cmake --preset ci >/dev/null
-    cmake --build --preset ci --target skycrowd -j "$jobs"
-  fi
+  # Both builds are brought up to date every time (each does nothing when nothing changed), so the page
+  # and the native run it is compared with are of the same sources.
+  web_args=()
+  [ -n "$third_party" ] && web_args+=(--third-party "$third_party")
+  JOBS=$jobs ./scripts/web.sh "${web_args[@]}"
+  cmake --preset ci >/dev/null
+  cmake --build --preset ci --target skycrowd -j "$jobs"
   args+=(--game build/web --native build/ci/app/skycrowd --content content)
 fi
 

@@ -61,15 +61,19 @@ async function waitForState(page, what, test, arg, timeoutMs = 120000) {
 }
 
 // Taps `name` until the state passes `test` (the board takes taps only once its level has loaded and the
-// menu's overlay has faded, which state() does not tell): a tap, then up to 30 frames for its effect.
-async function tapUntil(page, finger, name, what, test, arg, timeoutMs = 120000) {
+// menu's overlay has faded, which state() does not tell): a tap, then up to 30 frames for its effect. A test
+// of sound passes its DevTools session as `cdp`: puppeteer's own evaluate counts as the player's gesture.
+async function tapUntil(page, finger, name, what, test, arg, timeoutMs = 120000, cdp = null) {
+    const evaluate = cdp ? (e) => evaluateQuietly(cdp, e) : (e) => page.evaluate(e);
+    const where = `window.skycrowd.point(${JSON.stringify(name)})`;
+    const given = arg === undefined ? 'undefined' : JSON.stringify(arg);
+    const done = `(() => { const s = window.skycrowd.state(); return (${test})(s, ${given}) ? s : null; })()`;
     const deadline = Date.now() + timeoutMs;
-    const done = new Function('arg', `const s = window.skycrowd.state(); return (${test})(s, arg) ? s : null;`);
     for (;;) {
-        const p = await point(page, name);
+        const p = await evaluate(where);
         if (p) await finger.tap(p);
         for (let i = 0; i < 30; ++i) {
-            const s = await page.evaluate(done, arg);
+            const s = await evaluate(done);
             if (s) return s;
             await finger.frames(1);
         }
@@ -174,7 +178,7 @@ export const pageTests = [
                                               (s) => s.board.filter((v) => v >= 0).length === 1 && s.board.includes(1));
             env.log.push(`merged: board ${JSON.stringify(merged.board)}`);
             const running = await tapUntil(page, finger, 'start', 'the run to start', (s, p) => s.phase !== p, merged.phase);
-            const crowd = (s) => s.crowd ?? s.units ?? s.count;
+            const crowd = (s) => s.crowd;
             check(crowd(running) !== undefined, `state() does not tell the crowd's size: ${JSON.stringify(running)}`);
             // Slide up, again and again: the saved level's first row has its better gate on top (x2 over x1),
             // and the group after it waits low, so a crowd kept high is multiplied and lives. (A slide moves
@@ -182,7 +186,7 @@ export const pageTests = [
             const before = crowd(running);
             const deadline = Date.now() + 300000;
             let now = running;
-            while (crowd(now) <= before && Date.now() < deadline && !/won|lost|end/.test(String(now.phase))) {
+            while (crowd(now) <= before && Date.now() < deadline && !/won|lost/.test(String(now.phase))) {
                 await finger.down({ x: 270, y: 760 });
                 for (let y = 760; y >= 200; y -= 80) {
                     await finger.move({ x: 270, y });
@@ -313,7 +317,8 @@ export const pageTests = [
             const started = await evaluateQuietly(cdp, voices);
             // The first touch is a purchase, which has a sound of its own.
             const finger = await Finger.of(page);
-            await tapUntil(page, finger, 'buy', 'a bought unit', (s) => s.board.filter((v) => v >= 0).length === 2);
+            await tapUntil(page, finger, 'buy', 'a bought unit', (s) => s.board.filter((v) => v >= 0).length === 2,
+                          undefined, 120000, cdp);
             await waitQuietly(cdp, 'the sound to start after the touch', `${state} === 'running'`);
             const now = await evaluateQuietly(cdp, voices);
             check(now > started, `no sound was started by the purchase (voices ${started} -> ${now})`);

@@ -8,23 +8,16 @@ namespace engine::web {
 namespace {
 
 std::function<void()> g_hook;
-int g_leaves = 0;
 
 // clang-format off
 EM_JS(void, skycrowd_page_events_listen, (), {
     var h = globalThis.skycrowdHost || (globalThis.skycrowdHost = {});
     if (h.leaveListening) return;
     h.leaveListening = true;
-    h.leaves = 0;
-    function leave(why) {
-        h.leaves++;
-        h.lastLeave = why;
-        _skycrowd_page_left();
-    }
     document.addEventListener("visibilitychange", function() {
-        if (document.visibilityState === "hidden") leave("hidden");
+        if (document.visibilityState === "hidden") _skycrowd_page_left();
     });
-    window.addEventListener("pagehide", function() { leave("pagehide"); });
+    window.addEventListener("pagehide", function() { _skycrowd_page_left(); });
 });
 
 EM_JS(void, skycrowd_touch_listen, (), {
@@ -49,7 +42,6 @@ struct Listen {
 }  // namespace
 
 extern "C" EMSCRIPTEN_KEEPALIVE void skycrowd_page_left() {
-    ++g_leaves;
     if (g_hook) g_hook();
 }
 
@@ -60,10 +52,6 @@ void PageEvents::OnLeave(std::function<void()> hook) {
 
 bool PageEvents::touched() {
     return skycrowd_page_touched() != 0;
-}
-
-int PageEvents::leaveCount() {
-    return g_leaves;
 }
 
 }  // namespace engine::web

@@ -20,8 +20,6 @@ class PageEvents {
     static void OnLeave(std::function<void()> hook);
     /// True once the player touched, clicked or typed on the page.
     static bool touched();
-    /// How often the hook ran (tests).
-    static int leaveCount();
 };
 
 }  // namespace engine::web

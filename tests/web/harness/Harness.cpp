@@ -88,10 +88,6 @@ EMSCRIPTEN_KEEPALIVE void harness_set_not_saved(const char* why) {
     g_notSavedWhy = why;
 }
 
-EMSCRIPTEN_KEEPALIVE int harness_leaves() {
-    return engine::web::PageEvents::leaveCount();
-}
-
 EMSCRIPTEN_KEEPALIVE int harness_touched() {
     return engine::web::PageEvents::touched() ? 1 : 0;
 }
